@@ -1,0 +1,96 @@
+#include "BookSchema.h"
+
+#include "AppError.h"
+#include "Database.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+QString expand(QString sql, bool pg)
+{
+    struct Macro {
+        const char* name;
+        const char* sqlite;
+        const char* postgres;
+    };
+    static const Macro macros[] = {
+        {"{{AUTOID}}", "INTEGER PRIMARY KEY AUTOINCREMENT", "SERIAL PRIMARY KEY"},
+        {"{{DATETIME}}", "DATETIME", "TIMESTAMP"},
+        {"{{FLOAT}}", "REAL", "DOUBLE PRECISION"},
+        {"{{BLOB}}", "BLOB", "BYTEA"},
+        {"{{NOCASE}}", "COLLATE NOCASE", ""},
+    };
+    for (const Macro& m : macros)
+        sql.replace(QLatin1String(m.name), QLatin1String(pg ? m.postgres : m.sqlite));
+    return sql;
+}
+
+} // namespace
+
+namespace BookSchema {
+
+int currentVersion() { return 1; }
+
+QStringList statements(const QString& resourcePath, const QSqlDatabase& db)
+{
+    QFile f(resourcePath);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("缺少数据库脚本“%1”。").arg(resourcePath));
+    const bool pg = Database::isPostgres(db);
+    QStringList out;
+    QString current;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    for (QString line : lines) {
+        line.remove('\r');
+        const QString t = line.trimmed();
+        // Lines meant for one engine only: "--@sqlite ..." / "--@postgres ...".
+        if (t.startsWith(QLatin1String("--@sqlite "))) {
+            if (pg)
+                continue;
+            line = t.mid(10);
+        } else if (t.startsWith(QLatin1String("--@postgres "))) {
+            if (!pg)
+                continue;
+            line = t.mid(12);
+        } else if (t.startsWith(QLatin1String("--")) || t.isEmpty()) {
+            continue;
+        }
+        current += line + '\n';
+        if (line.trimmed().endsWith(';')) {
+            QString stmt = current.trimmed();
+            stmt.chop(1);
+            out << expand(stmt, pg);
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        out << expand(current.trimmed(), pg);
+    return out;
+}
+
+void createSystemDatabase(const QSqlDatabase& db)
+{
+    Database::Transaction tx(db);
+    for (const QString& s : statements(QStringLiteral(":/sql/system.sql"), db))
+        Database::exec(db, s);
+    tx.commit();
+}
+
+void createBook(const QSqlDatabase& db, const QString& adminPasswordHash)
+{
+    Database::Transaction tx(db);
+    for (const QString& s : statements(QStringLiteral(":/sql/book.sql"), db))
+        Database::exec(db, s);
+    for (const QString& s : statements(QStringLiteral(":/sql/book_seed.sql"), db))
+        Database::exec(db, s);
+    Database::exec(db,
+                   QStringLiteral("UPDATE Sys_user SET password=? WHERE User_name=? AND type=1"),
+                   {adminPasswordHash, QString::fromUtf16(kSuperUser)});
+    Database::exec(db, QStringLiteral("INSERT INTO Sys_Schema_Version (version) VALUES (?)"),
+                   {currentVersion()});
+    tx.commit();
+}
+
+} // namespace BookSchema

@@ -1,0 +1,28 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The database schema, created by our own versioned SQL (resources/sql).
+// One text serves both engines; the few type names that differ are written
+// as {{MACROS}} and expanded here.
+namespace BookSchema {
+
+// Version of the book schema that createBook writes (table Sys_Schema_Version).
+int currentVersion();
+
+// The statements of a resource script, expanded for the engine of `db`.
+QStringList statements(const QString& resourcePath, const QSqlDatabase& db);
+
+// The system database: the AccountBook table.
+void createSystemDatabase(const QSqlDatabase& db);
+
+// A new, empty account book: every table, view and seed row; the built-in
+// super user gets `adminPasswordHash` (an Argon2id hash). One transaction.
+void createBook(const QSqlDatabase& db, const QString& adminPasswordHash);
+
+// The name of the built-in super user and of the administrators' group.
+inline constexpr const char16_t* kSuperUser = u"总控账户";
+inline constexpr const char16_t* kAdminGroup = u"管理员组";
+
+} // namespace BookSchema

@@ -1,0 +1,47 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+
+// Small helpers around Qt SQL shared by the whole program.
+namespace Database {
+
+// Opens (or reopens) the connection `name` on an existing SQLite file. A
+// missing file is an error: nothing is created.
+QSqlDatabase openSqlite(const QString& name, const QString& filePath);
+// Creates a new SQLite file (refused when it exists) and opens it as `name`.
+QSqlDatabase createSqlite(const QString& name, const QString& filePath);
+
+// "host" or "host:port".
+QSqlDatabase openPostgres(const QString& name, const QString& server, const QString& database,
+                          const QString& user, const QString& password);
+
+bool isPostgres(const QSqlDatabase& db);
+
+// Prepares `sql`, binds `values` by position and runs it; throws DbError with
+// the engine's message on failure.
+QSqlQuery exec(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values = {});
+QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
+// First column of the first row, or an invalid QVariant when there is none.
+QVariant scalar(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values = {});
+
+// Throws DbError with the query's message.
+[[noreturn]] void fail(const QSqlQuery& q);
+
+// A transaction that rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    QSqlDatabase m_db;
+    bool m_done = false;
+};
+
+} // namespace Database

@@ -1,0 +1,30 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// The settings file: an INI file whose section and key names match without
+// regard to letter case. Nothing is cached: every read looks at the file and
+// every write replaces it at once (atomically). Lines that a write does not
+// touch stay byte for byte. Values are single lines, taken after the first
+// '=' without trimming.
+class IniFile {
+public:
+    explicit IniFile(QString fileName);
+
+    const QString& fileName() const { return m_fileName; }
+
+    // Missing file, section or key gives `defaultValue`.
+    QString ReadString(const QString& section, const QString& key,
+                       const QString& defaultValue = QString()) const;
+    // The value's raw bytes (for scrambled values); missing gives empty.
+    QByteArray ReadBytes(const QString& section, const QString& key) const;
+
+    // Writes at once; throws AppError when the file cannot be written or the
+    // value is not a single line.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteBytes(const QString& section, const QString& key, const QByteArray& value);
+
+private:
+    bool find(const QString& section, const QString& key, QByteArray* value) const;
+    QString m_fileName;
+};

@@ -1,0 +1,63 @@
+#include "Prompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+
+namespace {
+Prompter* g_installed = nullptr;
+
+QWidget* parentWindow()
+{
+    return QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                             : QApplication::activeWindow();
+}
+}
+
+Prompter& Prompter::instance()
+{
+    static DialogPrompter standard;
+    return g_installed ? *g_installed : standard;
+}
+
+void Prompter::install(Prompter* p) { g_installed = p; }
+
+QMessageBox::StandardButton DialogPrompter::message(QMessageBox::Icon icon, const QString& title,
+                                                    const QString& text,
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parentWindow());
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    const int r = box.exec();
+    return QMessageBox::StandardButton(r);
+}
+
+std::optional<QString> DialogPrompter::inputText(const QString& title, const QString& label,
+                                                 const QString& initial, bool password)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parentWindow(), title, label,
+                                               password ? QLineEdit::Password : QLineEdit::Normal,
+                                               initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QString DialogPrompter::openFileName(const QString& title, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parentWindow(), title, dir, filter);
+}
+
+QString DialogPrompter::saveFileName(const QString& title, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parentWindow(), title, dir, filter);
+}
+
+QString DialogPrompter::existingDirectory(const QString& title, const QString& dir)
+{
+    return QFileDialog::getExistingDirectory(parentWindow(), title, dir);
+}

@@ -1,0 +1,116 @@
+#include "Public_data_model.h"
+
+#include "AppError.h"
+#include "AppTerminate.h"
+#include "Database.h"
+#include "Encode.h"
+#include "IniFile.h"
+#include "ProgramFolder.h"
+#include "Prompter.h"
+#include "Public_unit.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlTableModel>
+
+TDataModule1* DataModule1 = nullptr;
+
+QString ModelTableName(const QSqlDatabase& db, const QString& table)
+{
+    return Database::isPostgres(db) ? table.toLower() : table;
+}
+
+TDataModule1::TDataModule1(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("DataModule1"));
+}
+
+TDataModule1::~TDataModule1()
+{
+    m_qry.reset();
+    m_qrycmd.reset();
+    delete m_unit;
+    delete m_sysUser;
+    for (const char* name : {kMainConnection, kSystemConnection}) {
+        if (QSqlDatabase::contains(QLatin1String(name))) {
+            QSqlDatabase::database(QLatin1String(name), false).close();
+            QSqlDatabase::removeDatabase(QLatin1String(name));
+        }
+    }
+    if (DataModule1 == this)
+        DataModule1 = nullptr;
+}
+
+QSqlDatabase TDataModule1::ADOConnection_Main()
+{
+    return QSqlDatabase::database(QLatin1String(kMainConnection), false);
+}
+
+QSqlDatabase TDataModule1::ADOConnection_system()
+{
+    return QSqlDatabase::database(QLatin1String(kSystemConnection), false);
+}
+
+void TDataModule1::DataModuleCreate()
+{
+    if (QSqlDatabase::contains(QLatin1String(kMainConnection)))
+        ADOConnection_Main().close();
+    ConnectDatabases();
+}
+
+void TDataModule1::ConnectDatabases()
+{
+    m_connected = false;
+    try {
+        connectOrThrow();
+        m_connected = true;
+    } catch (const AppError& e) {
+        Prompter::instance().message(QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                                     e.message(), QMessageBox::Ok);
+        AppTerminate::request();
+    }
+}
+
+void TDataModule1::connectOrThrow()
+{
+    // Models and queries hold the old connections; drop them first.
+    m_qry.reset();
+    m_qrycmd.reset();
+    delete m_unit;
+    m_unit = nullptr;
+    delete m_sysUser;
+    m_sysUser = nullptr;
+
+    const QString folder = ProgramFolder::path();
+    Database::openSqlite(QLatin1String(kSystemConnection), folder + QStringLiteral("db/System.db"));
+
+    QSqlDatabase book;
+    if (SoftwareInfo->IsAccess) {
+        const QString rel = SysIniFile->ReadString(QStringLiteral("db"), QStringLiteral("path"));
+        book = Database::openSqlite(QLatin1String(kMainConnection), ProgramFolder::resolveRelative(rel));
+    } else {
+        const QString server = SysIniFile->ReadString(QStringLiteral("SQL_SERVER"), QStringLiteral("server"));
+        auto plain = [](const QString& key) {
+            return QString::fromUtf8(UnscrambleIniValue(SysIniFile->ReadBytes(QStringLiteral("SQL_SERVER"), key)));
+        };
+        book = Database::openPostgres(QLatin1String(kMainConnection), server, plain(QStringLiteral("Database")),
+                                      plain(QStringLiteral("Username")), plain(QStringLiteral("password")));
+    }
+
+    m_qry = std::make_unique<QSqlQuery>(book);
+    m_qrycmd = std::make_unique<QSqlQuery>(book);
+
+    auto openTable = [&](const QString& table) {
+        auto* model = new QSqlTableModel(nullptr, book);
+        model->setTable(ModelTableName(book, table));
+        model->setEditStrategy(QSqlTableModel::OnManualSubmit);
+        if (!model->select()) {
+            const QString msg = model->lastError().text().trimmed();
+            delete model;
+            throw DbError(msg.isEmpty() ? QStringLiteral("帐套数据库中没有表“%1”。").arg(table) : msg);
+        }
+        return model;
+    };
+    m_unit = openTable(QStringLiteral("unit"));
+    m_sysUser = openTable(QStringLiteral("Sys_user"));
+}

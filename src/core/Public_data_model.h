@@ -1,0 +1,53 @@
+#pragma once
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <memory>
+
+class QSqlTableModel;
+
+// The data module: the two database connections and the few data-access
+// objects that several screens share.
+class TDataModule1 : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kMainConnection = "ADOConnection_Main";
+    static constexpr const char* kSystemConnection = "ADOConnection_system";
+
+    explicit TDataModule1(QObject* parent = nullptr);
+    ~TDataModule1() override;
+
+    // The connections by their fixed names.
+    static QSqlDatabase ADOConnection_Main();
+    static QSqlDatabase ADOConnection_system();
+
+    // Creation handler: closes the book connection and connects both.
+    void DataModuleCreate();
+    // (Re)opens the system database, the book and the two shared tables from
+    // config.ini. On failure shows the error's message and asks the
+    // application to terminate; returns normally either way.
+    void ConnectDatabases();
+    // True after the last ConnectDatabases succeeded.
+    bool isConnected() const { return m_connected; }
+
+    // Shared queries on the book connection (see OpenQry / ExecQrycmd).
+    QSqlQuery& ADOQuery_Qry() { return *m_qry; }
+    QSqlQuery& ADOQuery_Qrycmd() { return *m_qrycmd; }
+
+    QSqlTableModel* ADOTable_Unit() const { return m_unit; }
+    QSqlTableModel* ADOTable_Sys_user() const { return m_sysUser; }
+
+private:
+    void connectOrThrow();
+    std::unique_ptr<QSqlQuery> m_qry;
+    std::unique_ptr<QSqlQuery> m_qrycmd;
+    QSqlTableModel* m_unit = nullptr;
+    QSqlTableModel* m_sysUser = nullptr;
+    bool m_connected = false;
+};
+
+extern TDataModule1* DataModule1;
+
+// Table names handed to Qt models: PostgreSQL folds unquoted names to lower
+// case, and the models quote what they are given.
+QString ModelTableName(const QSqlDatabase& db, const QString& table);

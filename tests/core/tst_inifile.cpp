@@ -1,0 +1,111 @@
+#include "AppError.h"
+#include "IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_IniFile : public QObject {
+    Q_OBJECT
+
+    QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeBytes(const QString& path, const QByteArray& b)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(b);
+    }
+
+private slots:
+    void readSpellings_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("as written") << "DB" << "Path" << "db/book.db";
+        QTest::newRow("lower") << "db" << "path" << "db/book.db";
+        QTest::newRow("upper") << "DB" << "PATH" << "db/book.db";
+        QTest::newRow("mixed section") << "sys_setting" << "dbtype" << " SQLSERVER";
+        QTest::newRow("value keeps blanks") << "SYS_SETTING" << "DBTYPE" << " SQLSERVER";
+        QTest::newRow("missing key") << "DB" << "Nope" << "";
+        QTest::newRow("missing section") << "Nope" << "Path" << "";
+        QTest::newRow("empty value") << "SYS_Setting" << "picPath" << "";
+        QTest::newRow("value with =") << "Other" << "k" << "a=b";
+        QTest::newRow("chinese") << "DefaultSetting" << "Username" << "总控账户";
+        QTest::newRow("key padded") << "Other" << "spaced" << "v";
+        QTest::newRow("comment is no key") << "Other" << ";hidden" << "";
+    }
+    void readSpellings()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("config.ini");
+        writeBytes(path, "[SYS_Setting]\r\nDBType= SQLSERVER\r\npicPath=\r\n\r\n[DB]\r\nPath=db/book.db\r\n"
+                         "[DefaultSetting]\r\nUsername=\xE6\x80\xBB\xE6\x8E\xA7\xE8\xB4\xA6\xE6\x88\xB7\r\n"
+                         "[Other]\r\nk=a=b\r\n  spaced  =v\r\n;hidden=x\r\n");
+        IniFile ini(path);
+        QCOMPARE(ini.ReadString(section, key), expected);
+    }
+
+    void missingFileReadsEmptyAndDefault()
+    {
+        QTemporaryDir dir;
+        IniFile ini(dir.filePath("none.ini"));
+        QCOMPARE(ini.ReadString("DB", "Path"), QString());
+        QCOMPARE(ini.ReadString("DB", "Path", "x"), QString("x"));
+        QVERIFY(!QFile::exists(dir.filePath("none.ini")));
+    }
+
+    void writeAnySpellingReachesOneEntry()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("config.ini");
+        IniFile ini(path);
+        ini.WriteString("DB", "Path", "db/a.db");
+        ini.WriteString("db", "path", "db/b.db");
+        QCOMPARE(ini.ReadString("Db", "PATH"), QString("db/b.db"));
+        QCOMPARE(fileBytes(path), QByteArray("[DB]\nPath=db/b.db\n"));
+        // Another reader sees every write at once.
+        IniFile other(path);
+        ini.WriteString("DefaultSetting", "AccountBook", "3");
+        QCOMPARE(other.ReadString("defaultsetting", "accountbook"), QString("3"));
+    }
+
+    void untouchedLinesStayByteForByte()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("config.ini");
+        // Scrambled values are arbitrary bytes; comments and CRLF stay.
+        const QByteArray head = "; installer\r\n[SQL_SERVER]\r\nserver=db.local:5433\r\nDatabase=\x80\xff\x01z \t\r\n";
+        const QByteArray tail = "password=\xfe\x7f=\r\n\r\n[DB]\r\nPath=old\r\n[Last]\r\nx=1";
+        writeBytes(path, head + tail);
+        IniFile ini(path);
+        QCOMPARE(ini.ReadBytes("sql_server", "database"), QByteArray("\x80\xff\x01z \t"));
+        ini.WriteString("SQL_SERVER", "Username", "u");   // new key in an existing section
+        ini.WriteString("db", "PATH", "db/new.db");        // replaced value
+        ini.WriteString("Last", "y", "2");                 // after a last line without ending
+        QCOMPARE(fileBytes(path), head + "password=\xfe\x7f=\r\nUsername=u\r\n\r\n[DB]\r\nPath=db/new.db\r\n[Last]\r\nx=1\r\ny=2\r\n");
+    }
+
+    void badValuesAndFailedWritesAreReported()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("config.ini");
+        IniFile ini(path);
+        ini.WriteString("A", "k", "1");
+        QVERIFY_THROWS_EXCEPTION(AppError, ini.WriteString("A", "k", "two\nlines"));
+        QCOMPARE(ini.ReadString("A", "k"), QString("1"));
+
+        IniFile nowhere(dir.filePath("missing-folder/config.ini"));
+        QVERIFY_THROWS_EXCEPTION(AppError, nowhere.WriteString("A", "k", "1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_IniFile)
+#include "tst_inifile.moc"
