@@ -12,13 +12,16 @@ start)
   rm -rf "$dir"; mkdir -p "$dir"
   [ "$(id -u)" -eq 0 ] && chown postgres "$dir"
   as_pg "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --no-locale >"$dir/initdb.log" 2>&1
+  # Another cluster may take a port between the check and the start: try the next one.
   port=""
-  for p in $(seq 55432 55532); do
-    if ! (exec 3<>/dev/tcp/127.0.0.1/$p) 2>/dev/null; then port=$p; break; fi
+  for p in $(seq 55432 55631); do
+    (exec 3<>/dev/tcp/127.0.0.1/$p) 2>/dev/null && continue
+    if as_pg "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
+         -o "-p $p -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" >/dev/null 2>&1; then
+      port=$p; break
+    fi
   done
-  [ -n "$port" ] || { echo "no free port for the test server" >&2; exit 1; }
-  as_pg "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
-     -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" >/dev/null
+  [ -n "$port" ] || { echo "the test server did not start (see $dir/server.log)" >&2; exit 1; }
   echo "127.0.0.1:$port"
   ;;
 stop)
