@@ -30,7 +30,10 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, std::initializer_lis
 // Throws DbError with the query's message.
 [[noreturn]] void fail(const QSqlQuery& q);
 
-// A transaction that rolls back unless committed.
+// A transaction that rolls back unless committed. SQLite takes the write lock
+// at the start (BEGIN IMMEDIATE). A Transaction opened while another is open
+// on the same connection is a savepoint of it: its commit releases the
+// savepoint, its rollback undoes only its own work.
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase db);
@@ -41,6 +44,7 @@ public:
 
 private:
     QSqlDatabase m_db;
+    QString m_savepoint;
     bool m_done = false;
 };
 
