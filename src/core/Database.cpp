@@ -159,6 +159,11 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, std::initializer_list
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values)
 {
+    return scalar(db, sql, QVariantList(values));
+}
+
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
     QSqlQuery q = exec(db, sql, values);
     if (q.next())
         return q.value(0);

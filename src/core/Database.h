@@ -26,6 +26,7 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, std::initializer_list
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
 // First column of the first row, or an invalid QVariant when there is none.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values = {});
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
 
 // Throws DbError with the query's message.
 [[noreturn]] void fail(const QSqlQuery& q);
