@@ -103,7 +103,11 @@ private slots:
         TestBook book(engine);
         const QSqlDatabase db = book.db();
         const QString d = QDate::currentDate().toString("yyMMdd");
+        // A result still being read on the book connection does not stand in the way.
+        OpenQry("SELECT id FROM Sys_Operation_Table");
+        QVERIFY(DataModule1->ADOQuery_Qry().next());
         QCOMPARE(GetAutoIncrementValue("Quotation_Head", "BillNo", false), "BJ" + d + "0001");
+        QVERIFY(DataModule1->ADOQuery_Qry().next());
         QCOMPARE(GetAutoIncrementValue("Quotation_Head", "BillNo"), "BJ" + d + "0002");
         // Receipts and order forms count apart, so their numbers may be equal.
         QCOMPARE(GetAutoIncrementValue("Receipt_Head", "BillNo"), "AA" + d + "0001");
