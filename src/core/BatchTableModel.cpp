@@ -36,8 +36,6 @@ bool isTextType(QMetaType t)
     return t.id() == QMetaType::QString || t.id() == QMetaType::QByteArray || !t.isValid();
 }
 
-// Runs a statement in a query kept in `keep`: inside a transaction the queries
-// must outlive the rollback (PostgreSQL frees prepared statements only then).
 QSqlQuery& run(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     keep.emplace_back(db);
@@ -62,6 +60,11 @@ QString placeholders(int n)
 }
 
 } // namespace
+
+QSqlQuery& runKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    return run(keep, db, sql, values);
+}
 
 BatchTableModel::BatchTableModel(QObject* parent)
     : QAbstractTableModel(parent), m_connection(QLatin1String(TDataModule1::kMainConnection))

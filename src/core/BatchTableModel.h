@@ -9,6 +9,13 @@
 
 class QSqlQuery;
 
+// Runs a statement (values bound) in a new query kept in `keep` and returns
+// it; throws DbError. Inside a transaction, declare `keep` before the
+// Transaction so that the queries outlive the rollback (PostgreSQL can free
+// prepared statements only then), and finish() them before the commit.
+QSqlQuery& runKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql,
+                   const QVariantList& values = {});
+
 // A table (or a read-only statement) loaded whole into memory, with cached
 // edits. In Batch mode inserts, edits and deletes wait in the cache until
 // submitAll() sends them in one database transaction; in RowByRow mode the

@@ -3,8 +3,10 @@
 #include "AppError.h"
 #include "BatchTableModel.h"
 #include "Database.h"
+#include "Money.h"
 #include "GridCustomFilterDialog.h"
 #include "Public_data_model.h"
+#include "Public_unit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,95 +34,17 @@
 
 namespace {
 
-constexpr int kScale = 12;
-
-struct Dec {
-    __int128 m = 0;  // value * 10^kScale
-
-    static __int128 pow10(int n)
-    {
-        __int128 p = 1;
-        while (n-- > 0)
-            p *= 10;
-        return p;
-    }
-
-    static bool parse(const QVariant& v, Dec& out)
-    {
-        if (!v.isValid() || v.isNull())
-            return false;
-        QString s;
-        switch (v.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-            s = QString::number(v.toDouble(), 'f', 10);
-            break;
-        case QMetaType::Bool:
-            s = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-            break;
-        default:
-            s = v.toString().trimmed();
-        }
-        if (s.isEmpty())
-            return false;
-        int i = 0;
-        bool neg = false;
-        if (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) {
-            neg = s[0] == QLatin1Char('-');
-            ++i;
-        }
-        __int128 intPart = 0, frac = 0;
-        int fracDigits = 0;
-        bool digits = false, point = false;
-        for (; i < s.size(); ++i) {
-            const QChar c = s[i];
-            if (c.isDigit()) {
-                digits = true;
-                if (!point)
-                    intPart = intPart * 10 + c.digitValue();
-                else if (fracDigits < kScale) {
-                    frac = frac * 10 + c.digitValue();
-                    ++fracDigits;
-                }
-            } else if (c == QLatin1Char('.') && !point) {
-                point = true;
-            } else {
-                return false;
-            }
-        }
-        if (!digits)
-            return false;
-        out.m = intPart * pow10(kScale) + frac * pow10(kScale - fracDigits);
-        if (neg)
-            out.m = -out.m;
-        return true;
-    }
-
-    // Rounded half away from zero to `decimals`.
-    QString format(int decimals) const
-    {
-        const bool neg = m < 0;
-        __int128 a = neg ? -m : m;
-        const __int128 unit = pow10(kScale - decimals);
-        a = (a + unit / 2) / unit;
-        QString digits;
-        if (a == 0)
-            digits = QStringLiteral("0");
-        while (a > 0) {
-            digits.prepend(QChar(u'0' + int(a % 10)));
-            a /= 10;
-        }
-        while (digits.size() <= decimals)
-            digits.prepend(QLatin1Char('0'));
-        QString out = decimals > 0 ? digits.left(digits.size() - decimals) + QLatin1Char('.') + digits.right(decimals)
-                                   : digits;
-        bool zero = true;
-        for (QChar c : out)
-            if (c.isDigit() && c != QLatin1Char('0'))
-                zero = false;
-        return neg && !zero ? QLatin1Char('-') + out : out;
-    }
-};
+// A number of a cell: null and blank cells hold none.
+bool toMoney(const QVariant& v, Money& out)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+        return false;
+    bool ok = false;
+    out = Money::fromVariant(v, &ok);
+    return ok;
+}
 
 const QRegularExpression& numberPattern()
 {
@@ -194,7 +118,6 @@ bool isNumberType(int id)
     }
 }
 
-int compareDec(const Dec& a, const Dec& b) { return a.m < b.m ? -1 : (a.m > b.m ? 1 : 0); }
 
 QString likeToRegex(const QString& pattern)
 {
@@ -358,12 +281,7 @@ QString GridLookup::text(const QVariant& key) const
 GridLookup* GridLookup::valueList(const QString& table, const QString& field, QObject* parent)
 {
     auto* l = new GridLookup(parent);
-    l->setQuery(TDataModule1::ADOConnection_Main(),
-                QStringLiteral("select d.StatusValue,d.StatusName from Sys_Status_Describe d , "
-                               "Sys_Status_Describe_head h where d.paramentName=h.paramentName "
-                               "and LOWER(h.TableName)=LOWER(?) and LOWER(h.FieldName)=LOWER(?) "
-                               "order by d.StatusValue"),
-                {table, field});
+    l->setQuery(TDataModule1::ADOConnection_Main(), ValueListLookupSql(), {table, field});
     return l;
 }
 
@@ -575,9 +493,9 @@ QString GridModel::formatValue(int column, const QVariant& v) const
         }
         bool has = false;
         const int decimals = formatDecimals(col.format, &has);
-        Dec d;
-        if (has && Dec::parse(v, d))
-            return applyNumberFormat(col.format, d.format(decimals));
+        Money d;
+        if (has && toMoney(v, d))
+            return applyNumberFormat(col.format, d.toString(decimals));
     }
     switch (v.typeId()) {
     case QMetaType::QDate:
@@ -589,14 +507,8 @@ QString GridModel::formatValue(int column, const QVariant& v) const
     }
     case QMetaType::Double:
     case QMetaType::Float: {
-        Dec d;
-        if (Dec::parse(v, d)) {
-            QString s = d.format(10);
-            while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
-                s.chop(1);
-            return s;
-        }
-        return v.toString();
+        Money d;
+        return toMoney(v, d) ? d.toString() : v.toString();
     }
     default:
         return v.toString();
@@ -624,9 +536,9 @@ int GridModel::compareRows(int a, int b) const
         return na == nb ? 0 : (na ? -1 : 1);
     if (!col.lookup
         && (sourceColumnIsNumeric(m_source, col.sourceColumn) || (isNumberType(va.typeId()) && isNumberType(vb.typeId())))) {
-        Dec da, db;
-        if (Dec::parse(va, da) && Dec::parse(vb, db))
-            return compareDec(da, db);
+        Money da, db;
+        if (toMoney(va, da) && toMoney(vb, db))
+            return da < db ? -1 : (db < da ? 1 : 0);
     }
     if (va.typeId() == QMetaType::QDate || va.typeId() == QMetaType::QDateTime) {
         const QDateTime x = toDateTime(va), y = toDateTime(vb);
@@ -729,9 +641,9 @@ bool GridModel::evalCondition(const GridCondition& c, int sourceRow) const
             }
             return dt < o ? -1 : (o < dt ? 1 : 0);
         }
-        Dec a, b;
-        if (!col.lookup && Dec::parse(raw, a) && Dec::parse(operand, b))
-            return compareDec(a, b);
+        Money a, b;
+        if (!col.lookup && toMoney(raw, a) && toMoney(operand, b))
+            return a < b ? -1 : (b < a ? 1 : 0);
         return QString::localeAwareCompare(text, operand.toString());
     };
 
@@ -850,14 +762,14 @@ QString GridModel::summaryText(int column) const
     case GridSummary::Count:
         return applyNumberFormat(col.summaryFormat, QString::number(m_rows.size()));
     case GridSummary::Sum: {
-        Dec total;
+        Money total;
         for (int r = 0; r < m_rows.size(); ++r) {
-            Dec d;
-            if (Dec::parse(rawValue(r, column), d))
-                total.m += d.m;
+            Money d;
+            if (toMoney(rawValue(r, column), d))
+                total += d;
         }
         const int decimals = std::max(0, formatDecimals(col.summaryFormat));
-        return applyNumberFormat(col.summaryFormat, total.format(decimals));
+        return applyNumberFormat(col.summaryFormat, total.toString(decimals));
     }
     }
     return QString();

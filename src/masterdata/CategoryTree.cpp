@@ -1,6 +1,7 @@
 #include "CategoryTree.h"
 
 #include "AppError.h"
+#include "BatchTableModel.h"
 #include "Database.h"
 #include "Public_data_model.h"
 
@@ -89,23 +90,23 @@ int CategoryTree::addChild(int parentId, const QString& name, bool moveMembers)
     QSqlDatabase d = db();
     int id = 0;
     {
+        std::deque<QSqlQuery> keep;
         Database::Transaction tx(d);
-        {
-            QSqlQuery q = Database::exec(d,
-                                         QStringLiteral("insert into ") + m_kind.groupTable
-                                             + QStringLiteral(" (Class_name, Parent_id, ico_no, CorpType) "
-                                                              "values (?, ?, 0, 1) returning id"),
-                                         {name, parentId});
-            if (!q.next())
-                throw DbError(QStringLiteral("新类别没有得到编号。"));
-            id = q.value(0).toInt();
-        }
+        QSqlQuery& q = runKept(keep, d,
+                               QStringLiteral("insert into ") + m_kind.groupTable
+                                   + QStringLiteral(" (Class_name, Parent_id, ico_no, CorpType) "
+                                                    "values (?, ?, 0, 1) returning id"),
+                               {name, parentId});
+        if (!q.next())
+            throw DbError(QStringLiteral("新类别没有得到编号。"));
+        id = q.value(0).toInt();
         if (moveMembers)
-            Database::exec(d,
-                           QStringLiteral("update ") + m_kind.memberTable + QStringLiteral(" set ")
-                               + m_kind.memberGroupField + QStringLiteral("=? where ") + m_kind.memberGroupField
-                               + QStringLiteral("=?"),
-                           {id, parentId});
+            runKept(keep, d,
+                    QStringLiteral("update ") + m_kind.memberTable + QStringLiteral(" set ") + m_kind.memberGroupField
+                        + QStringLiteral("=? where ") + m_kind.memberGroupField + QStringLiteral("=?"),
+                    {id, parentId});
+        for (QSqlQuery& k : keep)
+            k.finish();
         tx.commit();
     }
     load();
@@ -149,12 +150,9 @@ void CategoryTree::fileMembers(int targetId, const QVariantList& memberKeys)
         marks << QStringLiteral("?");
         values << k;
     }
-    QSqlDatabase d = db();
-    Database::Transaction tx(d);
-    Database::exec(d,
+    Database::exec(db(),
                    QStringLiteral("update ") + m_kind.memberTable + QStringLiteral(" set ") + m_kind.memberGroupField
                        + QStringLiteral("=? where ") + m_kind.memberKey + QStringLiteral(" in (")
                        + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
                    values);
-    tx.commit();
 }

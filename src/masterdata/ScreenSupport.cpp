@@ -114,30 +114,3 @@ ScreenOpener::Result ScreenOpener::openRegistered(const QString& className, cons
 }
 #endif
 
-#ifdef KELVORA_NUMBERING_STANDIN
-#include "AppError.h"
-#include "Database.h"
-#include "Public_data_model.h"
-
-QString GetAutoIncrementValue(const QString& TableName, const QString& FieldName, bool)
-{
-    const QString t = TableName.toLower(), f = FieldName.toLower();
-    QSqlDatabase db = TDataModule1::ADOConnection_Main();
-    Database::Transaction tx(db);
-    const QVariant cur = Database::scalar(
-        db, QStringLiteral("select CurrID from Sys_ID_Autoincrement where tablename=? and fieldname=?"), {t, f});
-    if (!cur.isValid())
-        throw AppError(QStringLiteral("字段[%1.%2]的数据库中的自增值没有定义").arg(TableName, FieldName));
-    QString next;
-    if (t == QLatin1String("customer_provider") && f == QLatin1String("corp_code"))
-        next = QStringLiteral("%1").arg(cur.toString().toInt() + 1, 5, 10, QLatin1Char('0'));
-    else if (t == QLatin1String("unit") && f == QLatin1String("unit_code"))
-        next = QStringLiteral("UN%1").arg(cur.toString().mid(2).toInt() + 1, 3, 10, QLatin1Char('0'));
-    else
-        throw AppError(QStringLiteral("字段[%1.%2]的自增值函数没有定义").arg(TableName, FieldName));
-    Database::exec(db, QStringLiteral("update Sys_ID_Autoincrement set CurrID=? where tablename=? and fieldname=?"),
-                   {next, t, f});
-    tx.commit();
-    return next;
-}
-#endif

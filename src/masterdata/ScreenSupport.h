@@ -59,12 +59,4 @@ public:
 };
 #endif
 
-// The numbering routine of the application core; a stand-in for the two keys
-// that these screens draw until the core provides it.
-#if __has_include("Numbering.h")
 #include "Public_unit.h"
-#else
-#define KELVORA_NUMBERING_STANDIN 1
-#include <QString>
-QString GetAutoIncrementValue(const QString& TableName, const QString& FieldName, bool IsStatus = false);
-#endif
