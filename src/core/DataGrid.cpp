@@ -27,6 +27,7 @@
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 // ---------------------------------------------------------------------------
@@ -850,9 +851,69 @@ QMimeData* GridModel::mimeData(const QModelIndexList& indexes) const
 // ---------------------------------------------------------------------------
 // Header with filter drop-down buttons, row indicator, footer.
 
+// The table part of the grid.
+class GridView : public QTableView {
+public:
+    explicit GridView(DataGrid* grid) : QTableView(grid), m_grid(grid) {}
+
+    // Writes the value of an open cell editor into the row and closes it.
+    void commitOpenEditor()
+    {
+        if (state() != QAbstractItemView::EditingState)
+            return;
+        QWidget* editor = indexWidget(currentIndex());
+        if (!editor)
+            editor = QApplication::focusWidget();
+        if (editor && editor != this && isAncestorOf(editor)) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        const QModelIndex i = indexAt(e->position().toPoint());
+        GridModel* m = m_grid->m_model;
+        if (i.isValid() && m->isEditable() && (m->flags(i) & Qt::ItemIsEditable)) {
+            QTableView::mouseDoubleClickEvent(e);
+            return;
+        }
+        if (i.isValid())
+            emit m_grid->cellDoubleClicked(m->sourceRow(i.row()));
+        e->accept();
+    }
+
+    void startDrag(Qt::DropActions supportedActions) override
+    {
+        const QList<int> rows = m_grid->selectedSourceRows();
+        if (rows.isEmpty())
+            return;
+        emit m_grid->dragRowsStarted(rows);
+        auto* drag = new QDrag(this);
+        drag->setMimeData(m_grid->m_model->mimeData(selectedIndexes()));
+        drag->exec(supportedActions, Qt::MoveAction);
+        emit m_grid->dragRowsEnded();
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        QTableView::currentChanged(current, previous);
+        if (verticalHeader()->isVisible())
+            verticalHeader()->viewport()->update();
+        if (current.row() != previous.row() || !previous.isValid())
+            emit m_grid->currentSourceRowChanged(current.isValid() ? m_grid->m_model->sourceRow(current.row()) : -1);
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+// Header with filter drop-down buttons, row indicator, footer.
+
 class GridHeader : public QHeaderView {
 public:
-    GridHeader(DataGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+    GridHeader(DataGrid* grid, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), m_grid(grid)
     {
         setSectionsClickable(true);
         setHighlightSections(false);
@@ -907,7 +968,7 @@ private:
 
 class GridIndicator : public QHeaderView {
 public:
-    GridIndicator(DataGrid* grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid)
+    GridIndicator(QTableView* view) : QHeaderView(Qt::Vertical, view), m_view(view)
     {
         setSectionResizeMode(QHeaderView::Fixed);
         setFixedWidth(14);
@@ -921,7 +982,7 @@ protected:
         p->setPen(color.darker(130));
         p->drawLine(rect.bottomLeft(), rect.bottomRight());
         p->drawLine(rect.topRight(), rect.bottomRight());
-        if (m_grid->currentIndex().isValid() && m_grid->currentIndex().row() == logical) {
+        if (m_view->currentIndex().isValid() && m_view->currentIndex().row() == logical) {
             p->save();
             p->setRenderHint(QPainter::Antialiasing);
             p->setPen(Qt::NoPen);
@@ -936,7 +997,7 @@ protected:
     QSize sizeHint() const override { return QSize(14, QHeaderView::sizeHint().height()); }
 
 private:
-    DataGrid* m_grid;
+    QTableView* m_view;
 };
 
 class GridFooter : public QWidget {
@@ -950,9 +1011,11 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), color);
         p.setPen(color.darker(140));
-        p.drawLine(rect().topLeft(), rect().topRight());
-        const QHeaderView* h = m_grid->horizontalHeader();
-        const int offset = m_grid->viewport()->geometry().x() - x();
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        QTableView* v = m_grid->view();
+        const QHeaderView* h = v->horizontalHeader();
+        // Cells line up with the columns above, scrolled with them.
+        const int offset = v->viewport()->mapTo(m_grid, QPoint(0, 0)).x() - x();
         p.setClipRect(QRect(offset, 0, width() - offset, height()));
         p.setPen(m_grid->palette().color(QPalette::Text));
         for (int c = 0; c < h->count(); ++c) {
@@ -975,28 +1038,31 @@ private:
 // ---------------------------------------------------------------------------
 // DataGrid
 
-DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new GridModel(this))
+DataGrid::DataGrid(QWidget* parent) : QWidget(parent), m_model(new GridModel(this))
 {
-    m_header = new GridHeader(this);
+    m_view = new GridView(this);
+    m_view->setObjectName(QStringLiteral("GridView"));
+    m_header = new GridHeader(this, m_view);
     m_header->onFilterButton = [this](int section) { openFilterMenu(section); };
-    setHorizontalHeader(m_header);
+    m_view->setHorizontalHeader(m_header);
     m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_header->setStretchLastSection(false);
-    setVerticalHeader(new GridIndicator(this));
-    verticalHeader()->setVisible(false);
-    verticalHeader()->setDefaultSectionSize(22);
+    m_view->setVerticalHeader(new GridIndicator(m_view));
+    m_view->verticalHeader()->setVisible(false);
+    m_view->verticalHeader()->setDefaultSectionSize(22);
 
-    QTableView::setModel(m_model);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAlternatingRowColors(true);
-    setWordWrap(false);
-    setShowGrid(true);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setAlternatingRowColors(true);
+    m_view->setWordWrap(false);
+    m_view->setShowGrid(true);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_header->setSortIndicator(-1, Qt::AscendingOrder);
-    setSortingEnabled(true);
+    m_view->setSortingEnabled(true);
     m_header->setSortIndicatorShown(false);
+    setFocusProxy(m_view);
 
     m_footer = new GridFooter(this);
     m_footer->hide();
@@ -1020,6 +1086,13 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new GridModel(
     connect(m_filterClear, &QToolButton::clicked, this, [this] { clearFilter(); });
     connect(m_filterCheck, &QCheckBox::toggled, this, [this](bool on) { setFilterActive(on); });
 
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(m_view, 1);
+    box->addWidget(m_footer);
+    box->addWidget(m_filterBar);
+
     connect(m_model, &GridModel::filterChanged, this, [this] {
         updateFilterBar();
         m_header->viewport()->update();
@@ -1032,18 +1105,20 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new GridModel(
     });
     connect(m_header, &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
     connect(m_header, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
 
     applyStyleSheet(cxGridTableViewStyleSheet_ZQ());
 }
 
 DataGrid::~DataGrid() = default;
 
+QTableView* DataGrid::view() const { return m_view; }
+
 void DataGrid::setSourceModel(QAbstractItemModel* model)
 {
     m_model->setSource(model);
     for (int c = 0; c < m_model->columnCountAll(); ++c)
-        setColumnHidden(c, !m_model->column(c).visible);
+        m_view->setColumnHidden(c, !m_model->column(c).visible);
 }
 
 int DataGrid::addColumn(const QString& name, const QString& field, const QString& caption, bool visible)
@@ -1054,9 +1129,9 @@ int DataGrid::addColumn(const QString& name, const QString& field, const QString
     c.caption = caption;
     c.visible = visible;
     const int i = m_model->addColumn(c);
-    setColumnHidden(i, !visible);
-    const int chars = std::max<int>(6, int(caption.size()) * 2 + 2);
-    setColumnWidth(i, fontMetrics().averageCharWidth() * chars + 16);
+    m_view->setColumnHidden(i, !visible);
+    const int textWidth = QFontMetrics(m_header->font()).horizontalAdvance(caption);
+    m_view->setColumnWidth(i, std::max(textWidth + 30, m_view->fontMetrics().averageCharWidth() * 12));
     return i;
 }
 
@@ -1074,30 +1149,35 @@ int DataGrid::columnIndex(const QString& name) const
 void DataGrid::setColumnVisible(int c, bool visible)
 {
     m_model->column(c).visible = visible;
-    setColumnHidden(c, !visible);
+    m_view->setColumnHidden(c, !visible);
     m_footer->update();
 }
+
+bool DataGrid::isColumnVisible(int c) const { return !m_view->isColumnHidden(c); }
 
 void DataGrid::setColumnLookup(int c, GridLookup* lookup)
 {
     m_model->column(c).lookup = lookup;
     if (lookup) {
         connect(lookup, &GridLookup::changed, this, [this] {
-            viewport()->update();
+            m_view->viewport()->update();
             m_footer->update();
         });
-        setItemDelegateForColumn(c, new LookupDelegate(lookup, this));
+        m_view->setItemDelegateForColumn(c, new LookupDelegate(lookup, this));
     }
-    viewport()->update();
+    m_view->viewport()->update();
 }
 
 void DataGrid::setColumnFormat(int c, const QString& format)
 {
     m_model->column(c).format = format;
-    viewport()->update();
+    m_view->viewport()->update();
 }
 
-void DataGrid::setColumnWidthChars(int c, int chars) { setColumnWidth(c, fontMetrics().averageCharWidth() * chars + 12); }
+void DataGrid::setColumnWidthChars(int c, int chars)
+{
+    m_view->setColumnWidth(c, m_view->fontMetrics().averageCharWidth() * chars + 12);
+}
 
 void DataGrid::setFooterSummary(int c, GridSummary kind, const QString& format)
 {
@@ -1110,7 +1190,6 @@ void DataGrid::setFooterVisible(bool on)
 {
     m_footerVisible = on;
     m_footer->setVisible(on);
-    updateGeometries();
 }
 
 void DataGrid::setSortColumn(int c, Qt::SortOrder order)
@@ -1122,26 +1201,22 @@ void DataGrid::setSortColumn(int c, Qt::SortOrder order)
 
 void DataGrid::setMultiSelect(bool on)
 {
-    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    m_view->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
 
-bool DataGrid::isMultiSelect() const { return selectionMode() == QAbstractItemView::ExtendedSelection; }
+bool DataGrid::isMultiSelect() const { return m_view->selectionMode() == QAbstractItemView::ExtendedSelection; }
 
 void DataGrid::setEditable(bool on)
 {
     if (!on)
         commitEditor();
     m_model->setEditable(on);
-    setEditTriggers(on ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                          | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked)
-                       : QAbstractItemView::NoEditTriggers);
+    m_view->setEditTriggers(on ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                  | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked)
+                               : QAbstractItemView::NoEditTriggers);
 }
 
-void DataGrid::setRowIndicatorVisible(bool on)
-{
-    m_rowIndicator = on;
-    verticalHeader()->setVisible(on);
-}
+void DataGrid::setRowIndicatorVisible(bool on) { m_view->verticalHeader()->setVisible(on); }
 
 void DataGrid::setColumnFilterEnabled(bool on)
 {
@@ -1151,8 +1226,8 @@ void DataGrid::setColumnFilterEnabled(bool on)
 
 void DataGrid::setDragRowsEnabled(bool on)
 {
-    setDragEnabled(on);
-    setDragDropMode(on ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+    m_view->setDragEnabled(on);
+    m_view->setDragDropMode(on ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
 }
 
 void DataGrid::applyStyleSheet(const GridStyleSheet& s)
@@ -1166,7 +1241,7 @@ void DataGrid::applyStyleSheet(const GridStyleSheet& s)
     QFont hf = f;
     hf.setBold(s.headerBold);
     m_header->setFont(hf);
-    QPalette pal = palette();
+    QPalette pal = m_view->palette();
     pal.setColor(QPalette::Base, s.evenRow);
     pal.setColor(QPalette::AlternateBase, s.oddRow);
     pal.setColor(QPalette::Text, s.text);
@@ -1175,22 +1250,21 @@ void DataGrid::applyStyleSheet(const GridStyleSheet& s)
     pal.setColor(QPalette::Active, QPalette::HighlightedText, s.selectionText);
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, s.selectionText);
     pal.setColor(QPalette::Window, s.content);
-    setPalette(pal);
+    m_view->setPalette(pal);
     m_header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: %1; color: %2; "
                                            "border: none; border-right: 1px solid %3; border-bottom: 1px solid %3; "
                                            "padding: 2px 18px 2px 4px; }")
                                 .arg(s.header.name(), s.headerText.name(), s.header.darker(130).name()));
-    static_cast<GridIndicator*>(verticalHeader())->color = s.indicator;
+    static_cast<GridIndicator*>(m_view->verticalHeader())->color = s.indicator;
+    const int line = QFontMetrics(f).height() + 8;
     m_footer->color = s.footer;
-    m_footer->setFont(f);
+    m_footer->setFixedHeight(line);
     QPalette bp = m_filterBar->palette();
     bp.setColor(QPalette::Window, s.filterBox);
     m_filterBar->setPalette(bp);
-    m_filterBar->setFont(f);
-    const int rowH = QFontMetrics(f).height() + 8;
-    verticalHeader()->setDefaultSectionSize(rowH);
+    m_filterBar->setFixedHeight(line + 2);
+    m_view->verticalHeader()->setDefaultSectionSize(line);
     m_header->setFixedHeight(QFontMetrics(hf).height() + 10);
-    updateGeometries();
 }
 
 void DataGrid::setColumnFilter(int c, const GridFilter& f)
@@ -1318,7 +1392,7 @@ void DataGrid::openFilterMenu(int section)
 
 int DataGrid::currentSourceRow() const
 {
-    const QModelIndex i = currentIndex();
+    const QModelIndex i = m_view->currentIndex();
     return i.isValid() ? m_model->sourceRow(i.row()) : -1;
 }
 
@@ -1328,17 +1402,17 @@ void DataGrid::setCurrentSourceRow(int sourceRow)
     if (r < 0)
         return;
     int col = 0;
-    while (col < m_model->columnCount() - 1 && isColumnHidden(col))
+    while (col < m_model->columnCount() - 1 && m_view->isColumnHidden(col))
         ++col;
     const QModelIndex i = m_model->index(r, col);
-    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(i);
+    m_view->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(i);
 }
 
 QList<int> DataGrid::selectedSourceRows() const
 {
     QList<int> rows;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
+    for (const QItemSelectionRange& range : m_view->selectionModel()->selection())
         for (int r = range.top(); r <= range.bottom(); ++r)
             if (!rows.contains(r))
                 rows << r;
@@ -1360,9 +1434,9 @@ void DataGrid::selectSourceRows(const QList<int>& rows)
     if (!rows.isEmpty()) {
         const int r = m_model->rowOfSource(rows.last());
         if (r >= 0)
-            selectionModel()->setCurrentIndex(m_model->index(r, 0), QItemSelectionModel::NoUpdate);
+            m_view->selectionModel()->setCurrentIndex(m_model->index(r, 0), QItemSelectionModel::NoUpdate);
     }
-    selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    m_view->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
 }
 
 QVariant DataGrid::sourceValue(int sourceRow, const QString& field) const
@@ -1383,61 +1457,10 @@ QVariantList DataGrid::selectedValues(const QString& field) const
 
 void DataGrid::commitEditor()
 {
-    QWidget* editor = indexWidget(currentIndex());
-    if (!editor)
-        editor = QApplication::focusWidget();
-    if (editor && editor != this && isAncestorOf(editor) && state() == QAbstractItemView::EditingState) {
-        commitData(editor);
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
+    m_view->commitOpenEditor();
 }
 
-int DataGrid::bottomHeight() const
-{
-    const int line = QFontMetrics(font()).height() + 8;
-    int h = 0;
-    if (m_footerVisible)
-        h += line;
-    if (!m_model->filter().isEmpty())
-        h += line + 2;
-    return h;
-}
-
-void DataGrid::updateGeometries()
-{
-    static bool busy = false;
-    QTableView::updateGeometries();
-    if (busy)
-        return;
-    busy = true;
-    const QMargins m = viewportMargins();
-    const int b = bottomHeight();
-    if (m.bottom() != b)
-        setViewportMargins(m.left(), m.top(), m.right(), b);
-    layoutBottom();
-    busy = false;
-}
-
-void DataGrid::resizeEvent(QResizeEvent* e)
-{
-    QTableView::resizeEvent(e);
-    layoutBottom();
-}
-
-void DataGrid::layoutBottom()
-{
-    const QRect vg = viewport()->geometry();
-    const int fw = frameWidth();
-    const int line = QFontMetrics(font()).height() + 8;
-    int y = vg.bottom() + 1;
-    const int w = vg.right() + 1 - fw;
-    if (m_footerVisible) {
-        m_footer->setGeometry(fw, y, w, line);
-        y += line;
-    }
-    if (!m_model->filter().isEmpty())
-        m_filterBar->setGeometry(fw, y, w, line + 2);
-}
+bool DataGrid::isFilterBarVisible() const { return !m_filterBar->isHidden(); }
 
 void DataGrid::updateFilterBar()
 {
@@ -1448,38 +1471,4 @@ void DataGrid::updateFilterBar()
         m_filterCheck->setChecked(m_model->isFilterActive());
     }
     m_filterBar->setVisible(any);
-    updateGeometries();
-}
-
-void DataGrid::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    const QModelIndex i = indexAt(e->position().toPoint());
-    if (i.isValid() && m_model->isEditable() && (m_model->flags(i) & Qt::ItemIsEditable)) {
-        QTableView::mouseDoubleClickEvent(e);
-        return;
-    }
-    if (i.isValid())
-        emit cellDoubleClicked(m_model->sourceRow(i.row()));
-    e->accept();
-}
-
-void DataGrid::startDrag(Qt::DropActions supportedActions)
-{
-    const QList<int> rows = selectedSourceRows();
-    if (rows.isEmpty())
-        return;
-    emit dragRowsStarted(rows);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(m_model->mimeData(selectedIndexes()));
-    drag->exec(supportedActions, Qt::MoveAction);
-    emit dragRowsEnded();
-}
-
-void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
-{
-    QTableView::currentChanged(current, previous);
-    if (verticalHeader()->isVisible())
-        verticalHeader()->viewport()->update();
-    if (current.row() != previous.row() || !previous.isValid())
-        emit currentSourceRowChanged(current.isValid() ? m_model->sourceRow(current.row()) : -1);
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QTableView>
+#include <QWidget>
 #include <QVariant>
 #include <functional>
 
@@ -191,10 +192,13 @@ private:
     bool m_editable = false;
 };
 
+class GridView;
+
 // The list grid of every screen: shared styles, footer summaries over all
 // rows of the grid, look-up columns, multi-select helpers, the column filter
-// drop-downs (with the custom filter when enabled) and the filter bar.
-class DataGrid : public QTableView {
+// drop-downs (with the custom filter when enabled) and the filter bar. A
+// table view (view()) with the footer and the filter bar below it.
+class DataGrid : public QWidget {
     Q_OBJECT
 public:
     // Drag data of grid rows: the source rows, as text, one per line.
@@ -203,6 +207,7 @@ public:
     explicit DataGrid(QWidget* parent = nullptr);
     ~DataGrid() override;
 
+    QTableView* view() const;
     void setSourceModel(QAbstractItemModel* model);
     QAbstractItemModel* sourceModel() const { return m_model->source(); }
     GridModel* gridModel() const { return m_model; }
@@ -211,8 +216,9 @@ public:
     int addColumn(const QString& name, const QString& field, const QString& caption, bool visible = true);
     int columnIndex(const QString& name) const;  // by object name or field, -1
     GridColumn& column(int c) { return m_model->column(c); }
+    const GridColumn& column(int c) const { return m_model->column(c); }
     void setColumnVisible(int c, bool visible);
-    bool isColumnVisible(int c) const { return !isColumnHidden(c); }
+    bool isColumnVisible(int c) const;
     void setColumnLookup(int c, GridLookup* lookup);
     void setColumnFormat(int c, const QString& format);
     void setColumnReadOnly(int c, bool ro) { m_model->column(c).readOnly = ro; }
@@ -244,6 +250,7 @@ public:
     void setFilterActive(bool on) { m_model->setFilterActive(on); }
     bool isFilterActive() const { return m_model->isFilterActive(); }
     QString filterText() const { return m_model->filterText(); }
+    bool isFilterBarVisible() const;
     // Replaces the conditions of one column (an empty filter removes them).
     void setColumnFilter(int c, const GridFilter& f);
     GridFilter columnFilter(int c) const;
@@ -275,20 +282,13 @@ signals:
     void dragRowsStarted(const QList<int>& sourceRows);
     void dragRowsEnded();
 
-protected:
-    void updateGeometries() override;
-    void resizeEvent(QResizeEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void startDrag(Qt::DropActions supportedActions) override;
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-
 private:
-    void layoutBottom();
+    friend class GridView;
     void updateFilterBar();
     void openFilterMenu(int section);
-    int bottomHeight() const;
 
     GridModel* m_model;
+    GridView* m_view;
     GridHeader* m_header;
     GridFooter* m_footer;
     QWidget* m_filterBar;
@@ -298,6 +298,5 @@ private:
     bool m_footerVisible = false;
     bool m_columnFilter = true;
     bool m_customFilter = false;
-    bool m_rowIndicator = false;
     GridStyleSheet m_sheet;
 };

@@ -182,7 +182,7 @@ void TCorpListBase::buildUi()
     root->addWidget(split, 1);
 
     auto* status = new QStatusBar(this);
-    status->setSizeGripEnabled(true);
+    status->setSizeGripEnabled(false);
     dxStatusBar1 = new QLabel(kNormalStatus, status);
     dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
     status->addWidget(dxStatusBar1, 1);
