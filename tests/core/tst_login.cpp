@@ -70,6 +70,40 @@ private slots:
         AppTerminate::reset();
     }
 
+    void checkOnEachEngine_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void checkOnEachEngine()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        Database::exec(book.db(), "insert into Sys_user (User_name, password, User_Group, type) values (?,?,?,1)",
+                       {QStringLiteral("Alice"), PasswordHash::hash("alice-pw"), QStringLiteral("财务组")});
+        ScriptedPrompter prompter;
+        TLoginFrm dlg;
+        dlg.show();
+        QCOMPARE(dlg.cxComboBox_Username->count(), 2);
+        auto login = [&](const QString& user, const QString& pw) {
+            dlg.show();
+            dlg.setResult(QDialog::Rejected);
+            dlg.cxComboBox_Username->setEditText(user);
+            dlg.cxTextEdit_Password->setText(pw);
+            dlg.cxButton_Login->click();
+            return dlg.result() == QDialog::Accepted;
+        };
+        QVERIFY(!login("alice", "wrong"));
+        QVERIFY(!login("alice' --", "alice-pw"));
+        QCOMPARE(prompter.texts(), QStringList({kWrong, kWrong}));
+        QVERIFY(login("alice", "alice-pw"));
+        QCOMPARE(CurrUser->user_name, QStringLiteral("Alice"));
+        QCOMPARE(CurrUser->User_Group, QStringLiteral("财务组"));
+        QVERIFY(login(kAdmin, QString::fromLatin1(TestBook::kAdminPassword)));
+        QCOMPARE(CurrUser->user_name, kAdmin);
+        QCOMPARE(prompter.shown.size(), 2);
+    }
+
     void showFillsListsAndPreselects()
     {
         makeBooks();

@@ -1,5 +1,6 @@
 #include "ActionList.h"
 #include "AppError.h"
+#include "Database.h"
 #include "GuiSupport.h"
 #include "Public_data_model.h"
 #include "Public_unit.h"
@@ -444,6 +445,62 @@ private slots:
 
         GuiSupport::click(m_win->Image13, QPoint(3, 3));
         QTRY_VERIFY(m_win->isMinimized());
+    }
+
+    void rightsDecideWhatOpens()
+    {
+        makeWindow();
+        Database::exec(m_book->db(), "insert into Sys_user (User_name, password, User_Group, type) values (?,?,?,1)",
+                       {QStringLiteral("Bob"), QString(), QStringLiteral("销售组")});
+        CurrUser->SetValues(QStringLiteral("Bob"), QStringLiteral("销售组"));
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        m_win->RefreshLoginState();
+        m_win->PageControl1->setCurrentIndex(0);
+
+        // Bar button 1: its own action is open, the quotation list is not.
+        play("1:50,20");
+        m_win->BarClick(1);
+        QCOMPARE(m_win->PageControl1->currentIndex(), 5);
+        QCOMPARE(prompter.texts(), QStringList{kNoRightText});
+        QCOMPARE(prompter.shown[0].icon, QMessageBox::NoIcon);
+        QCOMPARE(tags(), QStringLiteral("3,1,1,1,1,1"));
+        // The launcher of the same screen: the application's error message.
+        prompter.clear();
+        GuiSupport::click(m_win->launcher("cxImage18")->picture(), QPoint(20, 20));
+        QCOMPARE(prompter.texts(), QStringList{kNoRightText});
+        QCOMPARE(prompter.shown[0].icon, QMessageBox::Critical);
+        // A menu item bound to a controlled action.
+        prompter.clear();
+        for (QAction* a : m_win->PopupMenu_Setting->actions())
+            if (a->objectName() == "N2")
+                a->trigger();
+        QCOMPARE(prompter.texts(), QStringList{kNoRightText});
+        QCOMPARE(opener.screens(), QStringList());
+
+        // Open to everyone: bar button 2, 基础商品, 系统设置, 关于..., 修改密码.
+        prompter.clear();
+        m_win->BarClick(2);
+        QCOMPARE(m_win->PageControl1->currentIndex(), 4);
+        QCOMPARE(tags(), QStringLiteral("1,3,1,1,1,1"));
+        GuiSupport::click(m_win->launcher("cxImage_baseGoods")->picture(), QPoint(20, 20));
+        for (QMenu* menu : {m_win->PopupMenu_Setting, m_win->PopupMenu_Help})
+            for (QAction* a : menu->actions())
+                if (a->objectName() == "N1" || a->objectName() == "N4" || a->objectName() == "N6")
+                    a->trigger();
+        QCOMPARE(opener.screens(),
+                 QStringList({"Tbase_goods_frm", "TSYS_ChangePassword_Frm", "TSYS_SystemSetting_Frm", "TAbout_Frm"}));
+        QCOMPARE(prompter.shown.size(), 0);
+
+        // A grant takes effect at once.
+        opener.clear();
+        GuiSupport::click(m_win->launcher("cxImage2")->picture(), QPoint(20, 20));
+        QCOMPARE(prompter.texts(), QStringList{kNoRightText});
+        Database::exec(m_book->db(), "insert into Sys_user_Operation (User_name, Action_id) select ?, id from "
+                                     "Sys_Operation_Table where Action_Name='action16' and Form_Name='main_frm'",
+                       {QStringLiteral("销售组")});
+        GuiSupport::click(m_win->launcher("cxImage2")->picture(), QPoint(20, 20));
+        QCOMPARE(opener.screens(), QStringList{"Tfrm_payout"});
     }
 
     void dragMovesTheWindow_data()
