@@ -1,5 +1,6 @@
 // Draws the main window's skin pictures into a folder (resources/Resource):
 //   kelvora_skin DIR
+#include "JpegFile.h"
 #include "SkinArt.h"
 #include "public_Style.h"
 
@@ -22,7 +23,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(dir);
     for (const SkinArt::SkinFile& f : SkinArt::skinFiles()) {
         const QString path = QDir(dir).filePath(f.name);
-        if (!f.image.save(path, "JPG", 95)) {
+        if (!JpegFile::write(f.image, path, 95)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }

@@ -1,5 +1,6 @@
 #include "SkinWidgets.h"
 
+#include "JpegFile.h"
 #include "public_Style.h"
 
 #include <QEnterEvent>
@@ -35,8 +36,8 @@ void PictureBox::setPainter(Painter painter)
 
 bool PictureBox::loadFile(const QString& path)
 {
-    QImage img;
-    if (!img.load(path))
+    const QImage img = JpegFile::read(path);
+    if (img.isNull())
         return false;
     m_image = img;
     m_fileName = path;

@@ -479,7 +479,7 @@ Launcher* Tmain_frm::addLauncher(QWidget* page, int row, int column, const QStri
     m_launchers.append(l);
     if (actionName.isEmpty()) {
         // 基础商品 opens its screen directly.
-        connect(l, &Launcher::clicked, this, [this] { openScreen(QStringLiteral("Tbase_goods_frm")); });
+        connect(l, &Launcher::clicked, this, [this] { openScreenGuarded(QStringLiteral("Tbase_goods_frm")); });
     } else {
         connect(l, &Launcher::clicked, this, [this, actionName] { ActionManager1->trigger(actionName); });
     }
@@ -510,7 +510,7 @@ void Tmain_frm::buildMenus()
     };
     item(PopupMenu_Setting, "N6", QStringLiteral("修改密码"), icon(u"密", blue), runs("Action_ChangePassword"));
     item(PopupMenu_Setting, "N1", QStringLiteral("系统设置"), icon(u"设", grey),
-         [this] { openScreen(QStringLiteral("TSYS_SystemSetting_Frm")); });
+         [this] { openScreenGuarded(QStringLiteral("TSYS_SystemSetting_Frm")); });
     separator(PopupMenu_Setting, "N7");
     item(PopupMenu_Setting, "N2", QStringLiteral("用户权限管理"), icon(u"权", green), runs("Action_ManuItemPowerManger"));
     separator(PopupMenu_Setting, "N10");
@@ -535,7 +535,7 @@ void Tmain_frm::buildMenus()
     PopupMenu_Help->setObjectName(QStringLiteral("PopupMenu_Help"));
     PopupMenu_Help->setFont(TPublic_StyleControl::songFont(12));
     item(PopupMenu_Help, "N4", QStringLiteral("关于..."), icon(u"关", blue),
-         [this] { openScreen(QStringLiteral("TAbout_Frm")); });
+         [this] { openScreenGuarded(QStringLiteral("TAbout_Frm")); });
 }
 
 // ---------------------------------------------------------------------------
@@ -692,6 +692,18 @@ void Tmain_frm::popupBelow(QMenu* menu, QToolButton* button)
 void Tmain_frm::openScreen(const QString& className, const QVariantMap& fields)
 {
     ScreenOpener::instance().open(className, fields);
+}
+
+void Tmain_frm::openScreenGuarded(const QString& className)
+{
+    // Commands without an action: their errors end here.
+    try {
+        openScreen(className);
+    } catch (const AppError& e) {
+        ActionList::showError(e.message());
+    } catch (const std::exception& e) {
+        ActionList::showError(QString::fromLocal8Bit(e.what()));
+    }
 }
 
 // ---------------------------------------------------------------------------

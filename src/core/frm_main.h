@@ -102,6 +102,7 @@ private:
     void setBarState(int n, SkinArt::BarState state);
     void loadSkin(PictureBox* box, const QString& file, const QImage& fallback);
     void openScreen(const QString& className, const QVariantMap& fields = {});
+    void openScreenGuarded(const QString& className);
     void selectPage(int index);
     void popupBelow(QMenu* menu, QToolButton* button);
 

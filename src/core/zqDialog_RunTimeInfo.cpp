@@ -1,5 +1,6 @@
 #include "zqDialog_RunTimeInfo.h"
 
+#include "frm_main.h"
 #include "public_Style.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ int charBytes(char32_t c)
 }
 
 TzqDialog_RuntimeInfo_Frm::TzqDialog_RuntimeInfo_Frm(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                           | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput)
 {
     setObjectName(QStringLiteral("zqDialog_RuntimeInfo_Frm"));
@@ -97,8 +98,8 @@ void TzqDialog_RuntimeInfo_Frm::SetRunInfoText(const QString& msg)
     m_message = cutMessage(msg);
     m_label->setText(m_message + m_dots);
     layoutToText();
-    // Centred over the main window (the active window), else the screen.
-    QWidget* over = QApplication::activeWindow();
+    // Centred over the main window, else the active window or the screen.
+    QWidget* over = main_frm && main_frm->isVisible() ? static_cast<QWidget*>(main_frm) : QApplication::activeWindow();
     QRect area = over && over != this ? over->frameGeometry()
                                       : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                                           : QRect(0, 0, 800, 600));

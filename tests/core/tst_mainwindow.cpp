@@ -313,7 +313,12 @@ private slots:
     {
         makeWindow();
         QVERIFY(QFile::remove(m_book->folder() + "Resource/active1.jpg"));
-        QVERIFY(QFile::remove(m_book->folder() + "Resource/hot2.jpg"));
+        {
+            // Not a JPEG at all.
+            QFile broken(m_book->folder() + "Resource/hot2.jpg");
+            QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            broken.write("GIF89a not a picture");
+        }
         QVERIFY(QFile::remove(m_book->folder() + "Resource/MenuB4_Down.jpg"));
         DataModule1->ADOConnection_Main().close();
         m_win->RefreshLoginState();
