@@ -23,7 +23,7 @@
 
 namespace {
 
-enum Icon { Zoom100, WholePage, FitWidth, First, Prev, Next, Last, Open, Save, Print, Excel, Html, Picture };
+enum Icon { IconZoom100, IconWholePage, IconFitWidth, IconFirst, IconPrev, IconNext, IconLast, IconOpen, IconSave, IconPrint, IconExcel, IconHtml, IconPicture };
 
 // The frame's own small pictures (ImageList16_Button).
 QIcon toolIcon(int which)
@@ -62,17 +62,17 @@ QIcon toolIcon(int which)
     f.setBold(true);
     p.setFont(f);
     switch (which) {
-    case Zoom100:
+    case IconZoom100:
         page(QRectF(2.5, 1.5, 11, 13));
         p.drawText(QRectF(2, 4, 12, 8), Qt::AlignCenter, QStringLiteral("1:1"));
         break;
-    case WholePage:
+    case IconWholePage:
         page(QRectF(3.5, 1.5, 9, 13));
         p.drawLine(QPointF(5, 4.5), QPointF(11, 4.5));
         p.drawLine(QPointF(5, 7.5), QPointF(11, 7.5));
         p.drawLine(QPointF(5, 10.5), QPointF(9, 10.5));
         break;
-    case FitWidth:
+    case IconFitWidth:
         page(QRectF(1.5, 2.5, 13, 11));
         p.setPen(QPen(blue, 1.2));
         p.drawLine(QPointF(3.5, 8), QPointF(12.5, 8));
@@ -81,48 +81,48 @@ QIcon toolIcon(int which)
         p.drawLine(QPointF(12.5, 8), QPointF(10, 5.5));
         p.drawLine(QPointF(12.5, 8), QPointF(10, 10.5));
         break;
-    case First:
+    case IconFirst:
         p.fillRect(QRectF(3, 3, 1.6, 10), blue);
         triangle(6, true);
         break;
-    case Prev:
+    case IconPrev:
         triangle(5, true);
         break;
-    case Next:
+    case IconNext:
         triangle(6, false);
         break;
-    case Last:
+    case IconLast:
         triangle(5, false);
         p.fillRect(QRectF(11.4, 3, 1.6, 10), blue);
         break;
-    case Open:
+    case IconOpen:
         p.setBrush(QColor(235, 190, 80));
         p.drawRect(QRectF(1.5, 4.5, 12, 9));
         p.drawRect(QRectF(1.5, 3, 5, 1.5));
         break;
-    case Save:
+    case IconSave:
         p.setBrush(blue);
         p.drawRect(QRectF(2.5, 2.5, 11, 11));
         p.fillRect(QRectF(5, 3, 6, 4), Qt::white);
         p.fillRect(QRectF(4.5, 9.5, 7, 3.5), QColor(200, 200, 200));
         break;
-    case Print:
+    case IconPrint:
         page(QRectF(4.5, 1.5, 7, 5));
         p.setBrush(QColor(160, 160, 160));
         p.drawRect(QRectF(1.5, 6.5, 13, 6));
         page(QRectF(4.5, 10.5, 7, 4));
         break;
-    case Excel:
-    case Html:
-    case Picture: {
-        const QColor c = which == Excel ? QColor(30, 120, 60) : which == Html ? QColor(200, 90, 30) : QColor(110, 60, 170);
+    case IconExcel:
+    case IconHtml:
+    case IconPicture: {
+        const QColor c = which == IconExcel ? QColor(30, 120, 60) : which == IconHtml ? QColor(200, 90, 30) : QColor(110, 60, 170);
         page(QRectF(2.5, 1.5, 11, 13));
         p.fillRect(QRectF(1, 7, 14, 7), c);
         p.setPen(Qt::white);
         f.setPixelSize(6);
         p.setFont(f);
         p.drawText(QRectF(1, 7, 14, 7), Qt::AlignCenter,
-                   which == Excel ? QStringLiteral("XLS") : which == Html ? QStringLiteral("HTM") : QStringLiteral("JPG"));
+                   which == IconExcel ? QStringLiteral("XLS") : which == IconHtml ? QStringLiteral("HTM") : QStringLiteral("JPG"));
         break;
     }
     }
@@ -148,22 +148,22 @@ TReport_Previwe_Frame::TReport_Previwe_Frame(QWidget* parent) : QFrame(parent)
 
     m_zoomGroup = new QButtonGroup(this);
     m_zoomGroup->setExclusive(true);
-    ToolButton1 = addButton("ToolButton1", QStringLiteral("100%"), Zoom100, true);
-    ToolButton2 = addButton("ToolButton2", QStringLiteral("显示整页"), WholePage, true);
-    ToolButton3 = addButton("ToolButton3", QStringLiteral("适应窗口大小"), FitWidth, true);
+    ToolButton1 = addButton("ToolButton1", QStringLiteral("100%"), IconZoom100, true);
+    ToolButton2 = addButton("ToolButton2", QStringLiteral("显示整页"), IconWholePage, true);
+    ToolButton3 = addButton("ToolButton3", QStringLiteral("适应窗口大小"), IconFitWidth, true);
     ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton4"));
-    ToolButton5 = addButton("ToolButton5", QStringLiteral("最前一页"), First);
-    ToolButton6 = addButton("ToolButton6", QStringLiteral("前一页"), Prev);
-    ToolButton7 = addButton("ToolButton7", QStringLiteral("后一页"), Next);
-    ToolButton8 = addButton("ToolButton8", QStringLiteral("最末一页"), Last);
+    ToolButton5 = addButton("ToolButton5", QStringLiteral("最前一页"), IconFirst);
+    ToolButton6 = addButton("ToolButton6", QStringLiteral("前一页"), IconPrev);
+    ToolButton7 = addButton("ToolButton7", QStringLiteral("后一页"), IconNext);
+    ToolButton8 = addButton("ToolButton8", QStringLiteral("最末一页"), IconLast);
     ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton9"));
-    ToolButton10 = addButton("ToolButton10", QStringLiteral("打开报表文件"), Open);
-    ToolButton11 = addButton("ToolButton11", QStringLiteral("保存报表"), Save);
-    ToolButton12 = addButton("ToolButton12", QStringLiteral("打印"), Print);
+    ToolButton10 = addButton("ToolButton10", QStringLiteral("打开报表文件"), IconOpen);
+    ToolButton11 = addButton("ToolButton11", QStringLiteral("保存报表"), IconSave);
+    ToolButton12 = addButton("ToolButton12", QStringLiteral("打印"), IconPrint);
     ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton13"));
-    ToolButton16 = addButton("ToolButton16", QStringLiteral("输出为Excel文档"), Excel);
-    ToolButton14 = addButton("ToolButton14", QStringLiteral("输出为HTML文档"), Html);
-    ToolButton17 = addButton("ToolButton17", QStringLiteral("输出为图片"), Picture);
+    ToolButton16 = addButton("ToolButton16", QStringLiteral("输出为Excel文档"), IconExcel);
+    ToolButton14 = addButton("ToolButton14", QStringLiteral("输出为HTML文档"), IconHtml);
+    ToolButton17 = addButton("ToolButton17", QStringLiteral("输出为图片"), IconPicture);
     ToolButton1->setChecked(true);
 
     connect(ToolButton1, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton1Click);
