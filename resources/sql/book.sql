@@ -1,21 +1,618 @@
 -- Schema of an account book.
+--
+-- Names are never quoted: PostgreSQL folds them to lower case, so statements
+-- reach every table and column in any letter case. Money and quantities are
+-- exact NUMERIC; codes are VARCHAR (no blank padding); dates are ISO text in
+-- SQLite and TIMESTAMP in PostgreSQL. Rows are linked by text codes; every link
+-- code is indexed. Text that is compared without regard to letter case has a
+-- NOCASE collation in SQLite and is compared through LOWER() in statements that
+-- must behave the same on both engines (the unique indexes use LOWER()).
+
 CREATE TABLE Sys_Schema_Version (
   version INTEGER NOT NULL
 );
 
-CREATE TABLE unit (
-  id {{AUTOID}},
-  unit_code VARCHAR(20) NOT NULL,
-  unit_name VARCHAR(50)
-);
+-- ---------------------------------------------------------------------------
+-- System tables
+-- ---------------------------------------------------------------------------
 
+-- Users (type 1, User_Group = their group's name) and groups (type 0, User_Group = '0').
 CREATE TABLE Sys_user (
   id {{AUTOID}},
   User_name VARCHAR(50) {{NOCASE}} NOT NULL,
   password VARCHAR(255),
   telephone VARCHAR(50),
   email VARCHAR(100),
-  User_Group VARCHAR(50),
+  User_Group VARCHAR(50) {{NOCASE}},
   Remark VARCHAR(255),
-  type INTEGER DEFAULT 1
+  type INTEGER NOT NULL DEFAULT 1
 );
+CREATE UNIQUE INDEX ux_Sys_user_name ON Sys_user (LOWER(User_name));
+CREATE INDEX ix_Sys_user_group ON Sys_user (LOWER(User_Group));
+
+-- Commands under rights control: lower-case action and screen-object names.
+CREATE TABLE Sys_Operation_Table (
+  id {{AUTOID}},
+  Action_Name VARCHAR(50) {{NOCASE}},
+  Action_Title VARCHAR(50),
+  Form_Name VARCHAR(50) {{NOCASE}},
+  Parent_Model VARCHAR(50) {{NOCASE}},
+  Parent_ID VARCHAR(50),
+  isControl INTEGER DEFAULT 1
+);
+CREATE INDEX ix_Sys_Operation_Table_action ON Sys_Operation_Table (LOWER(Action_Name), LOWER(Form_Name));
+
+-- Rights granted to groups.
+CREATE TABLE Sys_user_Operation (
+  id {{AUTOID}},
+  User_name VARCHAR(50) {{NOCASE}},
+  Action_id INTEGER
+);
+CREATE INDEX ix_Sys_user_Operation_user ON Sys_user_Operation (LOWER(User_name));
+CREATE INDEX ix_Sys_user_Operation_action ON Sys_user_Operation (Action_id);
+
+-- Work table of the rights editor; holds no data between uses.
+CREATE TABLE temp_User_Operation (
+  id INTEGER,
+  action_name VARCHAR(50),
+  action_title VARCHAR(50),
+  form_name VARCHAR(50),
+  parent_model VARCHAR(50),
+  parent_id VARCHAR(50),
+  isControl INTEGER,
+  user_name VARCHAR(50),
+  img_no INTEGER
+);
+
+-- The using firm: one row.
+CREATE TABLE Sys_Corp (
+  id {{AUTOID}},
+  Corp_name VARCHAR(255),
+  Corp_telephone VARCHAR(255),
+  Corp_address VARCHAR(255),
+  Tax_no VARCHAR(255),
+  Bank_code VARCHAR(255),
+  Linkman_name VARCHAR(255),
+  Linkman_telephone VARCHAR(255),
+  Linkman_email VARCHAR(255)
+);
+
+-- Counters of the numbering routine: one row per (table, column) key, lower-case.
+CREATE TABLE Sys_ID_Autoincrement (
+  tablename VARCHAR(100) NOT NULL,
+  fieldname VARCHAR(100) NOT NULL,
+  CurrID VARCHAR(50)
+);
+CREATE UNIQUE INDEX ux_Sys_ID_Autoincrement_key ON Sys_ID_Autoincrement (LOWER(tablename), LOWER(fieldname));
+
+-- Value lists: a list name bound to a (table, column) pair ...
+CREATE TABLE Sys_Status_Describe_head (
+  id {{AUTOID}},
+  TableName VARCHAR(100) {{NOCASE}},
+  FieldName VARCHAR(100) {{NOCASE}},
+  paramentName VARCHAR(225) {{NOCASE}},
+  isSystem_Param INTEGER DEFAULT 0
+);
+CREATE INDEX ix_Sys_Status_Describe_head_pair ON Sys_Status_Describe_head (LOWER(TableName), LOWER(FieldName));
+CREATE INDEX ix_Sys_Status_Describe_head_name ON Sys_Status_Describe_head (paramentName);
+
+-- ... and its numbered entries (StatusValue: decimal digits, unique within a list).
+CREATE TABLE Sys_Status_Describe (
+  id {{AUTOID}},
+  StatusValue VARCHAR(20),
+  StatusName VARCHAR(20),
+  ParamentName VARCHAR(225) {{NOCASE}},
+  blank1_Str VARCHAR(50),
+  blank2_Str VARCHAR(50),
+  blank3_Int NUMERIC(18,2),
+  blank4_Int NUMERIC(18,2),
+  blank5_Int NUMERIC(18,2),
+  blank6_Int NUMERIC(18,2)
+);
+CREATE UNIQUE INDEX ux_Sys_Status_Describe_value ON Sys_Status_Describe (ParamentName, StatusValue);
+
+-- ---------------------------------------------------------------------------
+-- Master data
+-- ---------------------------------------------------------------------------
+
+CREATE TABLE unit (
+  id {{AUTOID}},
+  unit_code VARCHAR(20) NOT NULL,
+  Unit_name VARCHAR(50),
+  remark VARCHAR(255)
+);
+CREATE UNIQUE INDEX ux_unit_code ON unit (unit_code);
+
+-- Goods categories: a tree, top-level rows have Parent_id -1.
+CREATE TABLE goods_group (
+  id {{AUTOID}},
+  Class_name VARCHAR(50),
+  Parent_id INTEGER,
+  ico_no INTEGER DEFAULT 0,
+  Class_Size VARCHAR(50),
+  Class_Unit VARCHAR(20)
+);
+CREATE INDEX ix_goods_group_parent ON goods_group (Parent_id);
+
+CREATE TABLE goods (
+  id {{AUTOID}},
+  code VARCHAR(20),
+  Goods_name VARCHAR(100),
+  Goods_model VARCHAR(100),
+  Goods_size VARCHAR(100),
+  Goods_unit VARCHAR(20),
+  Average_price NUMERIC(18,4),
+  Default_price NUMERIC(18,4),
+  Mix_storage_count INTEGER,
+  Max_storage_count INTEGER,
+  remark VARCHAR(255),
+  Keyin_person VARCHAR(20),
+  Keyin_time {{DATETIME}},
+  Update_time {{DATETIME}},
+  Goods_class INTEGER,
+  PicturePath VARCHAR(255),
+  purchase_price NUMERIC(18,4),
+  Default_Qty NUMERIC(18,0),
+  Default_TotalPrice NUMERIC(18,2),
+  Corp_Goods_Code VARCHAR(50),
+  Provide_corp VARCHAR(20)
+);
+CREATE UNIQUE INDEX ux_goods_code ON goods (code);
+CREATE INDEX ix_goods_class ON goods (Goods_class);
+CREATE INDEX ix_goods_unit ON goods (Goods_unit);
+CREATE INDEX ix_goods_provider ON goods (Provide_corp);
+
+-- Customer and supplier categories: the root has Parent_id -1 and CorpType 0;
+-- every other category has CorpType 1.
+CREATE TABLE Client_group (
+  id {{AUTOID}},
+  Class_name VARCHAR(50),
+  Parent_id INTEGER,
+  ico_no INTEGER DEFAULT 0,
+  CorpType INTEGER DEFAULT 1
+);
+CREATE INDEX ix_Client_group_parent ON Client_group (Parent_id);
+
+CREATE TABLE Provider_group (
+  id {{AUTOID}},
+  Class_name VARCHAR(50),
+  Parent_id INTEGER,
+  ico_no INTEGER DEFAULT 0,
+  CorpType INTEGER DEFAULT 1
+);
+CREATE INDEX ix_Provider_group_parent ON Provider_group (Parent_id);
+
+CREATE TABLE Client (
+  ID {{AUTOID}},
+  Corp_code VARCHAR(20),
+  Linkman_name VARCHAR(20),
+  LinkMan_mobile VARCHAR(20),
+  LinkMan_Telephone VARCHAR(20),
+  Linkman_foreign_telephone VARCHAR(30),
+  Linkman_Fax VARCHAR(20),
+  Linkman_Email VARCHAR(50),
+  Linkman_postalcode VARCHAR(10),
+  Linkman_country VARCHAR(20),
+  Corp_name VARCHAR(50),
+  corp_Telephone VARCHAR(50),
+  Corp_address VARCHAR(255),
+  China_Linkman_name VARCHAR(20),
+  QQ VARCHAR(50),
+  GroupClass INTEGER,
+  remark VARCHAR(255),
+  recipients VARCHAR(50)
+);
+CREATE INDEX ix_Client_code ON Client (Corp_code);
+CREATE INDEX ix_Client_group ON Client (GroupClass);
+
+CREATE TABLE Provider (
+  ID {{AUTOID}},
+  Corp_code VARCHAR(20),
+  remark VARCHAR(255),
+  provider_name VARCHAR(50),
+  provider_mobile VARCHAR(50),
+  provider_Fax VARCHAR(50),
+  provider_QQ VARCHAR(50),
+  provider_Telephone VARCHAR(50),
+  provider_Linkman1 VARCHAR(50),
+  provider_Linkman2 VARCHAR(50),
+  provider_Linkman1_Tel VARCHAR(50),
+  provider_Linkman2_Tel VARCHAR(50),
+  provider_BankUserName VARCHAR(50),
+  provider_BankNo1 VARCHAR(50),
+  provider_BankNo2 VARCHAR(50),
+  provider_Send_Tel VARCHAR(50),
+  provider_Receipt_Tel VARCHAR(50),
+  provider_Corp_Name VARCHAR(255),
+  provider_Corp_Address VARCHAR(255),
+  GroupClass INTEGER
+);
+CREATE INDEX ix_Provider_code ON Provider (Corp_code);
+CREATE INDEX ix_Provider_group ON Provider (GroupClass);
+
+-- Customers of the order forms and their categories (the root has Parent_id 0,
+-- which stays clear of every negated id in the order form's customer tree).
+CREATE TABLE customer_group (
+  id {{AUTOID}},
+  Class_name VARCHAR(50),
+  Parent_id INTEGER
+);
+CREATE INDEX ix_customer_group_parent ON customer_group (Parent_id);
+
+CREATE TABLE customer_provider (
+  id {{AUTOID}},
+  corp_code VARCHAR(20),
+  Corp_name VARCHAR(100),
+  boss_name VARCHAR(30),
+  Boss_mobile VARCHAR(50),
+  Customer_Group INTEGER
+);
+CREATE INDEX ix_customer_provider_code ON customer_provider (corp_code);
+CREATE INDEX ix_customer_provider_group ON customer_provider (Customer_Group);
+
+-- The price sheet: the default row and one row per customer. Both tables have
+-- the same columns in the same order (rows are copied with SELECT *), so
+-- neither has a surrogate key.
+CREATE TABLE base_Pelmora_Price_Table (
+  Corp_code VARCHAR(20),
+  A101 NUMERIC(18,2), A102 NUMERIC(18,2), A103 NUMERIC(18,2),
+  A_Remark TEXT,
+  B101 NUMERIC(18,2), B102 NUMERIC(18,2), B103 NUMERIC(18,2),
+  B201 NUMERIC(18,2), B202 NUMERIC(18,2), B203 NUMERIC(18,2),
+  B_Remark TEXT,
+  C101 NUMERIC(18,2), C102 NUMERIC(18,2), C103 NUMERIC(18,2),
+  C201 NUMERIC(18,2), C202 NUMERIC(18,2), C203 NUMERIC(18,2),
+  C_Remark TEXT,
+  D101 NUMERIC(18,2), D102 NUMERIC(18,2), D103 NUMERIC(18,2), D104 NUMERIC(18,2),
+  D201 NUMERIC(18,2), D202 NUMERIC(18,2), D203 NUMERIC(18,2), D204 NUMERIC(18,2),
+  D_Remark TEXT,
+  E101 NUMERIC(18,2), E102 NUMERIC(18,2), E103 NUMERIC(18,2),
+  E201 NUMERIC(18,2), E202 NUMERIC(18,2), E203 NUMERIC(18,2),
+  E_Remark TEXT,
+  All_Remark TEXT
+);
+
+CREATE TABLE base_Pelmora_Customer_price_Table (
+  Corp_code VARCHAR(20),
+  A101 NUMERIC(18,2), A102 NUMERIC(18,2), A103 NUMERIC(18,2),
+  A_Remark TEXT,
+  B101 NUMERIC(18,2), B102 NUMERIC(18,2), B103 NUMERIC(18,2),
+  B201 NUMERIC(18,2), B202 NUMERIC(18,2), B203 NUMERIC(18,2),
+  B_Remark TEXT,
+  C101 NUMERIC(18,2), C102 NUMERIC(18,2), C103 NUMERIC(18,2),
+  C201 NUMERIC(18,2), C202 NUMERIC(18,2), C203 NUMERIC(18,2),
+  C_Remark TEXT,
+  D101 NUMERIC(18,2), D102 NUMERIC(18,2), D103 NUMERIC(18,2), D104 NUMERIC(18,2),
+  D201 NUMERIC(18,2), D202 NUMERIC(18,2), D203 NUMERIC(18,2), D204 NUMERIC(18,2),
+  D_Remark TEXT,
+  E101 NUMERIC(18,2), E102 NUMERIC(18,2), E103 NUMERIC(18,2),
+  E201 NUMERIC(18,2), E202 NUMERIC(18,2), E203 NUMERIC(18,2),
+  E_Remark TEXT,
+  All_Remark TEXT
+);
+CREATE INDEX ix_base_Pelmora_Customer_price_code ON base_Pelmora_Customer_price_Table (Corp_code);
+
+-- ---------------------------------------------------------------------------
+-- Quotations and their receipts
+-- ---------------------------------------------------------------------------
+
+CREATE TABLE Quotation_Head (
+  id {{AUTOID}},
+  BillNo VARCHAR(20),
+  ClientNo VARCHAR(20),
+  Link_man VARCHAR(30),
+  telephon VARCHAR(50),
+  Rummery VARCHAR(100),
+  Country VARCHAR(20),
+  Order_Date {{DATETIME}},
+  Send_Date {{DATETIME}},
+  PayOver_Date {{DATETIME}},
+  Keyin_Date {{DATETIME}},
+  Keyin_User VARCHAR(20),
+  isPigeonhole INTEGER DEFAULT 0,
+  IsDelete INTEGER DEFAULT 0,
+  isPay INTEGER DEFAULT 0,
+  Freight NUMERIC(18,2),
+  earnest NUMERIC(18,2),
+  preferential NUMERIC(18,2),
+  Remark VARCHAR(255),
+  Add_ClientName VARCHAR(50),
+  state BOOLEAN DEFAULT TRUE
+);
+CREATE UNIQUE INDEX ux_Quotation_Head_BillNo ON Quotation_Head (BillNo);
+CREATE INDEX ix_Quotation_Head_ClientNo ON Quotation_Head (ClientNo);
+CREATE INDEX ix_Quotation_Head_Keyin_Date ON Quotation_Head (Keyin_Date);
+
+CREATE TABLE Quotation_Detail (
+  id {{AUTOID}},
+  HeadNo VARCHAR(20),
+  GoodsNo VARCHAR(20),
+  QTY NUMERIC(18,4),
+  Price NUMERIC(18,2),
+  Total_Price NUMERIC(18,2),
+  purchase_Price NUMERIC(18,2),
+  Gain_Money NUMERIC(18,2),
+  Remark VARCHAR(255),
+  SortNo INTEGER
+);
+CREATE INDEX ix_Quotation_Detail_HeadNo ON Quotation_Detail (HeadNo);
+CREATE INDEX ix_Quotation_Detail_GoodsNo ON Quotation_Detail (GoodsNo);
+
+-- remark is as wide as the quotation's Remark that a new receipt copies.
+CREATE TABLE Receipt_Head (
+  id {{AUTOID}},
+  QuotationNo VARCHAR(50),
+  BillNo VARCHAR(50),
+  TotalPrice NUMERIC(18,0),
+  BillType INTEGER,
+  keyin_User VARCHAR(50),
+  keyin_Date {{DATETIME}},
+  remark VARCHAR(255),
+  state BOOLEAN DEFAULT TRUE
+);
+CREATE INDEX ix_Receipt_Head_QuotationNo ON Receipt_Head (QuotationNo);
+CREATE INDEX ix_Receipt_Head_BillNo ON Receipt_Head (BillNo);
+CREATE INDEX ix_Receipt_Head_keyin_Date ON Receipt_Head (keyin_Date);
+
+-- Receipt lines belong to the quotation (HeadNo = the quotation's BillNo). Name
+-- and size are as wide as the goods columns they are generated from.
+CREATE TABLE Receipt_Detail (
+  id {{AUTOID}},
+  HeadNo VARCHAR(50),
+  GoodsClassName VARCHAR(100),
+  GoodsClassSize VARCHAR(100),
+  GoodsClassUnit VARCHAR(50),
+  QTY INTEGER,
+  Price INTEGER,
+  Total_Price INTEGER,
+  Remark VARCHAR(50)
+);
+CREATE INDEX ix_Receipt_Detail_HeadNo ON Receipt_Detail (HeadNo);
+
+-- Whole-number columns: PostgreSQL rounds a fraction half away from zero as it
+-- stores it; SQLite keeps what it is given, so these triggers do the same there.
+--@sqlite CREATE TRIGGER tr_Receipt_Head_whole_ins AFTER INSERT ON Receipt_Head BEGIN UPDATE Receipt_Head SET TotalPrice = CAST(ROUND(TotalPrice) AS INTEGER) WHERE id = NEW.id AND TotalPrice <> ROUND(TotalPrice); END;
+--@sqlite CREATE TRIGGER tr_Receipt_Head_whole_upd AFTER UPDATE OF TotalPrice ON Receipt_Head BEGIN UPDATE Receipt_Head SET TotalPrice = CAST(ROUND(TotalPrice) AS INTEGER) WHERE id = NEW.id AND TotalPrice <> ROUND(TotalPrice); END;
+--@sqlite CREATE TRIGGER tr_Receipt_Detail_whole_ins AFTER INSERT ON Receipt_Detail BEGIN UPDATE Receipt_Detail SET QTY = CAST(ROUND(QTY) AS INTEGER), Price = CAST(ROUND(Price) AS INTEGER), Total_Price = CAST(ROUND(Total_Price) AS INTEGER) WHERE id = NEW.id; END;
+--@sqlite CREATE TRIGGER tr_Receipt_Detail_whole_upd AFTER UPDATE OF QTY, Price, Total_Price ON Receipt_Detail BEGIN UPDATE Receipt_Detail SET QTY = CAST(ROUND(QTY) AS INTEGER), Price = CAST(ROUND(Price) AS INTEGER), Total_Price = CAST(ROUND(Total_Price) AS INTEGER) WHERE id = NEW.id; END;
+
+-- ---------------------------------------------------------------------------
+-- Order forms and the forms generated from them
+-- ---------------------------------------------------------------------------
+
+CREATE TABLE Pelmora_Order_Form_head (
+  ID {{AUTOID}},
+  Order_Form_Code VARCHAR(20),
+  corp_code VARCHAR(20),
+  Order_Date {{DATETIME}},
+  Send_Date {{DATETIME}},
+  PayOver_Date {{DATETIME}},
+  Contract_No VARCHAR(30),
+  Link_man VARCHAR(30),
+  User_name VARCHAR(30),
+  Remark_WorkForm VARCHAR(255),
+  Remark_ShipmentForm VARCHAR(255),
+  Keyin_Date {{DATETIME}},
+  isPigeonhole INTEGER DEFAULT 0,
+  IsDelete INTEGER DEFAULT 0,
+  isPay INTEGER DEFAULT 0,
+  earnest NUMERIC(18,2),
+  preferential NUMERIC(18,2),
+  telephon VARCHAR(50),
+  Gain_Customer_Name VARCHAR(50)
+);
+CREATE UNIQUE INDEX ux_Pelmora_Order_Form_head_code ON Pelmora_Order_Form_head (Order_Form_Code);
+CREATE INDEX ix_Pelmora_Order_Form_head_corp ON Pelmora_Order_Form_head (corp_code);
+
+-- Coded columns hold entry numbers of the value list of (this table, column).
+CREATE TABLE Pelmora_Order_Form_Detail (
+  ID {{AUTOID}},
+  Head_Code VARCHAR(20),
+  Goods_Code VARCHAR(20),
+  Goods_Type INTEGER,
+  Goods_name INTEGER,
+  Colour INTEGER,
+  QTY NUMERIC(18,4),
+  Goods_Unit INTEGER,
+  Model_Size VARCHAR(50),
+  Model_DiJiao VARCHAR(50),
+  Model_Lock_Position INTEGER,
+  Glass_Technics VARCHAR(50),
+  Glass_Type INTEGER,
+  Glass_Type2 INTEGER,
+  Lock_Size INTEGER,
+  Lock_Install_Condition INTEGER,
+  Lock_Fittings VARCHAR(255),
+  Goods_Status INTEGER DEFAULT 0,
+  Remark_WorkForm VARCHAR(255),
+  Remark_ShipmentForm VARCHAR(255),
+  Price NUMERIC(18,2),
+  Total_Price NUMERIC(18,2)
+);
+CREATE INDEX ix_Pelmora_Order_Form_Detail_head ON Pelmora_Order_Form_Detail (Head_Code);
+CREATE UNIQUE INDEX ux_Pelmora_Order_Form_Detail_code ON Pelmora_Order_Form_Detail (Head_Code, Goods_Code);
+
+CREATE TABLE Pelmora_Work_Form_Head (
+  id {{AUTOID}},
+  Work_Form_Code VARCHAR(20),
+  Order_Form_Code VARCHAR(20),
+  KeyIn_Date {{DATETIME}},
+  KeyIn_Person VARCHAR(50)
+);
+CREATE INDEX ix_Pelmora_Work_Form_Head_code ON Pelmora_Work_Form_Head (Work_Form_Code);
+CREATE INDEX ix_Pelmora_Work_Form_Head_order ON Pelmora_Work_Form_Head (Order_Form_Code);
+
+CREATE TABLE Pelmora_Work_Form_Detail (
+  id {{AUTOID}},
+  head_Code VARCHAR(20),
+  Order_Form_Code VARCHAR(20),
+  goods_code VARCHAR(20)
+);
+CREATE INDEX ix_Pelmora_Work_Form_Detail_head ON Pelmora_Work_Form_Detail (head_Code);
+CREATE INDEX ix_Pelmora_Work_Form_Detail_order ON Pelmora_Work_Form_Detail (Order_Form_Code);
+
+CREATE TABLE Pelmora_Ware_Out_Form_Head (
+  id {{AUTOID}},
+  Ware_Out_Form_Code VARCHAR(20),
+  KeyIn_Date {{DATETIME}},
+  KeyIn_Person VARCHAR(50)
+);
+CREATE INDEX ix_Pelmora_Ware_Out_Form_Head_code ON Pelmora_Ware_Out_Form_Head (Ware_Out_Form_Code);
+
+CREATE TABLE Pelmora_Ware_Out_Form_Detail (
+  id {{AUTOID}},
+  head_code VARCHAR(20),
+  DetailNames TEXT,
+  Fittings TEXT
+);
+CREATE INDEX ix_Pelmora_Ware_Out_Form_Detail_head ON Pelmora_Ware_Out_Form_Detail (head_code);
+
+CREATE TABLE Pelmora_Shipment_Form_Head (
+  id {{AUTOID}},
+  Shipment_Form_Code VARCHAR(20),
+  KeyIn_Date {{DATETIME}},
+  KeyIn_Person VARCHAR(50),
+  RecivePerson_Telephone VARCHAR(50)
+);
+CREATE INDEX ix_Pelmora_Shipment_Form_Head_code ON Pelmora_Shipment_Form_Head (Shipment_Form_Code);
+
+CREATE TABLE Pelmora_Shipment_Form_Detail (
+  id {{AUTOID}},
+  head_code VARCHAR(20),
+  goods_id VARCHAR(20),
+  goods_code VARCHAR(20)
+);
+CREATE INDEX ix_Pelmora_Shipment_Form_Detail_head ON Pelmora_Shipment_Form_Detail (head_code);
+
+-- ---------------------------------------------------------------------------
+-- Expenses (subject "0" transport, "1" wages, "2" sundries, "3" remittance)
+-- ---------------------------------------------------------------------------
+
+CREATE TABLE payout (
+  id {{AUTOID}},
+  paytime {{DATETIME}},
+  subject VARCHAR(50),
+  totalprice INTEGER,
+  remark VARCHAR(50)
+);
+CREATE INDEX ix_payout_paytime ON payout (paytime);
+CREATE INDEX ix_payout_subject ON payout (subject);
+
+-- ---------------------------------------------------------------------------
+-- Saved queries. Every column name of a view is unique.
+-- ---------------------------------------------------------------------------
+
+-- One row per live quotation (IsDelete 0), with or without lines and receipts.
+-- Lines and receipts are summed per quotation before they are joined, so no sum
+-- is multiplied. The computed columns, all rounded to cents:
+--   sum_Goods_Price      sum of the lines' Total_Price (goods total)
+--   sum_Gain_Money       sum of the lines' Gain_Money
+--   sum_goods_cost_price sum of the lines' QTY * purchase_Price
+--   sum_payed_money      sum of the receipts' TotalPrice (received)
+--   Total_Price          sum_Goods_Price + Freight - preferential (receivable)
+--   total_Gain_Money     sum_Gain_Money - preferential
+--   Leave_money          Total_Price - sum_payed_money (not yet received)
+--   isPayAll             '未收款' nothing received, '部分收款' less than Total_Price,
+--                        '已收清' exactly Total_Price, '超额收款' more than that
+--   state_desc           '单据生效' when state is true, otherwise '单据失效'
+-- Missing amounts count as 0.
+CREATE VIEW Query_Quotation_Head_list AS
+SELECT q.*,
+  ROUND(q.Total_Price - q.sum_payed_money, 2) AS Leave_money,
+  CASE WHEN q.sum_payed_money <= 0 THEN '未收款'
+       WHEN q.sum_payed_money < q.Total_Price THEN '部分收款'
+       WHEN q.sum_payed_money = q.Total_Price THEN '已收清'
+       ELSE '超额收款' END AS isPayAll,
+  CASE WHEN q.state THEN '单据生效' ELSE '单据失效' END AS state_desc
+FROM (
+  SELECT h.id, h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
+    h.Order_Date, h.Send_Date, h.PayOver_Date, h.Keyin_Date, h.Keyin_User,
+    h.isPigeonhole, h.IsDelete, h.isPay, h.Freight, h.earnest, h.preferential,
+    h.Remark, h.Add_ClientName, h.state,
+    COALESCE(g.goods_price, 0) AS sum_Goods_Price,
+    COALESCE(g.gain_money, 0) AS sum_Gain_Money,
+    COALESCE(g.cost_price, 0) AS sum_goods_cost_price,
+    COALESCE(r.payed_money, 0) AS sum_payed_money,
+    ROUND(COALESCE(g.goods_price, 0) + COALESCE(h.Freight, 0) - COALESCE(h.preferential, 0), 2) AS Total_Price,
+    ROUND(COALESCE(g.gain_money, 0) - COALESCE(h.preferential, 0), 2) AS total_Gain_Money
+  FROM Quotation_Head h
+  LEFT JOIN (SELECT HeadNo,
+               ROUND(SUM(Total_Price), 2) AS goods_price,
+               ROUND(SUM(Gain_Money), 2) AS gain_money,
+               ROUND(SUM(QTY * purchase_Price), 2) AS cost_price
+             FROM Quotation_Detail GROUP BY HeadNo) g ON g.HeadNo = h.BillNo
+  LEFT JOIN (SELECT QuotationNo, ROUND(SUM(TotalPrice), 2) AS payed_money
+             FROM Receipt_Head GROUP BY QuotationNo) r ON r.QuotationNo = h.BillNo
+  WHERE COALESCE(h.IsDelete, 0) = 0
+) q;
+
+-- One row per goods record with its unit's name and its supplier.
+CREATE VIEW Query_Goods_With_Corp_Unit AS
+SELECT g.code, g.Goods_name, g.Goods_size, u.Unit_name, g.Corp_Goods_Code,
+  p.provider_name, p.Corp_code
+FROM goods g
+LEFT JOIN unit u ON u.unit_code = g.Goods_unit
+LEFT JOIN Provider p ON p.ID = (SELECT MIN(p2.ID) FROM Provider p2 WHERE p2.Corp_code = g.Provide_corp);
+
+-- One row per quotation head with its customer and its totals, for the prints.
+-- The names stay clear of the line and receipt columns that the prints select
+-- beside it (no id; the head's Remark is Head_Remark).
+--   Client_Name  the name typed on the quotation, else the linked customer's name
+CREATE VIEW Query_tmp AS
+SELECT h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
+  h.Order_Date, h.Send_Date, h.PayOver_Date, h.Keyin_Date, h.Keyin_User,
+  h.isPigeonhole, h.IsDelete, h.isPay, h.Freight, h.earnest, h.preferential,
+  h.Remark AS Head_Remark, h.Add_ClientName, h.state,
+  COALESCE(NULLIF(h.Add_ClientName, ''), c.Linkman_name) AS Client_Name,
+  c.Corp_name AS Client_Corp_Name,
+  c.Corp_address AS Client_Address,
+  c.LinkMan_mobile AS Client_Mobile,
+  c.LinkMan_Telephone AS Client_Telephone,
+  c.Linkman_Fax AS Client_Fax,
+  c.Linkman_Email AS Client_Email,
+  c.Linkman_country AS Client_Country,
+  q.sum_Goods_Price AS Head_Goods_Price,
+  q.Total_Price AS Head_Total_Price,
+  q.sum_payed_money AS Head_Payed_Money,
+  q.Leave_money AS Head_Leave_Money
+FROM Quotation_Head h
+LEFT JOIN Client c ON c.ID = (SELECT MIN(c2.ID) FROM Client c2 WHERE c2.Corp_code = h.ClientNo)
+LEFT JOIN Query_Quotation_Head_list q ON q.id = h.id;
+
+-- One row per order-form line with the entry names of its coded columns, its
+-- order form's head and the order form's customer, for the shipment print.
+-- head_code is the line's Head_Code; the head's own columns carry the prefix Head_.
+CREATE VIEW Query_Order_form_GoodsAll AS
+SELECT l.ID, l.Head_Code AS head_code, l.Goods_Code, l.Goods_Type, l.Goods_name, l.Colour,
+  l.QTY, l.Goods_Unit, l.Model_Size, l.Model_DiJiao, l.Model_Lock_Position,
+  l.Glass_Technics, l.Glass_Type, l.Glass_Type2, l.Lock_Size, l.Lock_Install_Condition,
+  l.Lock_Fittings, l.Goods_Status, l.Remark_WorkForm, l.Remark_ShipmentForm, l.Price, l.Total_Price,
+  (SELECT MIN(d.StatusName) FROM Sys_Status_Describe d, Sys_Status_Describe_head vh WHERE d.ParamentName = vh.paramentName AND LOWER(vh.TableName) = 'pelmora_order_form_detail' AND LOWER(vh.FieldName) = 'goods_type' AND d.StatusValue = CAST(l.Goods_Type AS VARCHAR(20))) AS Goods_Type_Name,
+  (SELECT MIN(d.StatusName) FROM Sys_Status_Describe d, Sys_Status_Describe_head vh WHERE d.ParamentName = vh.paramentName AND LOWER(vh.TableName) = 'pelmora_order_form_detail' AND LOWER(vh.FieldName) = 'goods_name' AND d.StatusValue = CAST(l.Goods_name AS VARCHAR(20))) AS Goods_Name_Text,
+  (SELECT MIN(d.StatusName) FROM Sys_Status_Describe d, Sys_Status_Describe_head vh WHERE d.ParamentName = vh.paramentName AND LOWER(vh.TableName) = 'pelmora_order_form_detail' AND LOWER(vh.FieldName) = 'colour' AND d.StatusValue = CAST(l.Colour AS VARCHAR(20))) AS Colour_Name,
+  (SELECT MIN(d.StatusName) FROM Sys_Status_Describe d, Sys_Status_Describe_head vh WHERE d.ParamentName = vh.paramentName AND LOWER(vh.TableName) = 'pelmora_order_form_detail' AND LOWER(vh.FieldName) = 'goods_unit' AND d.StatusValue = CAST(l.Goods_Unit AS VARCHAR(20))) AS Goods_Unit_Name,
+  (SELECT MIN(d.StatusName) FROM Sys_Status_Describe d, Sys_Status_Describe_head vh WHERE d.ParamentName = vh.paramentName AND LOWER(vh.TableName) = 'pelmora_order_form_detail' AND LOWER(vh.FieldName) = 'model_lock_position' AND d.StatusValue = CAST(l.Model_Lock_Position AS VARCHAR(20))) AS Model_Lock_Position_Name,
+  (SELECT MIN(d.StatusName) FROM Sys_Status_Describe d, Sys_Status_Describe_head vh WHERE d.ParamentName = vh.paramentName AND LOWER(vh.TableName) = 'pelmora_order_form_detail' AND LOWER(vh.FieldName) = 'glass_type' AND d.StatusValue = CAST(l.Glass_Type AS VARCHAR(20))) AS Glass_Type_Name,
+  (SELECT MIN(d.StatusName) FROM Sys_Status_Describe d, Sys_Status_Describe_head vh WHERE d.ParamentName = vh.paramentName AND LOWER(vh.TableName) = 'pelmora_order_form_detail' AND LOWER(vh.FieldName) = 'glass_type2' AND d.StatusValue = CAST(l.Glass_Type2 AS VARCHAR(20))) AS Glass_Type2_Name,
+  (SELECT MIN(d.StatusName) FROM Sys_Status_Describe d, Sys_Status_Describe_head vh WHERE d.ParamentName = vh.paramentName AND LOWER(vh.TableName) = 'pelmora_order_form_detail' AND LOWER(vh.FieldName) = 'lock_size' AND d.StatusValue = CAST(l.Lock_Size AS VARCHAR(20))) AS Lock_Size_Name,
+  (SELECT MIN(d.StatusName) FROM Sys_Status_Describe d, Sys_Status_Describe_head vh WHERE d.ParamentName = vh.paramentName AND LOWER(vh.TableName) = 'pelmora_order_form_detail' AND LOWER(vh.FieldName) = 'lock_install_condition' AND d.StatusValue = CAST(l.Lock_Install_Condition AS VARCHAR(20))) AS Lock_Install_Condition_Name,
+  (SELECT MIN(d.StatusName) FROM Sys_Status_Describe d, Sys_Status_Describe_head vh WHERE d.ParamentName = vh.paramentName AND LOWER(vh.TableName) = 'pelmora_order_form_detail' AND LOWER(vh.FieldName) = 'goods_status' AND d.StatusValue = CAST(l.Goods_Status AS VARCHAR(20))) AS Goods_Status_Name,
+  h.corp_code AS Head_Corp_Code,
+  h.Order_Date AS Head_Order_Date,
+  h.Send_Date AS Head_Send_Date,
+  h.PayOver_Date AS Head_PayOver_Date,
+  h.Contract_No AS Head_Contract_No,
+  h.Link_man AS Head_Link_man,
+  h.User_name AS Head_User_name,
+  h.Keyin_Date AS Head_Keyin_Date,
+  h.telephon AS Head_telephon,
+  h.Gain_Customer_Name AS Head_Gain_Customer_Name,
+  h.earnest AS Head_earnest,
+  h.preferential AS Head_preferential,
+  h.Remark_ShipmentForm AS Head_Remark_ShipmentForm,
+  cp.Corp_name AS Customer_Name,
+  cp.boss_name AS Customer_Boss_Name,
+  cp.Boss_mobile AS Customer_Boss_Mobile
+FROM Pelmora_Order_Form_Detail l
+LEFT JOIN Pelmora_Order_Form_head h ON h.Order_Form_Code = l.Head_Code
+LEFT JOIN customer_provider cp ON cp.id = (SELECT MIN(c2.id) FROM customer_provider c2 WHERE c2.corp_code = h.corp_code);

@@ -2,7 +2,11 @@
 
 #include "AppError.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QTimeZone>
+#include <QHash>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
@@ -35,6 +39,26 @@ void sqlitePragmas(QSqlDatabase& db)
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
     q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+}
+
+// Qt sends date-times as UTC and the book stores them without a zone, so the
+// session must convert in the program's own zone: then every date-time comes
+// back as it was written, whatever zone the server runs in.
+void useLocalTimeZone(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    if (!zone.isEmpty() && q.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"))) {
+        q.addBindValue(zone);
+        if (q.exec())
+            return;
+    }
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    const QString hhmm = QStringLiteral("%1%2:%3")
+                             .arg(offset < 0 ? '-' : '+')
+                             .arg(qAbs(offset) / 3600, 2, 10, QChar('0'))
+                             .arg(qAbs(offset) % 3600 / 60, 2, 10, QChar('0'));
+    q.exec(QStringLiteral("SET TIME ZONE INTERVAL '") + hhmm + QStringLiteral("' HOUR TO MINUTE"));
 }
 
 } // namespace
@@ -92,6 +116,7 @@ QSqlDatabase openPostgres(const QString& name, const QString& server, const QStr
     db.setPassword(password);
     db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     openOrThrow(db);
+    useLocalTimeZone(db);
     return db;
 }
 
@@ -134,33 +159,95 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, std::initializer_list
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values)
 {
+    return scalar(db, sql, QVariantList(values));
+}
+
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
     QSqlQuery q = exec(db, sql, values);
     if (q.next())
         return q.value(0);
     return QVariant();
 }
 
+namespace {
+
+// Open transactions per connection name: an inner Transaction becomes a
+// savepoint of the outer one.
+QMutex g_depthMutex;
+QHash<QString, int> g_depth;
+
+int depthOf(const QString& connection)
+{
+    QMutexLocker lock(&g_depthMutex);
+    return g_depth.value(connection);
+}
+
+void addDepth(const QString& connection, int delta)
+{
+    QMutexLocker lock(&g_depthMutex);
+    const int d = g_depth.value(connection) + delta;
+    if (d > 0)
+        g_depth.insert(connection, d);
+    else
+        g_depth.remove(connection);
+}
+
+void run(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        fail(q);
+}
+
+} // namespace
+
 Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
 {
-    if (!m_db.transaction())
-        throw DbError(m_db.lastError().text());
+    const int depth = depthOf(m_db.connectionName());
+    if (depth > 0) {
+        m_savepoint = QStringLiteral("kv_sp%1").arg(depth);
+        run(m_db, QStringLiteral("SAVEPOINT ") + m_savepoint);
+    } else if (isPostgres(m_db)) {
+        if (!m_db.transaction())
+            throw DbError(m_db.lastError().text());
+    } else {
+        // Take the write lock at once: a deferred transaction that reads and
+        // then writes fails when another connection wrote in between.
+        run(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    addDepth(m_db.connectionName(), 1);
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done)
-        m_db.rollback();
+    if (!m_done) {
+        if (!m_savepoint.isEmpty()) {
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+            q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        } else {
+            m_db.rollback();
+        }
+        addDepth(m_db.connectionName(), -1);
+    }
 }
 
 void Transaction::commit()
 {
-    if (!m_db.commit()) {
+    if (m_done)
+        return;
+    if (!m_savepoint.isEmpty()) {
+        run(m_db, QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    } else if (!m_db.commit()) {
         const QString msg = m_db.lastError().text();
         m_db.rollback();
         m_done = true;
+        addDepth(m_db.connectionName(), -1);
         throw DbError(msg);
     }
     m_done = true;
+    addDepth(m_db.connectionName(), -1);
 }
 
 } // namespace Database

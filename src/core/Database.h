@@ -26,11 +26,15 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, std::initializer_list
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
 // First column of the first row, or an invalid QVariant when there is none.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values = {});
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
 
 // Throws DbError with the query's message.
 [[noreturn]] void fail(const QSqlQuery& q);
 
-// A transaction that rolls back unless committed.
+// A transaction that rolls back unless committed. SQLite takes the write lock
+// at the start (BEGIN IMMEDIATE). A Transaction opened while another is open
+// on the same connection is a savepoint of it: its commit releases the
+// savepoint, its rollback undoes only its own work.
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase db);
@@ -41,6 +45,7 @@ public:
 
 private:
     QSqlDatabase m_db;
+    QString m_savepoint;
     bool m_done = false;
 };
 

@@ -1,0 +1,111 @@
+#include "AppError.h"
+#include "Money.h"
+
+#include <QTest>
+
+class tst_Money : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("whole") << "12" << true << "12";
+        QTest::newRow("cents kept") << "12.50" << true << "12.50";
+        QTest::newRow("negative") << "-0.5" << true << "-0.5";
+        QTest::newRow("plus and blanks") << " +3.25 " << true << "3.25";
+        QTest::newRow("point first") << ".5" << true << "0.5";
+        QTest::newRow("exponent") << "1.5e3" << true << "1500";
+        QTest::newRow("negative exponent") << "25E-2" << true << "0.25";
+        QTest::newRow("eighteen digits") << "9999999999999999.99" << true << "9999999999999999.99";
+        QTest::newRow("empty") << "" << false << "0";
+        QTest::newRow("letters") << "12a" << false << "0";
+        QTest::newRow("two points") << "1.2.3" << false << "0";
+        QTest::newRow("sign only") << "-" << false << "0";
+        QTest::newRow("comma") << "1,5" << false << "0";
+    }
+    void parse()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(QString, value);
+        bool parsed = !ok;
+        QCOMPARE(Money::fromString(text, &parsed).toString(), value);
+        QCOMPARE(parsed, ok);
+    }
+
+    // Half away from zero, also for negative amounts and at the exact half.
+    void rounding_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("rounded");
+        QTest::newRow("half up") << "2.675" << 2 << "2.68";
+        QTest::newRow("half down side") << "2.665" << 2 << "2.67";
+        QTest::newRow("below half") << "2.6749" << 2 << "2.67";
+        QTest::newRow("negative half") << "-2.675" << 2 << "-2.68";
+        QTest::newRow("whole half") << "0.5" << 0 << "1";
+        QTest::newRow("negative whole half") << "-0.5" << 0 << "-1";
+        QTest::newRow("padded") << "12.5" << 2 << "12.50";
+        QTest::newRow("small negative to zero") << "-0.004" << 2 << "0.00";
+    }
+    void rounding()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, rounded);
+        QCOMPARE(Money::fromString(value).toString(decimals), rounded);
+        QCOMPARE(Money::fromString(value).toDb(decimals).toString(), rounded);
+    }
+
+    void arithmetic()
+    {
+        const Money tenth = Money::fromString("0.1"), fifth = Money::fromString("0.2");
+        QCOMPARE((tenth + fifth).toString(), QString("0.3"));
+        QVERIFY(tenth + fifth == Money::fromString("0.30"));
+        QCOMPARE((tenth - fifth).toString(), QString("-0.1"));
+        // A line amount: quantity (4 places) times price (2 places), stored with 2.
+        const Money amount = Money::fromString("1.2345") * Money::fromString("19.99");
+        QCOMPARE(amount.toString(), QString("24.677655"));
+        QCOMPARE(amount.toString(2), QString("24.68"));
+        QCOMPARE(Money::fromString("171.30").dividedBy(Money::fromString("3"), 2).toString(), QString("57.10"));
+        QCOMPARE(Money::fromString("2").dividedBy(Money::fromString("3"), 2).toString(), QString("0.67"));
+        QCOMPARE(Money::fromString("-2").dividedBy(Money::fromString("3"), 0).toString(), QString("-1"));
+        QVERIFY_THROWS_EXCEPTION(AppError, Money(1).dividedBy(Money(), 2));
+        Money sum;
+        for (int i = 0; i < 1000; ++i)
+            sum += Money::fromString("0.01");
+        QCOMPARE(sum.toString(), QString("10.00"));
+        QVERIFY(Money::fromString("-1") < Money());
+        QVERIFY(Money::fromString("1.10") == Money::fromString("1.1"));
+        QCOMPARE(Money::fromString("-3.5").sign(), -1);
+        // Beyond 38 digits is refused, never wrapped.
+        const Money big = Money::fromString("99999999999999999999");
+        QVERIFY_THROWS_EXCEPTION(AppError, big * big * big);
+    }
+
+    // Values as the engines return them.
+    void fromVariant_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("cents");
+        QTest::newRow("null") << QVariant() << "0.00";
+        QTest::newRow("empty text") << QVariant(QString()) << "0.00";
+        QTest::newRow("sqlite real") << QVariant(171.3) << "171.30";
+        QTest::newRow("float noise") << QVariant(0.1 + 0.2) << "0.30";
+        QTest::newRow("integer") << QVariant(qlonglong(150)) << "150.00";
+        QTest::newRow("numeric text") << QVariant(QString("-40.05")) << "-40.05";
+        QTest::newRow("big real") << QVariant(1234567890123.45) << "1234567890123.45";
+    }
+    void fromVariant()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, cents);
+        QCOMPARE(Money::fromVariant(value).toString(2), cents);
+    }
+};
+
+QTEST_MAIN(tst_Money)
+#include "tst_money.moc"
