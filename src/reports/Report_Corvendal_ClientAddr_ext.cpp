@@ -23,10 +23,10 @@ TQuickReport_ClientAddr::TQuickReport_ClientAddr(QObject* parent) : QObject(pare
 void TQuickReport_ClientAddr::SelectCustomers(const QStringList& corpCodes, bool allCustomers)
 {
     m_rows = ReportDataSet();
-    if (corpCodes.isEmpty() && !allCustomers)
-        return;
     QString sql = QStringLiteral("SELECT * FROM client");
-    if (!allCustomers) {
+    if (corpCodes.isEmpty() && !allCustomers) {
+        sql += QStringLiteral(" WHERE 1 = 0");  // the columns, no rows
+    } else if (!allCustomers) {
         QStringList marks;
         for (int i = 0; i < corpCodes.size(); ++i)
             marks << QStringLiteral("?");
@@ -38,7 +38,7 @@ void TQuickReport_ClientAddr::SelectCustomers(const QStringList& corpCodes, bool
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql))
         throw DbError(q.lastError().text());
-    if (!allCustomers)
+    if (!allCustomers)  // an empty list binds nothing
         for (int i = 0; i < corpCodes.size(); ++i)
             q.bindValue(i, corpCodes[i]);
     if (!q.exec())

@@ -1,10 +1,17 @@
+#include "Database.h"
 #include "ReportPainter.h"
 #include "Report_Corvendal_ClientAddr_ext.h"
+#include "Report_Previwe.h"
 #include "ReportTestData.h"
+#include "ScriptedPrompter.h"
+#include "TestBook.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QTest>
+#include <QPointer>
+#include <QTimer>
 
 using namespace ReportTestData;
 
@@ -24,6 +31,24 @@ ReportDataSet customers(int n)
     return ReportDataSet({"ID", "Corp_code", "recipients", "corp_name", "Corp_address", "Linkman_country",
                           "Linkman_foreign_telephone"},
                          rows);
+}
+
+// Writes the rows of `customers(n)` into the book's client table.
+void addCustomers(TestBook& book, const ReportDataSet& data)
+{
+    for (int r = 0; r < data.rowCount(); ++r)
+        Database::exec(book.db(),
+                       "INSERT INTO client (Corp_code, recipients, Corp_name, Corp_address, Linkman_country, "
+                       "Linkman_foreign_telephone) VALUES (?, ?, ?, ?, ?, ?)",
+                       {data.raw(r, 1), data.raw(r, 2), data.raw(r, 3), data.raw(r, 4), data.raw(r, 5), data.raw(r, 6)});
+}
+
+QStringList codesOf(const ReportDataSet& rows)
+{
+    QStringList out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out << rows.raw(r, rows.fieldIndex("corp_code")).toString();
+    return out;
 }
 
 PreparedReport labels(const ReportDataSet& data)
@@ -105,6 +130,93 @@ private slots:
         const PreparedReport r = labels(customers(0));
         QCOMPARE(r.pageCount(), 1);
         QVERIFY(r.pages[0].items.isEmpty());
+    }
+
+    // The chosen codes are bound, so a code with a quote is just a code.
+    void readsTheChosenCustomers_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void readsTheChosenCustomers()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        addCustomers(book, customers(5));
+        Database::exec(book.db(), "UPDATE client SET Corp_code = ? WHERE Corp_code = ?",
+                       {QStringLiteral("O'Neil"), QStringLiteral("00003")});
+        TQuickReport_ClientAddr report;
+        report.SelectCustomers({"00004", "O'Neil", "00001"});
+        QCOMPARE(codesOf(report.ADOQuery1()), QStringList({"00001", "O'Neil", "00004"}));
+        const PreparedReport r = report.Prepare();
+        QCOMPARE(r.pageCount(), 1);
+        QCOMPARE(r.pages[0].items.size(), 9);
+        // Customer 3 has no country: address, a blank, a line break, the telephone.
+        QVERIFY(findText(r.pages[0], QStringLiteral("广东省广州市天河区天河路3号 3 Tianhe Road, Guangzhou \r\n+86 20 8888 0003")));
+        QVERIFY(findText(r.pages[0], QStringLiteral("广东省广州市天河区天河路4号 4 Tianhe Road, Guangzhou  中国 \r\n")));
+
+        report.SelectCustomers({});
+        QCOMPARE(report.ADOQuery1().rowCount(), 0);
+        QCOMPARE(report.Prepare().pageCount(), 1);
+        report.SelectCustomers({}, true);
+        QCOMPARE(report.ADOQuery1().rowCount(), 5);
+    }
+
+    // Each print makes a new report object and shows its own preview.
+    void printShowsThePreview()
+    {
+        TestBook book;
+        const ReportDataSet seven = customers(7);
+        addCustomers(book, seven);
+        ScriptedPrompter prompter;
+        int pagesShown = -1;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            title = dlg->windowTitle();
+            auto* frame = dlg->findChild<TReport_Previwe_Frame*>();
+            pagesShown = frame ? frame->RMPreview1->pageCount() : -1;
+            if (frame) {
+                frame->ToolButton2Click();
+                dlg->grab().save(QDir::tempPath() + "/kelvora-labels-preview.png");
+            }
+            dlg->reject();
+        });
+        PrintClientAddressLabels(codesOf(seven));
+        QCOMPARE(title, QStringLiteral("客户地址打印"));
+        QCOMPARE(pagesShown, 2);
+        QVERIFY(prompter.shown.isEmpty());
+        TQuickReport_ClientAddr* first = QuickReport_ClientAddr;
+        QVERIFY(first);
+        QCOMPARE(codesOf(first->ADOQuery1()), codesOf(seven));
+
+        QPointer<TQuickReport_ClientAddr> watch(first);
+        QTimer::singleShot(0, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        PrintClientAddressLabels({"00002"});
+        QVERIFY(watch.isNull());  // the previous object is gone
+        QCOMPARE(codesOf(QuickReport_ClientAddr->ADOQuery1()), QStringList{"00002"});
+
+        // A database error is shown; no preview opens.
+        Database::exec(book.db(), "DROP TABLE client");
+        bool dialogOpened = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                dialogOpened = true;
+                w->close();
+            }
+        });
+        PrintClientAddressLabels({"00002"});
+        QCoreApplication::processEvents();
+        QVERIFY(!dialogOpened);
+        QCOMPARE(prompter.shown.size(), 1);
+        QCOMPARE(prompter.shown[0].icon, QMessageBox::Critical);
+        delete QuickReport_ClientAddr;
+        QuickReport_ClientAddr = nullptr;
     }
 };
 

@@ -35,11 +35,7 @@ void prepareBook(TestBook& book)
                        {r + 1, lines.raw(r, 0), lines.raw(r, 1), lines.raw(r, 2),
                         QString::number(lines.raw(r, 3).toDouble(), 'f', 2)});
     tx.commit();
-    Database::exec(book.db(), "CREATE TABLE IF NOT EXISTS Sys_Corp (Corp_name VARCHAR(100))");
-    if (Database::scalar(book.db(), "SELECT COUNT(*) FROM Sys_Corp").toInt() == 0)
-        Database::exec(book.db(), "INSERT INTO Sys_Corp (Corp_name) VALUES (?)", {QStringLiteral("凯沃拉贸易")});
-    else
-        Database::exec(book.db(), "UPDATE Sys_Corp SET Corp_name = ?", {QStringLiteral("凯沃拉贸易")});
+    Database::exec(book.db(), "UPDATE Sys_Corp SET Corp_name = ?", {QStringLiteral("凯沃拉贸易")});
     QDir().mkpath(book.folder() + "Report");
     QVERIFY(QFile::copy(KELVORA_TEST_DATA "/reports/lines.json", book.folder() + "Report/lines.json"));
 }
@@ -151,7 +147,8 @@ private slots:
         QVERIFY(loadLines(f));
         QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.texts().join("\n")));
         QCOMPARE(f.RMPreview1->pageCount(), 3);
-        // NUMERIC prices sum exactly on both back ends.
+        // The firm's name from Sys_Corp; NUMERIC prices sum exactly on both back ends.
+        QCOMPARE(texts(f.RMPreview1->report().pages[0]).value(0), QStringLiteral("凯沃拉贸易 明细表"));
         QVERIFY(texts(f.RMPreview1->report().pages[2]).contains(QStringLiteral("3,960.00")));
         QCOMPARE(f.RMPreview1->pageIndex(), 0);
         QTest::mouseClick(f.ToolButton8, Qt::LeftButton);

@@ -68,8 +68,9 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, pattern);
         QFETCH(QString, expected);
-        ReportDecimal d;
-        QVERIFY(ReportDecimal::parse(value, &d));
+        bool ok = false;
+        const Money d = Money::fromString(value, &ok);
+        QVERIFY(ok);
         QCOMPARE(ReportFormat::number(d, pattern), expected);
     }
 
@@ -128,7 +129,7 @@ private slots:
 
         const ReportTemplate t = ReportTemplate::load(kLines);
         const double bottom = t.page.pageSize().height() - t.page.margins.bottom() - t.pageFooter.height;
-        ReportDecimal pageSums;
+        Money pageSums;
         int lines = 0;
         for (int p = 0; p < 3; ++p) {
             const PreparedPage& page = r.pages[p];
@@ -142,8 +143,7 @@ private slots:
             const PreparedItem* footer = findText(page, QStringLiteral("第 %1 页 / 共 3 页").arg(p + 1));
             QVERIFY(footer);
             QCOMPARE(footer->rect.top(), bottom + 1);
-            ReportDecimal sum;
-            ReportDecimal::parse(footer->text.section(QStringLiteral("本页小计："), 1).remove(','), &sum);
+            const Money sum = Money::fromString(footer->text.section(QStringLiteral("本页小计："), 1).remove(','));
             pageSums = pageSums + sum;
             for (const PreparedItem& it : page.items) {
                 if (it.text.startsWith(QStringLiteral("不锈钢")))
@@ -153,7 +153,7 @@ private slots:
             }
         }
         QCOMPARE(lines, 40);
-        QCOMPARE(pageSums.toString(), QString("3960"));
+        QCOMPARE(pageSums.toString(2), QString("3960.00"));
 
         const QStringList all = texts(r.pages[0]) + texts(r.pages[1]) + texts(r.pages[2]);
         QVERIFY(all.contains(QStringLiteral("合计（40 项）")));

@@ -57,11 +57,11 @@ public:
     {
         switch (v) {
         case ReportVariable::Page:
-            return ReportValue::number(ReportDecimal::fromInt(pageNo));
+            return ReportValue::number(Money(pageNo));
         case ReportVariable::Pages:
-            return ReportValue::number(ReportDecimal::fromInt(totalPages));
+            return ReportValue::number(Money(totalPages));
         case ReportVariable::Line:
-            return ReportValue::number(ReportDecimal::fromInt(line));
+            return ReportValue::number(Money(line));
         case ReportVariable::Today:
             return ReportValue::date(QDateTime(today.date(), QTime(0, 0)), true);
         case ReportVariable::Now:
@@ -72,17 +72,17 @@ public:
     ReportValue aggregate(ReportAggregate kind, const ReportExprNode* arg) const override
     {
         if (kind == ReportAggregate::Count)
-            return ReportValue::number(ReportDecimal::fromInt(scopeEnd - scopeBegin + int(scopeList.size())));
+            return ReportValue::number(Money(scopeEnd - scopeBegin + int(scopeList.size())));
         Layout& self = const_cast<Layout&>(*this);
         const int savedRow = row;
-        ReportDecimal sum;
+        Money sum;
         auto add = [&](int r) {
             self.row = r;
             const ReportValue v = ReportExpression::evaluate(*arg, *this);
             if (v.isNull())
                 return;
             bool ok = false;
-            const ReportDecimal d = v.toNumber(&ok);
+            const Money d = v.toNumber(&ok);
             if (!ok) {
                 self.row = savedRow;
                 throw ReportError(QStringLiteral("SUM 的值“%1”不是数值。").arg(v.display()));
@@ -423,7 +423,7 @@ PreparedReport ReportEngine::prepare()
             r = Layout(t, m_data, params, m_firm, pages).run();
         }
         return r;
-    } catch (const ReportError& e) {
+    } catch (const AppError& e) {
         throw ReportError(QStringLiteral("报表模板“%1”：%2").arg(t.path, e.message()));
     }
 }

@@ -29,7 +29,7 @@ QHash<QString, FunctionEntry>& functions()
                      if (a[1].isNull())
                          return ReportValue::text(QString());
                      bool ok = false;
-                     const ReportDecimal d = a[1].toNumber(&ok);
+                     const Money d = a[1].toNumber(&ok);
                      if (!ok)
                          throw ReportError(QStringLiteral("FORMATNUM 的值“%1”不是数值。").arg(a[1].display()));
                      return ReportValue::text(ReportFormat::number(d, a[0].display()));
@@ -257,8 +257,9 @@ private:
         auto n = std::make_shared<ReportExprNode>();
         switch (m_tok) {
         case Number: {
-            ReportDecimal d;
-            if (!ReportDecimal::parse(m_val, &d))
+            bool ok = false;
+            const Money d = Money::fromString(m_val, &ok);
+            if (!ok)
                 fail(QStringLiteral("数字“%1”有误").arg(m_val));
             n->literal = ReportValue::number(d);
             next();
@@ -371,10 +372,10 @@ private:
     QString m_val;
 };
 
-ReportDecimal numberOf(const ReportValue& v)
+Money numberOf(const ReportValue& v)
 {
     bool ok = false;
-    const ReportDecimal d = v.toNumber(&ok);
+    const Money d = v.toNumber(&ok);
     if (!ok)
         throw ReportError(QStringLiteral("“%1”不是数值，不能计算。").arg(v.display()));
     return d;
@@ -388,7 +389,10 @@ bool isNumeric(const ReportValue& v)
 int compareValues(const ReportValue& a, const ReportValue& b)
 {
     if ((isNumeric(a) || a.isNull()) && (isNumeric(b) || b.isNull()) && !(a.isNull() && b.isNull()))
-        return a.toNumber().compare(b.toNumber());
+        {
+        const auto c = a.toNumber() <=> b.toNumber();
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
     QDateTime da, db;
     if ((a.kind() == ReportValue::Date || b.kind() == ReportValue::Date) && a.toDate(&da) && b.toDate(&db))
         return da < db ? -1 : (db < da ? 1 : 0);
@@ -452,7 +456,7 @@ ReportValue ReportExpression::evaluate(const ReportExprNode& n, const ReportEval
         if (op == QLatin1String("*"))
             return ReportValue::number(numberOf(a) * numberOf(b));
         if (op == QLatin1String("/"))
-            return ReportValue::number(numberOf(a) / numberOf(b));
+            return ReportValue::number(numberOf(a).dividedBy(numberOf(b), 12));
         const int c = compareValues(a, b);
         if (op == QLatin1String("="))
             return ReportValue::boolean(c == 0);

@@ -1,5 +1,6 @@
 #pragma once
 #include "AppError.h"
+#include "Money.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,43 +14,9 @@ public:
     using AppError::AppError;
 };
 
-// An exact decimal number for report arithmetic (sums of money columns must
-// not drift): a 128-bit mantissa with a decimal scale.
-class ReportDecimal {
-public:
-    static constexpr int kMaxScale = 18;
-
-    ReportDecimal() = default;
-    static ReportDecimal fromInt(qint64 v);
-    // Plain decimal text ("-12.50", "3", "1e3"); false when it is not a number.
-    static bool parse(const QString& text, ReportDecimal* out);
-    // A double as its shortest text of 15 significant digits.
-    static ReportDecimal fromDouble(double v);
-
-    ReportDecimal operator+(const ReportDecimal& o) const;
-    ReportDecimal operator-(const ReportDecimal& o) const;
-    ReportDecimal operator*(const ReportDecimal& o) const;
-    // Throws ReportError on division by zero; the quotient keeps 12 decimals.
-    ReportDecimal operator/(const ReportDecimal& o) const;
-    ReportDecimal operator-() const;
-    int compare(const ReportDecimal& o) const;
-
-    // Rounded half away from zero to `decimals` places.
-    ReportDecimal rounded(int decimals) const;
-    bool isZero() const { return m_mantissa == 0; }
-    bool isNegative() const { return m_mantissa < 0; }
-    // The digits with trailing zeros of the fraction dropped: "12.5", "-3".
-    QString toString() const;
-    // Exactly `decimals` places, rounded half away from zero: "12.50".
-    QString toFixed(int decimals) const;
-    double toDouble() const;
-
-private:
-    void normalize();
-    static void align(ReportDecimal& a, ReportDecimal& b);
-    __int128 m_mantissa = 0;
-    int m_scale = 0;
-};
+// Report arithmetic is exact (Money); a number shows without trailing zeros
+// of its fraction: "12.5", "-3".
+QString ReportNumberText(const Money& value);
 
 // A value in a report expression.
 class ReportValue {
@@ -58,7 +25,7 @@ public:
 
     ReportValue() = default;
     static ReportValue text(const QString& s);
-    static ReportValue number(const ReportDecimal& d);
+    static ReportValue number(const Money& d);
     static ReportValue boolean(bool b);
     static ReportValue date(const QDateTime& dt, bool dateOnly);
     // A value read from the database. `numericColumn` tells that the column
@@ -68,15 +35,15 @@ public:
     Kind kind() const { return m_kind; }
     bool isNull() const { return m_kind == Null; }
     QString textValue() const { return m_text; }
-    const ReportDecimal& numberValue() const { return m_number; }
+    const Money& numberValue() const { return m_number; }
     bool boolValue() const { return m_bool; }
     QDateTime dateValue() const { return m_date; }
     bool dateOnly() const { return m_dateOnly; }
 
     // What a text item shows.
     QString display() const;
-    // As a number: numbers, booleans (1/0), numeric text; null and other text give 0 and ok=false.
-    ReportDecimal toNumber(bool* ok = nullptr) const;
+    // As a number: numbers, booleans (1/0), numeric text, null (0); other text gives 0 and ok=false.
+    Money toNumber(bool* ok = nullptr) const;
     // As a date: dates and ISO text.
     bool toDate(QDateTime* out, bool* dateOnly = nullptr) const;
     bool truthy() const;
@@ -84,7 +51,7 @@ public:
 private:
     Kind m_kind = Null;
     QString m_text;
-    ReportDecimal m_number;
+    Money m_number;
     bool m_bool = false;
     QDateTime m_date;
     bool m_dateOnly = false;
@@ -95,7 +62,7 @@ namespace ReportFormat {
 // Patterns like "#,##0.00", "0.##", "¥#,##0.00元": '0' a digit always shown,
 // '#' a digit shown when needed, ',' thousands separators, '.' the decimal
 // point; other characters are copied. Rounds half away from zero.
-QString number(const ReportDecimal& value, const QString& pattern);
+QString number(const Money& value, const QString& pattern);
 // Qt's date-time patterns ("yyyy-MM-dd", "yyyy年M月d日").
 QString date(const QDateTime& value, const QString& pattern);
 }
