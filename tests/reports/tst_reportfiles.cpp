@@ -270,6 +270,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ReportError, ReportExport::toHtml(r, bad + ".HTM"));
         QVERIFY_THROWS_EXCEPTION(ReportError, ReportExport::toJpeg(r, bad + ".JPG"));
         QVERIFY_THROWS_EXCEPTION(ReportError, r.save(bad + ".rmp"));
+        // A full disk is reported, not fatal.
+        if (QFile::exists("/dev/full")) {
+            QVERIFY_THROWS_EXCEPTION(ReportError, ReportExport::writeJpeg(QImage(800, 600, QImage::Format_RGB32), "/dev/full", 90));
+        }
     }
 };
 

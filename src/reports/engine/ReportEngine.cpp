@@ -103,7 +103,7 @@ private:
         QList<PreparedItem> items;  // relative to the band's top-left
     };
 
-    Placed prepareBand(const ReportBand& band, double width);
+    Placed prepareBand(const ReportBand& band);
     void put(const Placed& p, double x, double y);
     void startPage();
     void endPage();
@@ -135,9 +135,8 @@ private:
     QList<int> scopeList;
 };
 
-Layout::Placed Layout::prepareBand(const ReportBand& band, double width)
+Layout::Placed Layout::prepareBand(const ReportBand& band)
 {
-    Q_UNUSED(width);
     Placed p;
     struct Pending {
         const ReportItem* item;
@@ -230,11 +229,10 @@ void Layout::startPage()
     const int savedBegin = scopeBegin, savedEnd = scopeEnd;
     const QList<int> savedList = scopeList;
     setScopeAll();
-    const double fullWidth = t.page.pageSize().width() - t.page.margins.left() - t.page.margins.right();
     auto full = [&](const ReportBand& b) {
         if (!b.present)
             return;
-        const Placed pl = prepareBand(b, fullWidth);
+        const Placed pl = prepareBand(b);
         put(pl, t.page.margins.left(), y);
         y += pl.height;
     };
@@ -259,7 +257,7 @@ void Layout::endPage()
     scopeList = pageRows;
     if (!pageRows.isEmpty())
         row = pageRows.last();
-    const Placed pl = prepareBand(t.pageFooter, 0);
+    const Placed pl = prepareBand(t.pageFooter);
     put(pl, t.page.margins.left(), bottomLimit());
     row = savedRow;
     scopeBegin = savedBegin;
@@ -271,7 +269,7 @@ void Layout::placeFlow(const ReportBand& band)
 {
     if (!band.present)
         return;
-    Placed pl = prepareBand(band, t.page.columnWidth());
+    Placed pl = prepareBand(band);
     if (y + pl.height > bottomLimit() + kEps && y > colTop + kEps) {
         if (col + 1 < t.page.columns) {
             ++col;
@@ -280,7 +278,7 @@ void Layout::placeFlow(const ReportBand& band)
             endPage();
             startPage();
         }
-        pl = prepareBand(band, t.page.columnWidth());
+        pl = prepareBand(band);
     }
     put(pl, columnLeft(), y);
     y += pl.height;
@@ -293,12 +291,11 @@ void Layout::placeFull(const ReportBand& band)
         return;
     y = maxY;
     col = 0;
-    const double fullWidth = t.page.pageSize().width() - t.page.margins.left() - t.page.margins.right();
-    Placed pl = prepareBand(band, fullWidth);
+    Placed pl = prepareBand(band);
     if (y + pl.height > bottomLimit() + kEps && y > colTop + kEps) {
         endPage();
         startPage();
-        pl = prepareBand(band, fullWidth);
+        pl = prepareBand(band);
     }
     put(pl, t.page.margins.left(), y);
     y += pl.height;

@@ -2,6 +2,7 @@
 
 #include "ReportPainter.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -23,7 +24,6 @@ void ReportPreview::setReport(const PreparedReport& report)
     m_report = report;
     m_hasReport = true;
     m_page = 0;
-    m_cachePage = -1;
     updateScrollBars();
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -36,7 +36,6 @@ void ReportPreview::clear()
     m_report = PreparedReport();
     m_hasReport = false;
     m_page = 0;
-    m_cachePage = -1;
     updateScrollBars();
     viewport()->update();
 }
@@ -107,21 +106,21 @@ void ReportPreview::resizeEvent(QResizeEvent* e)
     updateScrollBars();
 }
 
-void ReportPreview::paintEvent(QPaintEvent*)
+void ReportPreview::paintEvent(QPaintEvent* e)
 {
     QPainter p(viewport());
+    p.setClipRegion(e->region());
     p.fillRect(viewport()->rect(), QColor(128, 128, 128));
     if (!pageCount())
         return;
+    // Only the visible part is drawn: no picture of the whole page is kept.
     const PreparedPage& page = m_report.pages[m_page];
     const double ppm = pixelsPerMm();
-    if (m_cachePage != m_page || !qFuzzyCompare(m_cacheScale, ppm)) {
-        m_cache = ReportPainter::renderPage(page, ppm * 25.4);
-        m_cachePage = m_page;
-        m_cacheScale = ppm;
-    }
-    const int x = qMax(kDesk, (viewport()->width() - m_cache.width()) / 2) - horizontalScrollBar()->value();
+    const int w = qRound(page.size.width() * ppm), h = qRound(page.size.height() * ppm);
+    const int x = qMax(kDesk, (viewport()->width() - w) / 2) - horizontalScrollBar()->value();
     const int y = kDesk - verticalScrollBar()->value();
-    p.fillRect(QRect(x + 3, y + 3, m_cache.width(), m_cache.height()), QColor(60, 60, 60));
-    p.drawImage(x, y, m_cache);
+    p.fillRect(QRect(x + 3, y + 3, w, h), QColor(60, 60, 60));
+    p.fillRect(QRect(x, y, w, h), Qt::white);
+    p.translate(x, y);
+    ReportPainter::paintPage(p, page, ppm);
 }

@@ -2,7 +2,6 @@
 #include "PreparedReport.h"
 
 #include <QAbstractScrollArea>
-#include <QImage>
 
 // The embedded preview: one page at a time on a grey desk, with scroll bars.
 class ReportPreview : public QAbstractScrollArea {
@@ -35,7 +34,7 @@ signals:
     void pageChanged(int index);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
@@ -46,7 +45,4 @@ private:
     int m_page = 0;
     ZoomMode m_mode = Percent;
     int m_percent = 100;
-    QImage m_cache;
-    int m_cachePage = -1;
-    double m_cacheScale = 0;
 };
