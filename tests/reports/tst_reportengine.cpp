@@ -100,6 +100,16 @@ private slots:
         QCOMPARE(evaluate(text, oneRow(), {{"Who", QStringLiteral("李四")}}), expected);
     }
 
+    // Later reports add functions of their own (amounts in Chinese capitals).
+    void addedFunctions()
+    {
+        ReportExpression::registerFunction("Twice", 1, 1, [](const QList<ReportValue>& a) {
+            return ReportValue::number(a[0].toNumber() * Money(2));
+        });
+        QCOMPARE(evaluate("[twice(Qty) + 1]"), QString("7"));
+        QVERIFY_THROWS_EXCEPTION(ReportError, ReportTemplate::fromJson(oneText("[TWICE(1, 2)]"), "t.json"));
+    }
+
     // Money sums must not drift: ten times 0.1 is exactly 1.
     void sumsAreExact()
     {

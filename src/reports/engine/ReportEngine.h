@@ -19,7 +19,7 @@ public:
     void setParams(const QVariantMap& params) { m_params = params; }
     // The firm's data (Sys_Corp.Column): read from this book when the
     // template refers to it.
-    void setFirmDatabase(const QSqlDatabase& db) { m_firmDb = db; }
+    void setFirmDatabase(const QSqlDatabase& db) { m_firmDb = db; m_firmLoaded = false; }
     void setFirmValues(const QVariantMap& values) { m_firm = values; m_firmLoaded = true; }
 
     // Throws ReportError (naming the template) for a field that the data does

@@ -86,6 +86,9 @@ void ReportExport::toHtml(const PreparedReport& report, const QString& path)
                 if (it.font.bold) style += QStringLiteral("font-weight:bold;");
                 if (it.font.italic) style += QStringLiteral("font-style:italic;");
                 if (it.font.underline) style += QStringLiteral("text-decoration:underline;");
+                if (it.align & (Qt::AlignVCenter | Qt::AlignBottom))
+                    style += QStringLiteral("display:flex;flex-direction:column;justify-content:%1;")
+                                 .arg(it.align & Qt::AlignVCenter ? QStringLiteral("center") : QStringLiteral("flex-end"));
                 if (it.align & Qt::AlignHCenter) style += QStringLiteral("text-align:center;");
                 else if (it.align & Qt::AlignRight) style += QStringLiteral("text-align:right;");
                 style += it.wrap ? QStringLiteral("white-space:pre-wrap;word-break:break-all;")
