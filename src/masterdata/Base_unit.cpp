@@ -5,7 +5,9 @@
 #include "DataGrid.h"
 #include "MasterdataUi.h"
 #include "Public_data_model.h"
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 
 #include <QAction>
 #include <QCloseEvent>

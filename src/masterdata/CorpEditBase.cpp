@@ -6,7 +6,9 @@
 #include "CorpRecords.h"
 #include "MasterdataUi.h"
 #include "RowBinder.h"
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -6,7 +6,9 @@
 #include "DataGrid.h"
 #include "MasterdataUi.h"
 #include "Prompter.h"
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 
 #include <QAction>
 #include <QHBoxLayout>

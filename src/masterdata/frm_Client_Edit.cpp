@@ -1,6 +1,8 @@
 #include "frm_Client_Edit.h"
 
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 #include "frm_Client_List.h"
 
 #include <QGroupBox>

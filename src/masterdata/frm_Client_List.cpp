@@ -4,7 +4,9 @@
 #include "CorpRecords.h"
 #include "DataGrid.h"
 #include "MasterdataUi.h"
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 
 #include <QToolButton>
 

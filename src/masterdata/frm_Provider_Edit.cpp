@@ -3,7 +3,9 @@
 #include "AppError.h"
 #include "BatchTableModel.h"
 #include "RowBinder.h"
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 #include "frm_Provider_List.h"
 
 #include <QGroupBox>

@@ -5,7 +5,9 @@
 #include "CategoryTreeWidget.h"
 #include "Database.h"
 #include "DataGrid.h"
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 #include "TestBook.h"
 
 #include <QDialog>

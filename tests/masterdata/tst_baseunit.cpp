@@ -3,7 +3,9 @@
 #include "Database.h"
 #include "DataGrid.h"
 #include "Public_data_model.h"
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 #include "ScriptedPrompter.h"
 #include "TestBook.h"
 
