@@ -146,13 +146,15 @@ TBase_CustomerPrice_Frm::TBase_CustomerPrice_Frm(QWidget* parent) : QDialog(pare
         bl->setContentsMargins(10, 8, 10, 8);
         bl->setHorizontalSpacing(6);
         bl->setVerticalSpacing(6);
-        int perRow = 0;
-        for (const QString& c : g.cells)
+        int perRow = 0, lines = 0;
+        for (const QString& c : g.cells) {
             perRow = std::max(perRow, c.mid(2).toInt());
+            lines = std::max(lines, c.mid(1, 1).toInt());
+        }
         for (const QString& c : g.cells) {
             const int line = c.mid(1, 1).toInt() - 1;  // 1xx in the first line, 2xx in the second
             const int pos = c.mid(2).toInt() - 1;
-            auto* label = new QLabel(c.mid(1) + QLatin1Char(':'), box);
+            auto* label = new QLabel(c.mid(1) + QStringLiteral("："), box);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             auto* e = new QLineEdit(box);
             e->setObjectName(QStringLiteral("Edit_") + c);
@@ -173,8 +175,8 @@ TBase_CustomerPrice_Frm::TBase_CustomerPrice_Frm(QWidget* parent) : QDialog(pare
         }
         auto* rl = new QLabel(QStringLiteral("备注："), box);
         rl->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        bl->addWidget(rl, 2, 0);
-        bl->addWidget(remarkEditor(box, g.remark), 2, 1, 1, perRow * 2 - 1);
+        bl->addWidget(rl, lines, 0);
+        bl->addWidget(remarkEditor(box, g.remark), lines, 1, 1, perRow * 2 - 1);
         bl->setColumnStretch(perRow * 2, 1);
         grid->addWidget(box, gi / 2, gi % 2);
     }
@@ -197,7 +199,7 @@ TBase_CustomerPrice_Frm::TBase_CustomerPrice_Frm(QWidget* parent) : QDialog(pare
     connect(cxButton2, &QPushButton::clicked, this, [run] { run("Action_Empty"); });
     connect(cxButton5, &QPushButton::clicked, this, [run] { run("Action_Print"); });
     connect(cxButton4, &QPushButton::clicked, this, [this] { close(); });
-    resize(1000, 640);
+    resize(1000, 580);
 }
 
 TBase_CustomerPrice_Frm::~TBase_CustomerPrice_Frm()
