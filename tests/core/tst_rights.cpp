@@ -241,7 +241,8 @@ private slots:
         };
         QCOMPARE(row("action_add", "form_test_list"), QStringLiteral("action12|203"));
         const QString addId =
-            Database::scalar(db, "select id from Sys_Operation_Table where Action_Name='action_add'").toString();
+            Database::scalar(db, "select id from Sys_Operation_Table where Action_Name='action_add' "
+                                 "and Form_Name='form_test_list'").toString();
         QCOMPARE(row("action_save", "form_test_edit"), QStringLiteral("action_add|") + addId);
         QCOMPARE(row("action_x", "form_orphan"), QStringLiteral("form_orphan|-1"));
     }
