@@ -1,0 +1,23 @@
+#include "Report_Corvendal_CaiGou.h"
+
+#include "Report_Corvendal_BaoJiaDan.h"
+
+TReport_CaiGou* Report_CaiGou = nullptr;
+
+TReport_CaiGou::TReport_CaiGou(QWidget* parent)
+    : TDocumentReportScreen(QStringLiteral("Report_CaiGou"), QStringLiteral("采购单"), parent)
+{
+    Report_CaiGou = this;
+}
+
+TReport_CaiGou::~TReport_CaiGou()
+{
+    if (Report_CaiGou == this)
+        Report_CaiGou = nullptr;
+}
+
+bool TReport_CaiGou::LoadReport()
+{
+    return showStatement(TReport_Corvendal_Quotation::Statement(PrintBillNo), QString::fromLatin1(kTemplate),
+                         {{QStringLiteral("PrintBillNo"), PrintBillNo}});
+}
