@@ -31,7 +31,7 @@ ReportStatement TReport_Pelmora_gain_frm::Statement(const DateRange& range)
                 "ELSE '(' || h.Add_ClientName || ')' END AS remark "
                 "FROM Receipt_Head s, Quotation_Head h "
                 "WHERE %2 AND s.QuotationNo = h.BillNo AND h.state = TRUE"
-                ") t ORDER BY billdate")
+                ") t ORDER BY billdate, Income_price, PayoutPrice")
                 .arg(range.condition(QStringLiteral("a.paytime")), range.condition(QStringLiteral("s.keyin_Date"))),
             values};
 }

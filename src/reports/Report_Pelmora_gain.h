@@ -14,7 +14,8 @@ public:
     // Rows billdate, subject_name, Income_price, PayoutPrice, remark: each
     // payout in the range whose subject has a name in "费用名目", and each
     // receipt in the range of a quotation in effect (subject_name "收款收据",
-    // remark the quotation's restaurant and, in brackets, its customer).
+    // remark the quotation's restaurant and, in brackets, its customer); at
+    // the same moment payouts come first.
     static ReportStatement Statement(const DateRange& range);
     bool LoadReport() override;
 };

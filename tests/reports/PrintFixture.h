@@ -85,7 +85,7 @@ inline void payout(const QSqlDatabase& db, const char* when, const QString& subj
 // lines of 100.00 each and no receipts.
 // Payouts (subject: amount, remark): 03-02 运输费 300 送货到天河; 03-05 工资
 // 4500 三月工资; 03-10 日杂费 120 o'k; 03-11 日杂费 30 O'K箱; 03-12 日杂费 80
-// 50%; 03-12 日杂费 60 500元; 03-20 工资 100 ok; 03-31 23:30 汇款 2000 no
+// 50%; 03-13 日杂费 60 500元; 03-20 工资 100 ok; 03-31 23:30 汇款 2000 no
 // remark; 04-01 00:00 运输费 150 empty remark; 03-15 subject "9" 999
 // (no name in the list).
 inline void fill(TestBook& book)
@@ -194,7 +194,7 @@ inline void fill(TestBook& book)
     payout(db, "2024-03-10T09:00:00", "2", 120, QStringLiteral("o'k"));
     payout(db, "2024-03-11T09:00:00", "2", 30, QStringLiteral("O'K箱"));
     payout(db, "2024-03-12T09:00:00", "2", 80, QStringLiteral("50%"));
-    payout(db, "2024-03-12T10:00:00", "2", 60, QStringLiteral("500元"));
+    payout(db, "2024-03-13T10:00:00", "2", 60, QStringLiteral("500元"));
     payout(db, "2024-03-20T12:00:00", "1", 100, QStringLiteral("ok"));
     payout(db, "2024-03-31T23:30:00", "3", 2000, QVariant(QMetaType::fromType<QString>()));
     payout(db, "2024-04-01T00:00:00", "0", 150, QString(""));
