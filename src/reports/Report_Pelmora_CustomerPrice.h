@@ -8,14 +8,17 @@
 class TReport_Pelmora_CustomerPrice_Frm : public TDocumentReportScreen {
     Q_OBJECT
     Q_PROPERTY(QStringList CorpCodes MEMBER CorpCodes)
+    Q_PROPERTY(QString CorpCodesText READ corpCodesText WRITE setCorpCodesText)
 public:
     explicit TReport_Pelmora_CustomerPrice_Frm(QWidget* parent = nullptr);
     ~TReport_Pelmora_CustomerPrice_Frm() override;
 
     // The customers to print; empty for the default sheet. Openers that
-    // hold comma-separated text use setCorpCodesText.
+    // hold comma-separated text use setCorpCodesText (blanks around a code
+    // and empty entries are dropped).
     QStringList CorpCodes;
     void setCorpCodesText(const QString& commaText);
+    QString corpCodesText() const { return CorpCodes.join(QLatin1Char(',')); }
 
     static constexpr const char* kTemplate = "Pelmora_CustomerPrice.json";
 
