@@ -1,6 +1,13 @@
 #include "Report_Corvendal_BaoJiaDan.h"
 
+#include "ScreenOpener.h"
+
 TReport_Corvendal_Quotation* Report_Corvendal_Quotation = nullptr;
+
+namespace {
+const ScreenOpener::Registration kRegistration(QStringLiteral("TReport_Corvendal_Quotation"),
+                                                [] { return new TReport_Corvendal_Quotation; });
+}
 
 TReport_Corvendal_Quotation::TReport_Corvendal_Quotation(QWidget* parent)
     : TDocumentReportScreen(QStringLiteral("Report_Corvendal_Quotation"), QStringLiteral("订货单"), parent)

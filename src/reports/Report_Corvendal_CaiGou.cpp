@@ -1,8 +1,14 @@
 #include "Report_Corvendal_CaiGou.h"
 
 #include "Report_Corvendal_BaoJiaDan.h"
+#include "ScreenOpener.h"
 
 TReport_CaiGou* Report_CaiGou = nullptr;
+
+namespace {
+const ScreenOpener::Registration kRegistration(QStringLiteral("TReport_CaiGou"),
+                                                [] { return new TReport_CaiGou; });
+}
 
 TReport_CaiGou::TReport_CaiGou(QWidget* parent)
     : TDocumentReportScreen(QStringLiteral("Report_CaiGou"), QStringLiteral("采购单"), parent)

@@ -1,6 +1,13 @@
 #include "Report_Corvendal_ProviderAddress.h"
 
+#include "ScreenOpener.h"
+
 TReport_Provider_Address* Report_Provider_Address = nullptr;
+
+namespace {
+const ScreenOpener::Registration kRegistration(QStringLiteral("TReport_Provider_Address"),
+                                                [] { return new TReport_Provider_Address; });
+}
 
 TReport_Provider_Address::TReport_Provider_Address(QWidget* parent)
     : TDocumentReportScreen(QStringLiteral("Report_Provider_Address"), QStringLiteral("供应商资料打印"), parent)

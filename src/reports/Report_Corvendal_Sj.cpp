@@ -4,12 +4,15 @@
 #include "Database.h"
 #include "Money.h"
 #include "Public_data_model.h"
+#include "ScreenOpener.h"
 
 #include <QSqlRecord>
 
 TReport_Corvendal_ShouJu* Report_Corvendal_ShouJu = nullptr;
 
 namespace {
+const ScreenOpener::Registration kRegistration(QStringLiteral("TReport_Corvendal_ShouJu"),
+                                                [] { return new TReport_Corvendal_ShouJu; });
 
 // Parameter name -> column of the head statement.
 const QList<QPair<QString, QString>> kHeadColumns = {

@@ -1,6 +1,13 @@
 #include "Report_Pelmora_CustomerPrice.h"
 
+#include "ScreenOpener.h"
+
 TReport_Pelmora_CustomerPrice_Frm* Report_Pelmora_CustomerPrice_Frm = nullptr;
+
+namespace {
+const ScreenOpener::Registration kRegistration(QStringLiteral("TReport_Pelmora_CustomerPrice_Frm"),
+                                                [] { return new TReport_Pelmora_CustomerPrice_Frm; });
+}
 
 TReport_Pelmora_CustomerPrice_Frm::TReport_Pelmora_CustomerPrice_Frm(QWidget* parent)
     : TDocumentReportScreen(QStringLiteral("Report_Pelmora_CustomerPrice_Frm"), QStringLiteral("客户单价表"), parent)

@@ -1,6 +1,13 @@
 #include "Report_Pelmora_CustomerPriceDetail_income.h"
 
+#include "ScreenOpener.h"
+
 TReport_Pelmora_IncomePriceDetail_Frm* Report_Pelmora_IncomePriceDetail_Frm = nullptr;
+
+namespace {
+const ScreenOpener::Registration kRegistration(QStringLiteral("TReport_Pelmora_IncomePriceDetail_Frm"),
+                                                [] { return new TReport_Pelmora_IncomePriceDetail_Frm; });
+}
 
 TReport_Pelmora_IncomePriceDetail_Frm::TReport_Pelmora_IncomePriceDetail_Frm(QWidget* parent)
     : TStatisticsScreen(QStringLiteral("Report_Pelmora_IncomePriceDetail_Frm"), QStringLiteral("收入统计"), parent)

@@ -1,6 +1,13 @@
 #include "Report_Pelmora_Shipment_Form.h"
 
+#include "ScreenOpener.h"
+
 TReport_Pelmora_Shipment_Form_Frm* Report_Pelmora_Shipment_Form_Frm = nullptr;
+
+namespace {
+const ScreenOpener::Registration kRegistration(QStringLiteral("TReport_Pelmora_Shipment_Form_Frm"),
+                                                [] { return new TReport_Pelmora_Shipment_Form_Frm; });
+}
 
 TReport_Pelmora_Shipment_Form_Frm::TReport_Pelmora_Shipment_Form_Frm(QWidget* parent)
     : TDocumentReportScreen(QStringLiteral("Report_Pelmora_Shipment_Form_Frm"), QStringLiteral("收款收据"), parent)

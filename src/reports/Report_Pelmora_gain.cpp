@@ -1,6 +1,13 @@
 #include "Report_Pelmora_gain.h"
 
+#include "ScreenOpener.h"
+
 TReport_Pelmora_gain_frm* Report_Pelmora_gain_frm = nullptr;
+
+namespace {
+const ScreenOpener::Registration kRegistration(QStringLiteral("TReport_Pelmora_gain_frm"),
+                                                [] { return new TReport_Pelmora_gain_frm; });
+}
 
 TReport_Pelmora_gain_frm::TReport_Pelmora_gain_frm(QWidget* parent)
     : TStatisticsScreen(QStringLiteral("Report_Pelmora_gain_frm"), QStringLiteral("利润统计"), parent)

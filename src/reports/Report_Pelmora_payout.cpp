@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "Database.h"
 #include "Public_data_model.h"
+#include "ScreenOpener.h"
 #include "SqlDialect.h"
 
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 TReport_Pelmora_payout_Frm* Report_Pelmora_payout_Frm = nullptr;
 
 namespace {
+const ScreenOpener::Registration kRegistration(QStringLiteral("TReport_Pelmora_payout_Frm"),
+                                                [] { return new TReport_Pelmora_payout_Frm; });
 
 const QString kAll = QStringLiteral("全部");
 

@@ -1,4 +1,5 @@
 // The document, card and price-sheet prints on a small book, both engines.
+#include "GuiSupport.h"
 #include "PrintFixture.h"
 #include "ReportFunctions.h"
 #include "ReportPainter.h"
@@ -9,9 +10,12 @@
 #include "Report_Corvendal_Sj.h"
 #include "Report_Pelmora_CustomerPrice.h"
 #include "Report_Pelmora_Shipment_Form.h"
+#include "ScreenOpener.h"
 #include "ScriptedPrompter.h"
 
+#include <QApplication>
 #include <QSet>
+#include <QTimer>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -107,10 +111,10 @@ Loaded load(TDocumentReportScreen* s)
     return l;
 }
 
-// Writes the pages as PNG into $KELVORA_REPORT_PNG (for looking at layouts).
+// Writes the pages as PNG into $KELVORA_SHOTS (for looking at layouts).
 void savePages(const QString& name, const PreparedReport& r)
 {
-    const QString dir = qEnvironmentVariable("KELVORA_REPORT_PNG");
+    const QString dir = qEnvironmentVariable("KELVORA_SHOTS");
     if (dir.isEmpty())
         return;
     for (int i = 0; i < r.pageCount(); ++i)
@@ -445,11 +449,43 @@ private slots:
         QVERIFY(s.Report_Previwe_Frame1->isShowingReport());
         QVERIFY(pageTexts(s.Report_Previwe_Frame1->RMPreview1->report()).join('\n').contains(QStringLiteral("重要提示")));
         QCOMPARE(prompter.texts(), QStringList());
-        if (!qEnvironmentVariableIsEmpty("KELVORA_REPORT_PNG")) {
-            s.setWindowState(Qt::WindowNoState);
-            s.resize(1000, 720);
-            s.grab().save(qEnvironmentVariable("KELVORA_REPORT_PNG") + "/screen-quotation.png");
+        s.setWindowState(Qt::WindowNoState);
+        s.resize(1000, 720);
+        QVERIFY(GuiSupport::saveShot(&s, "print-quotation"));
+    }
+
+    // Openers name the screen and set its public fields: the screen opens
+    // modally with its report loaded.
+    void openedThroughTheScreenOpener()
+    {
+        PrintFixture::book("sqlite");
+        ScriptedPrompter prompter;
+        const QList<QPair<QString, QVariantMap>> opens{
+            {"TReport_Corvendal_Quotation", {{"PrintBillNo", "BJ2403150001"}, {"WarningStyle", true}}},
+            {"TReport_CaiGou", {{"PrintBillNo", "BJ2403150001"}}},
+            {"TReport_Corvendal_ShouJu", {{"PrintBillNo", "AA2403150001"}}},
+            {"TReport_Pelmora_Shipment_Form_Frm", {{"HeadCode", "AA2403180001"}}},
+            {"TReport_Provider_Address", {{"CorpCode", "00001"}}},
+            {"TReport_Pelmora_CustomerPrice_Frm", {{"CorpCodesText", "00003,00005"}}},
+            {"TReport_Pelmora_CustomerPrice_Frm", {{"CorpCodes", QStringList{"00005"}}}},
+        };
+        for (const auto& [name, fields] : opens) {
+            QString seen;
+            int rowsShown = -1;
+            QTimer::singleShot(0, [&] {
+                auto* s = qobject_cast<TDocumentReportScreen*>(QApplication::activeModalWidget());
+                if (!s)
+                    return;
+                seen = QString::fromLatin1(s->metaObject()->className());
+                rowsShown = s->Report_Previwe_Frame1->RMReport1.data().rowCount();
+                s->reject();
+            });
+            const ScreenOpener::Result r = ScreenOpener::instance().open(name, fields);
+            QVERIFY(r.opened);
+            QCOMPARE(seen, name);
+            QVERIFY2(rowsShown > 0, qPrintable(name));
         }
+        QCOMPARE(prompter.texts(), QStringList());
     }
 
     // A missing template is reported with its path; nothing is shown.

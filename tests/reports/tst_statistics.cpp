@@ -1,4 +1,5 @@
 // Income, expense and profit statistics on a small book, both engines.
+#include "GuiSupport.h"
 #include "OptionalDateEdit.h"
 #include "PrintFixture.h"
 #include "ReportFunctions.h"
@@ -7,12 +8,15 @@
 #include "Report_Pelmora_CustomerPriceDetail_income.h"
 #include "Report_Pelmora_gain.h"
 #include "Report_Pelmora_payout.h"
+#include "ScreenOpener.h"
 #include "ScriptedPrompter.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -52,15 +56,16 @@ void run(TStatisticsScreen& s, const QString& from, const QString& to)
     QTest::mouseClick(s.cxButton1, Qt::LeftButton);
 }
 
+// The screen as the user sees it, and the report's pages in $KELVORA_SHOTS.
 void saveScreen(TStatisticsScreen& s, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("KELVORA_REPORT_PNG");
-    if (dir.isEmpty())
-        return;
     s.setWindowState(Qt::WindowNoState);
     s.resize(1100, 760);
     s.show();
-    s.grab().save(dir + "/screen-" + name + ".png");
+    QVERIFY(GuiSupport::saveShot(&s, "statistics-" + name));
+    const QString dir = qEnvironmentVariable("KELVORA_SHOTS");
+    if (dir.isEmpty())
+        return;
     const PreparedReport& r = s.Report_Previwe_Frame1->RMPreview1->report();
     for (int i = 0; i < r.pageCount(); ++i)
         ReportPainter::renderPage(r.pages[i], 110).save(dir + '/' + name + QStringLiteral("-%1.png").arg(i + 1));
@@ -333,6 +338,29 @@ private slots:
         emit e.calendar()->clicked(QDate(2024, 2, 29));
         QCOMPARE(e.date(), QDate(2024, 2, 29));
         QCOMPARE(e.text(), QStringLiteral("2024-02-29"));
+    }
+
+    // The main window opens the three screens by their class names; they
+    // show an empty preview until the first run.
+    void openedThroughTheScreenOpener()
+    {
+        PrintFixture::book("sqlite");
+        for (const QString name : {"TReport_Pelmora_IncomePriceDetail_Frm", "TReport_Pelmora_payout_Frm",
+                                   "TReport_Pelmora_gain_frm"}) {
+            QString seen;
+            bool showing = true;
+            QTimer::singleShot(0, [&] {
+                auto* s = qobject_cast<TStatisticsScreen*>(QApplication::activeModalWidget());
+                if (!s)
+                    return;
+                seen = QString::fromLatin1(s->metaObject()->className());
+                showing = s->Report_Previwe_Frame1->isShowingReport();
+                s->reject();
+            });
+            QVERIFY(ScreenOpener::instance().open(name).opened);
+            QCOMPARE(seen, name);
+            QVERIFY(!showing);
+        }
     }
 
     // The panel: the controls in their order, the splitter beside the frame.
