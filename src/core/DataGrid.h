@@ -83,26 +83,6 @@ struct GridFilter {
 };
 
 // ---------------------------------------------------------------------------
-// Shared grid style sheets.
-
-struct GridStyleSheet {
-    QString name;
-    QStringList fontFamilies;
-    int fontPixelSize = 12;
-    bool fontBold = false;
-    QColor text = Qt::black;
-    QColor content, evenRow, oddRow;
-    QColor header, headerText = Qt::black;
-    bool headerBold = false;
-    QColor footer, filterBox, indicator;
-    QColor selection, selectionText = Qt::black;
-    QColor inactiveSelection;
-};
-
-const GridStyleSheet& cxGridTableViewStyleSheet_ZQ();
-const GridStyleSheet& GridTableViewStyleSheetDevExpress();
-
-// ---------------------------------------------------------------------------
 
 enum class GridSummary { None, Count, Sum };
 
@@ -243,7 +223,10 @@ public:
     void setCustomFilterEnabled(bool on) { m_customFilter = on; }
     bool isCustomFilterEnabled() const { return m_customFilter; }
     void setDragRowsEnabled(bool on);
-    void applyStyleSheet(const GridStyleSheet& sheet);
+    // A shared grid style of Public_StyleControl by name
+    // ("cxGridTableViewStyleSheet_ZQ", the default, or "GridTableViewStyleSheetDevExpress").
+    void setGridStyle(const QString& name);
+    QString gridStyle() const { return m_style; }
 
     // Filter of the loaded rows.
     void setFilter(const GridFilter& f) { m_model->setFilter(f); }
@@ -300,5 +283,5 @@ private:
     bool m_footerVisible = false;
     bool m_columnFilter = true;
     bool m_customFilter = false;
-    GridStyleSheet m_sheet;
+    QString m_style;
 };
