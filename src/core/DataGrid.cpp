@@ -350,10 +350,12 @@ void GridModel::setSource(QAbstractItemModel* source)
         connect(source, &QAbstractItemModel::layoutChanged, this, [this] { rebuild(true); });
         connect(source, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& tl, const QModelIndex& br) {
-                    for (int s = tl.row(); s <= br.row(); ++s) {
-                        const int r = rowOfSource(s);
+                    if (tl.row() == br.row()) {
+                        const int r = rowOfSource(tl.row());
                         if (r >= 0)
                             emit dataChanged(index(r, 0), index(r, columnCount() - 1));
+                    } else if (!m_rows.isEmpty()) {
+                        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
                     }
                     emit summariesChanged();
                 });
@@ -613,10 +615,13 @@ bool GridModel::evalCondition(const GridCondition& c, int sourceRow) const
         return !isNull;
     case GridOp::Like:
     case GridOp::NotLike: {
-        const QRegularExpression re(likeToRegex(c.value.toString()),
-                                    QRegularExpression::CaseInsensitiveOption
-                                        | QRegularExpression::DotMatchesEverythingOption);
-        const bool m = re.match(text).hasMatch();
+        const QString pattern = c.value.toString();
+        auto it = m_likeCache.find(pattern);
+        if (it == m_likeCache.end())
+            it = m_likeCache.insert(pattern, QRegularExpression(likeToRegex(pattern),
+                                                                QRegularExpression::CaseInsensitiveOption
+                                                                    | QRegularExpression::DotMatchesEverythingOption));
+        const bool m = it->match(text).hasMatch();
         return c.op == GridOp::Like ? m : !m;
     }
     case GridOp::Equal:
@@ -649,6 +654,8 @@ bool GridModel::evalCondition(const GridCondition& c, int sourceRow) const
 void GridModel::setFilter(const GridFilter& f)
 {
     m_filter = f;
+    m_filterActive = true;
+    m_likeCache.clear();
     rebuild(true);
     emit filterChanged();
 }
@@ -794,9 +801,9 @@ QMimeData* GridModel::mimeData(const QModelIndexList& indexes) const
 {
     QList<int> rows;
     for (const QModelIndex& i : indexes)
-        if (!rows.contains(i.row()))
-            rows << i.row();
+        rows << i.row();
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QStringList lines;
     for (int r : rows)
         lines << QString::number(sourceRow(r));
@@ -1364,9 +1371,9 @@ QList<int> DataGrid::selectedSourceRows() const
     QList<int> rows;
     for (const QItemSelectionRange& range : m_view->selectionModel()->selection())
         for (int r = range.top(); r <= range.bottom(); ++r)
-            if (!rows.contains(r))
-                rows << r;
+            rows << r;
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QList<int> out;
     for (int r : rows)
         out << m_model->sourceRow(r);

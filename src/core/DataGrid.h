@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QHash>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTableView>
 #include <QWidget>
@@ -170,6 +171,7 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_editable = false;
+    mutable QHash<QString, QRegularExpression> m_likeCache;
 };
 
 class GridView;
@@ -228,7 +230,7 @@ public:
     void setGridStyle(const QString& name);
     QString gridStyle() const { return m_style; }
 
-    // Filter of the loaded rows.
+    // Filter of the loaded rows; a new filter is active.
     void setFilter(const GridFilter& f) { m_model->setFilter(f); }
     const GridFilter& filter() const { return m_model->filter(); }
     void clearFilter() { m_model->setFilter(GridFilter()); }

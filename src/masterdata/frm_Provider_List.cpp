@@ -75,6 +75,7 @@ void TForm_Provider_List::setupColumns()
     for (const auto& c : cols)
         g->addColumn(p + QLatin1String(c.field), QLatin1String(c.field), QString::fromUtf8(c.caption));
     g->setSortColumn(code, Qt::DescendingOrder);
+    g->setFooterVisible(true);  // an empty footer
 }
 
 QStringList TForm_Provider_List::searchFields() const
