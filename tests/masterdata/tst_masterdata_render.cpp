@@ -1,4 +1,5 @@
 #include "Base_unit.h"
+#include "GuiSupport.h"
 #include "BatchTableModel.h"
 #include "MasterdataFixture.h"
 #include "Public_data_model.h"
@@ -9,7 +10,6 @@
 #include "frm_Provider_List.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,16 +18,14 @@
 using namespace fixture;
 
 // The master-data screens rendered as a user sees them (PNG files in the
-// temporary folder), with every caption shown whole.
+// folder that KELVORA_SHOTS names), with every caption shown whole.
 class tst_MasterdataRender : public QObject {
     Q_OBJECT
-
-    QString m_dir = QDir::tempPath() + "/kelvora-render/";
 
     void render(QWidget& w, const QString& name)
     {
         QTest::qWait(20);
-        QVERIFY(w.grab().save(m_dir + name + ".png"));
+        QVERIFY(GuiSupport::saveShot(&w, name));
         for (QLabel* l : w.findChildren<QLabel*>())
             if (l->isVisible() && !l->text().isEmpty())
                 QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(name + ": " + l->text()));
@@ -39,7 +37,6 @@ class tst_MasterdataRender : public QObject {
 private slots:
     void initTestCase()
     {
-        QDir().mkpath(m_dir);
         // The look of the running program.
         TPublic_StyleControl::installApplicationStyle(*qApp);
     }
@@ -91,7 +88,6 @@ private slots:
         f.SelectMode = 1;
         f.show();
         render(f, "units");
-        qInfo("rendered to %s", qPrintable(m_dir));
     }
 };
 
