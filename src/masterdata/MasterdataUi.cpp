@@ -1,11 +1,10 @@
 #include "MasterdataUi.h"
 
 #include "Prompter.h"
+#include "public_Style.h"
 
 #include <QGuiApplication>
 #include <QWidget>
-
-#include "public_Style.h"
 
 namespace MasterdataUi {
 
