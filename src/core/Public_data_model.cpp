@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "AppTerminate.h"
+#include "BatchTableModel.h"
 #include "Database.h"
 #include "Encode.h"
 #include "IniFile.h"
@@ -111,6 +112,15 @@ void TDataModule1::connectOrThrow()
         }
         return model;
     };
-    m_unit = openTable(QStringLiteral("unit"));
+    m_unit = new BatchTableModel();
+    m_unit->setDatabase(book);
+    try {
+        m_unit->setTable(QStringLiteral("unit"));
+        m_unit->select();
+    } catch (...) {
+        delete m_unit;
+        m_unit = nullptr;
+        throw;
+    }
     m_sysUser = openTable(QStringLiteral("Sys_user"));
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QSqlTableModel;
+class BatchTableModel;
 
 // The data module: the two database connections and the few data-access
 // objects that several screens share.
@@ -34,14 +35,16 @@ public:
     QSqlQuery& ADOQuery_Qry() { return *m_qry; }
     QSqlQuery& ADOQuery_Qrycmd() { return *m_qrycmd; }
 
-    QSqlTableModel* ADOTable_Unit() const { return m_unit; }
+    // The units of measure, a batch table shared by the units screen and
+    // every unit look-up.
+    BatchTableModel* ADOTable_Unit() const { return m_unit; }
     QSqlTableModel* ADOTable_Sys_user() const { return m_sysUser; }
 
 private:
     void connectOrThrow();
     std::unique_ptr<QSqlQuery> m_qry;
     std::unique_ptr<QSqlQuery> m_qrycmd;
-    QSqlTableModel* m_unit = nullptr;
+    BatchTableModel* m_unit = nullptr;
     QSqlTableModel* m_sysUser = nullptr;
     bool m_connected = false;
 };

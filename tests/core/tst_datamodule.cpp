@@ -1,5 +1,6 @@
 #include "AppError.h"
 #include "AppTerminate.h"
+#include "BatchTableModel.h"
 #include "Database.h"
 #include "FirstRunSetup.h"
 #include "IniFile.h"
@@ -52,7 +53,7 @@ private slots:
         QCOMPARE(Database::scalar(book.db(), "SELECT User_Group FROM SYS_USER WHERE type=1").toString(),
                  QStringLiteral("管理员组"));
         QCOMPARE(DataModule1->ADOTable_Sys_user()->rowCount(), 2);
-        QVERIFY(DataModule1->ADOTable_Unit()->lastError().type() == QSqlError::NoError);
+        QVERIFY(DataModule1->ADOTable_Unit()->isSelected());
         // Reconnecting replaces both connections and reopens the shared tables.
         QVERIFY(book.reconnect());
         QCOMPARE(DataModule1->ADOTable_Sys_user()->rowCount(), 2);

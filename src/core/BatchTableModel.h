@@ -1,0 +1,163 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QBitArray>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QVariant>
+#include <QVector>
+#include <deque>
+
+class QSqlQuery;
+
+// Runs a statement (values bound) in a new query kept in `keep` and returns
+// it; throws DbError. Inside a transaction, declare `keep` before the
+// Transaction so that the queries outlive the rollback (PostgreSQL can free
+// prepared statements only then), and finish() them before the commit.
+QSqlQuery& runKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql,
+                   const QVariantList& values = {});
+
+// A table (or a read-only statement) loaded whole into memory, with cached
+// edits. In Batch mode inserts, edits and deletes wait in the cache until
+// submitAll() sends them in one database transaction; in RowByRow mode the
+// caller sends each row with submitRow() / deleteRowsNow() as it is posted.
+//
+// Every value reaches the database as a bound parameter. Table and column
+// names are checked against the schema and matched without regard to letter
+// case, so the same code runs on SQLite and on PostgreSQL (which folds
+// unquoted names to lower case).
+//
+// A master filter ("column = value", bound) narrows the rows to the details
+// of one master row; rows appended meanwhile take the master value.
+class BatchTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class WriteMode { Batch, RowByRow };
+    enum class RowState { Unchanged, Inserted, Modified };
+
+    explicit BatchTableModel(QObject* parent = nullptr);
+    ~BatchTableModel() override;
+
+    // The connection; the book connection (ADOConnection_Main) by default.
+    void setDatabase(const QSqlDatabase& db);
+    QSqlDatabase database() const;
+
+    // An editable table; throws AppError when the book has no such table.
+    void setTable(const QString& table);
+    QString tableName() const { return m_table; }
+    // The key column that identifies a row for updates and deletes ("id").
+    void setKeyColumn(const QString& column) { m_keyName = column; }
+    QString keyColumn() const { return m_keyName; }
+    // A fixed condition written in code, with ? placeholders for its values.
+    void setFilter(const QString& where, const QVariantList& values = {});
+    // An ORDER BY list written in code.
+    void setSort(const QString& orderBy) { m_orderBy = orderBy; }
+    // A read-only source: any statement with ? placeholders. Replaces the table.
+    void setQuery(const QString& sql, const QVariantList& values = {});
+    bool isReadOnly() const { return m_table.isEmpty(); }
+
+    // Master-detail: only rows whose `column` equals `value` (bound).
+    void setMasterFilter(const QString& column, const QVariant& value);
+    void clearMasterFilter();
+    bool hasMasterFilter() const { return !m_masterColumn.isEmpty(); }
+    QString masterColumn() const { return m_masterColumn; }
+    QVariant masterValue() const { return m_masterValue; }
+
+    void setWriteMode(WriteMode mode) { m_mode = mode; }
+    WriteMode writeMode() const { return m_mode; }
+
+    // (Re)reads the rows; the cache is dropped. Throws DbError.
+    void select();
+    bool isSelected() const { return m_selected; }
+
+    // Columns, in the order of the result; names as the engine reports them.
+    int fieldIndex(const QString& name) const;  // any letter case; -1 when missing
+    QString fieldName(int column) const;
+    QSqlRecord record() const { return m_record; }
+
+    QVariant value(int row, int column) const;
+    QVariant value(int row, const QString& field) const;
+    void setValue(int row, int column, const QVariant& value);
+    void setValue(int row, const QString& field, const QVariant& value);
+    QVariant key(int row) const;
+    int rowOfKey(const QVariant& key) const;  // -1 when not loaded
+    RowState rowState(int row) const;
+
+    // A new row at the end (cached); returns its index.
+    int appendRow();
+    // Marks rows deleted (cached); rows that were never sent just vanish.
+    void removeRowList(QList<int> rows);
+
+    // Pending changes: inserts, edits and deletes all count.
+    bool isModified() const;
+    int pendingInserts() const;
+    int pendingUpdates() const;
+    int pendingDeletes() const { return int(m_deleted.size()); }
+
+    // Sends every pending change in one transaction. On failure nothing is
+    // written, the cache is kept and DbError is thrown.
+    void submitAll();
+    // Sends the change of one row at once (RowByRow mode, or a single post).
+    void submitRow(int row);
+    // Deletes rows from the database at once, in one transaction.
+    void deleteRowsNow(QList<int> rows);
+    // Drops the cached change of one row (an appended row disappears).
+    void revertRow(int row);
+    // Drops every cached change.
+    void revertAll();
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+    // The statement text of the last select (for diagnostics and tests).
+    QString lastSelectStatement() const { return m_lastSelect; }
+
+signals:
+    void modifiedChanged(bool modified);
+    // After a successful submitAll / submitRow / deleteRowsNow.
+    void submitted();
+
+private:
+    struct Row {
+        QVector<QVariant> values;
+        QVector<QVariant> original;
+        QBitArray changed;
+        RowState state = RowState::Unchanged;
+        int loadIndex = -1;  // position when loaded (to put a reverted delete back)
+    };
+
+    QVariant toColumnType(int column, const QVariant& v) const;
+    void requireTable(const char* what) const;
+    int keyIndex() const;
+    void insertRow(std::deque<QSqlQuery>& keep, QSqlDatabase& db, Row& r);
+    void updateRow(std::deque<QSqlQuery>& keep, QSqlDatabase& db, const Row& r);
+    void deleteKeys(std::deque<QSqlQuery>& keep, QSqlDatabase& db, const QVariantList& keys);
+    void markClean(Row& r);
+    void notifyModified(bool before);
+    QString quotedTable() const;
+    QString quotedField(int column) const;
+
+    QString m_connection;
+    QString m_table;
+    QString m_keyName = QStringLiteral("id");
+    QString m_where;
+    QVariantList m_whereValues;
+    QString m_orderBy;
+    QString m_sql;
+    QVariantList m_sqlValues;
+    QString m_masterColumn;
+    QVariant m_masterValue;
+    WriteMode m_mode = WriteMode::Batch;
+    bool m_selected = false;
+    QString m_lastSelect;
+
+    QSqlRecord m_record;     // columns of the result
+    QSqlRecord m_tableRecord;  // columns of the table (writable ones)
+    QVector<Row> m_rows;
+    QVector<Row> m_deleted;
+};

@@ -1,0 +1,1431 @@
+#include "DataGrid.h"
+
+#include "AppError.h"
+#include "BatchTableModel.h"
+#include "Database.h"
+#include "Money.h"
+#include "GridCustomFilterDialog.h"
+#include "Public_data_model.h"
+#include "Public_unit.h"
+#include "public_Style.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDrag>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// Exact decimal arithmetic for sums and number formats.
+
+namespace {
+
+// A number of a cell: null and blank cells hold none.
+bool toMoney(const QVariant& v, Money& out)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+        return false;
+    bool ok = false;
+    out = Money::fromVariant(v, &ok);
+    return ok;
+}
+
+const QRegularExpression& numberPattern()
+{
+    static const QRegularExpression re(QStringLiteral("[0#][0#,]*(\\.[0#]+)?"));
+    return re;
+}
+
+int formatDecimals(const QString& fmt, bool* hasNumber = nullptr)
+{
+    const auto m = numberPattern().match(fmt);
+    if (hasNumber)
+        *hasNumber = m.hasMatch();
+    if (!m.hasMatch())
+        return -1;
+    const QString frac = m.captured(1);
+    return frac.isEmpty() ? 0 : int(frac.size()) - 1;
+}
+
+QString applyNumberFormat(const QString& fmt, const QString& number)
+{
+    const auto m = numberPattern().match(fmt);
+    if (!m.hasMatch())
+        return fmt + number;
+    QString out = fmt;
+    out.replace(m.capturedStart(), m.capturedLength(), number);
+    return out;
+}
+
+bool isDateFormat(const QString& fmt)
+{
+    return fmt.contains(QLatin1Char('y')) || fmt.contains(QLatin1Char('d'))
+           || fmt.contains(QLatin1String("MM"));
+}
+
+QDateTime toDateTime(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    QString s = v.toString().trimmed();
+    if (s.isEmpty())
+        return QDateTime();
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid() && s.size() > 10 && s[10] == QLatin1Char(' ')) {
+        s[10] = QLatin1Char('T');
+        dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    }
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+bool isNumberType(int id)
+{
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+
+QString likeToRegex(const QString& pattern)
+{
+    QString re;
+    for (QChar c : pattern) {
+        if (c == QLatin1Char('%'))
+            re += QLatin1String(".*");
+        else if (c == QLatin1Char('_'))
+            re += QLatin1Char('.');
+        else
+            re += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression::anchoredPattern(re);
+}
+
+const char* opWord(GridOp op)
+{
+    switch (op) {
+    case GridOp::Equal: return "等于";
+    case GridOp::NotEqual: return "不等于";
+    case GridOp::Less: return "小于";
+    case GridOp::LessEqual: return "小于或等于";
+    case GridOp::Greater: return "大于";
+    case GridOp::GreaterEqual: return "大于或等于";
+    case GridOp::Like: return "类似";
+    case GridOp::NotLike: return "不类似";
+    case GridOp::IsNull: return "为空";
+    case GridOp::IsNotNull: return "不为空";
+    case GridOp::Between: return "介于";
+    }
+    return "";
+}
+
+// Editing a look-up cell offers the look-up's entries.
+class LookupDelegate : public QStyledItemDelegate {
+public:
+    LookupDelegate(GridLookup* l, QObject* p) : QStyledItemDelegate(p), m_l(l) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* cb = new QComboBox(parent);
+        cb->addItem(QString(), QVariant());
+        if (m_l)
+            for (const auto& it : m_l->items())
+                cb->addItem(it.second, it.first);
+        return cb;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* cb = static_cast<QComboBox*>(editor);
+        const int i = cb->findData(index.data(Qt::EditRole).toString().trimmed());
+        cb->setCurrentIndex(std::max(0, i));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* cb = static_cast<QComboBox*>(editor);
+        model->setData(index, cb->currentData(), Qt::EditRole);
+    }
+
+private:
+    QPointer<GridLookup> m_l;
+};
+
+const QString kAll = QStringLiteral("(全部)");
+const QString kCustom = QStringLiteral("(自定义...)");
+const QString kBlanks = QStringLiteral("(空白)");
+const QString kNonBlanks = QStringLiteral("(非空白)");
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// GridLookup
+
+GridLookup::GridLookup(QObject* parent) : QObject(parent) {}
+
+void GridLookup::setModel(QAbstractItemModel* model, const QString& keyField, const QString& textField)
+{
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    m_keyField = keyField;
+    m_textField = textField;
+    m_sql.clear();
+    connect(model, &QAbstractItemModel::modelReset, this, &GridLookup::reloadFromModel);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &GridLookup::reloadFromModel);
+    connect(model, &QAbstractItemModel::dataChanged, this, &GridLookup::reloadFromModel);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &GridLookup::reloadFromModel);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &GridLookup::reloadFromModel);
+    reloadFromModel();
+}
+
+void GridLookup::reloadFromModel()
+{
+    m_items.clear();
+    if (!m_model)
+        return;
+    int kc = -1, tc = -1;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QString h = m_model->headerData(c, Qt::Horizontal).toString();
+        if (h.compare(m_keyField, Qt::CaseInsensitive) == 0)
+            kc = c;
+        if (h.compare(m_textField, Qt::CaseInsensitive) == 0)
+            tc = c;
+    }
+    if (kc >= 0 && tc >= 0) {
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            m_items.append({m_model->index(r, kc).data(Qt::EditRole).toString().trimmed(),
+                            m_model->index(r, tc).data(Qt::EditRole).toString()});
+    }
+    rebuildIndex();
+}
+
+void GridLookup::setQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = nullptr;
+    m_connection = db.connectionName();
+    m_sql = sql;
+    m_values = values;
+    refresh();
+}
+
+void GridLookup::setItems(const QList<QPair<QString, QString>>& items)
+{
+    m_items = items;
+    rebuildIndex();
+}
+
+void GridLookup::refresh()
+{
+    if (m_model) {
+        reloadFromModel();
+        return;
+    }
+    if (m_sql.isEmpty())
+        return;
+    QSqlQuery q = Database::exec(QSqlDatabase::database(m_connection, false), m_sql, m_values);
+    m_items.clear();
+    while (q.next())
+        m_items.append({q.value(0).toString().trimmed(), q.value(1).toString()});
+    rebuildIndex();
+}
+
+void GridLookup::rebuildIndex()
+{
+    m_map.clear();
+    for (const auto& it : m_items)
+        if (!m_map.contains(it.first))
+            m_map.insert(it.first, it.second);
+    emit changed();
+}
+
+QString GridLookup::text(const QVariant& key) const
+{
+    if (!key.isValid() || key.isNull())
+        return QString();
+    const QString k = key.toString().trimmed();
+    return m_map.value(k, k);
+}
+
+GridLookup* GridLookup::valueList(const QString& table, const QString& field, QObject* parent)
+{
+    auto* l = new GridLookup(parent);
+    l->setQuery(TDataModule1::ADOConnection_Main(), ValueListLookupSql(), {table, field});
+    return l;
+}
+
+GridLookup* GridLookup::table(const QString& table, const QString& keyField, const QString& textField,
+                              QObject* parent)
+{
+    const QSqlDatabase db = TDataModule1::ADOConnection_Main();
+    const QSqlRecord rec = db.record(ModelTableName(db, table));
+    if (rec.isEmpty() || rec.indexOf(keyField) < 0 || rec.indexOf(textField) < 0)
+        throw AppError(QStringLiteral("帐套数据库中没有字段“%1.%2”或“%1.%3”。").arg(table, keyField, textField));
+    auto* l = new GridLookup(parent);
+    l->setQuery(db, QStringLiteral("select ") + rec.fieldName(rec.indexOf(keyField)) + QLatin1Char(',')
+                        + rec.fieldName(rec.indexOf(textField)) + QStringLiteral(" from ") + table,
+                {});
+    return l;
+}
+
+GridLookup* GridLookup::units(QObject* parent)
+{
+    auto* l = new GridLookup(parent);
+    if (DataModule1 && DataModule1->ADOTable_Unit())
+        l->setModel(DataModule1->ADOTable_Unit(), QStringLiteral("unit_code"), QStringLiteral("unit_name"));
+    return l;
+}
+
+GridLookup* GridLookup::goods(QObject* parent)
+{
+    return table(QStringLiteral("goods"), QStringLiteral("code"), QStringLiteral("Goods_name"), parent);
+}
+
+// ---------------------------------------------------------------------------
+
+QList<int> GridFilter::columns() const
+{
+    QList<int> out;
+    for (const auto& c : conditions)
+        if (!out.contains(c.column))
+            out << c.column;
+    for (const auto& g : groups)
+        for (int c : g.columns())
+            if (!out.contains(c))
+                out << c;
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// GridModel
+
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void GridModel::setSource(QAbstractItemModel* source)
+{
+    beginResetModel();
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    if (source) {
+        connect(source, &QAbstractItemModel::modelReset, this, [this] {
+            beginResetModel();
+            resolveColumns();
+            endResetModel();
+            rebuild(false);
+        });
+        connect(source, &QAbstractItemModel::layoutChanged, this, [this] { rebuild(true); });
+        connect(source, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& tl, const QModelIndex& br) {
+                    if (tl.row() == br.row()) {
+                        const int r = rowOfSource(tl.row());
+                        if (r >= 0)
+                            emit dataChanged(index(r, 0), index(r, columnCount() - 1));
+                    } else if (!m_rows.isEmpty()) {
+                        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+                    }
+                    emit summariesChanged();
+                });
+        connect(source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& p, int first, int last) {
+            if (p.isValid())
+                return;
+            const int count = last - first + 1;
+            for (int& s : m_rows)
+                if (s >= first)
+                    s += count;
+            const int at = int(m_rows.size());
+            beginInsertRows(QModelIndex(), at, at + count - 1);
+            for (int s = first; s <= last; ++s)
+                m_rows.push_back(s);
+            endInsertRows();
+            emit summariesChanged();
+        });
+        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex& p, int first, int last) {
+                    if (p.isValid())
+                        return;
+                    for (int r = int(m_rows.size()) - 1; r >= 0; --r) {
+                        if (m_rows[r] >= first && m_rows[r] <= last) {
+                            beginRemoveRows(QModelIndex(), r, r);
+                            m_rows.removeAt(r);
+                            endRemoveRows();
+                        }
+                    }
+                });
+        connect(source, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& p, int first, int last) {
+            if (p.isValid())
+                return;
+            const int count = last - first + 1;
+            for (int& s : m_rows)
+                if (s > last)
+                    s -= count;
+            emit summariesChanged();
+        });
+    }
+    resolveColumns();
+    endResetModel();
+    rebuild(false);
+}
+
+int GridModel::sourceFieldIndex(const QString& field) const
+{
+    if (!m_source)
+        return -1;
+    if (auto* b = qobject_cast<BatchTableModel*>(m_source.data()))
+        return b->fieldIndex(field);
+    for (int c = 0; c < m_source->columnCount(); ++c)
+        if (m_source->headerData(c, Qt::Horizontal).toString().compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+void GridModel::resolveColumns()
+{
+    for (auto& c : m_columns)
+        c.sourceColumn = sourceFieldIndex(c.field);
+}
+
+int GridModel::addColumn(const GridColumn& c)
+{
+    const int at = int(m_columns.size());
+    beginInsertColumns(QModelIndex(), at, at);
+    m_columns.push_back(c);
+    m_columns.back().sourceColumn = sourceFieldIndex(c.field);
+    endInsertColumns();
+    return at;
+}
+
+QVariant GridModel::rawValue(int row, int column) const
+{
+    const int s = sourceRow(row);
+    if (s < 0 || column < 0 || column >= m_columns.size() || !m_source)
+        return QVariant();
+    const int sc = m_columns[column].sourceColumn;
+    if (sc < 0)
+        return QVariant();
+    return m_source->index(s, sc).data(Qt::EditRole);
+}
+
+QString GridModel::formatValue(int column, const QVariant& v) const
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    const GridColumn& col = m_columns[column];
+    if (col.lookup)
+        return col.lookup->text(v);
+    if (!col.format.isEmpty()) {
+        if (isDateFormat(col.format)) {
+            const QDateTime dt = toDateTime(v);
+            return dt.isValid() ? dt.toString(col.format) : v.toString();
+        }
+        bool has = false;
+        const int decimals = formatDecimals(col.format, &has);
+        Money d;
+        if (has && toMoney(v, d))
+            return applyNumberFormat(col.format, d.toString(decimals));
+    }
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
+                                         : dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        Money d;
+        return toMoney(v, d) ? d.toString() : v.toString();
+    }
+    default:
+        return v.toString();
+    }
+}
+
+QString GridModel::displayText(int row, int column) const { return formatValue(column, rawValue(row, column)); }
+
+static bool sourceColumnIsNumeric(QAbstractItemModel* source, int sc)
+{
+    if (auto* b = qobject_cast<BatchTableModel*>(source))
+        return isNumberType(b->record().field(sc).metaType().id());
+    return false;
+}
+
+int GridModel::compareRows(int a, int b) const
+{
+    const GridColumn& col = m_columns[m_sortColumn];
+    if (col.sourceColumn < 0)
+        return 0;
+    const QVariant va = m_source->index(a, col.sourceColumn).data(Qt::EditRole);
+    const QVariant vb = m_source->index(b, col.sourceColumn).data(Qt::EditRole);
+    const bool na = !va.isValid() || va.isNull(), nb = !vb.isValid() || vb.isNull();
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    if (!col.lookup
+        && (sourceColumnIsNumeric(m_source, col.sourceColumn) || (isNumberType(va.typeId()) && isNumberType(vb.typeId())))) {
+        Money da, db;
+        if (toMoney(va, da) && toMoney(vb, db))
+            return da < db ? -1 : (db < da ? 1 : 0);
+    }
+    if (va.typeId() == QMetaType::QDate || va.typeId() == QMetaType::QDateTime) {
+        const QDateTime x = toDateTime(va), y = toDateTime(vb);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    const QString sa = col.lookup ? col.lookup->text(va) : va.toString();
+    const QString sb = col.lookup ? col.lookup->text(vb) : vb.toString();
+    return QString::localeAwareCompare(sa, sb);
+}
+
+void GridModel::rebuild(bool asLayoutChange)
+{
+    QVector<int> rows;
+    const int n = m_source ? m_source->rowCount() : 0;
+    rows.reserve(n);
+    const bool filtering = m_filterActive && !m_filter.isEmpty();
+    for (int i = 0; i < n; ++i)
+        if (!filtering || matches(i))
+            rows.push_back(i);
+    if (m_sortColumn >= 0 && m_sortColumn < m_columns.size()) {
+        std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
+            const int c = compareRows(a, b);
+            return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+        });
+    }
+    if (asLayoutChange) {
+        emit layoutAboutToBeChanged();
+        const QModelIndexList old = persistentIndexList();
+        QVector<int> oldSource;
+        for (const QModelIndex& i : old)
+            oldSource << sourceRow(i.row());
+        m_rows = rows;
+        QHash<int, int> pos;
+        for (int r = 0; r < m_rows.size(); ++r)
+            pos.insert(m_rows[r], r);
+        QModelIndexList now;
+        for (int i = 0; i < old.size(); ++i) {
+            const int r = pos.value(oldSource[i], -1);
+            now << (r >= 0 ? index(r, old[i].column()) : QModelIndex());
+        }
+        changePersistentIndexList(old, now);
+        emit layoutChanged();
+    } else {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    }
+    emit summariesChanged();
+}
+
+bool GridModel::matches(int sourceRow) const { return evalGroup(m_filter, sourceRow); }
+
+bool GridModel::evalGroup(const GridFilter& g, int sourceRow) const
+{
+    if (g.isEmpty())
+        return true;
+    for (const auto& c : g.conditions) {
+        const bool ok = evalCondition(c, sourceRow);
+        if (g.orGroup && ok)
+            return true;
+        if (!g.orGroup && !ok)
+            return false;
+    }
+    for (const auto& sub : g.groups) {
+        const bool ok = evalGroup(sub, sourceRow);
+        if (g.orGroup && ok)
+            return true;
+        if (!g.orGroup && !ok)
+            return false;
+    }
+    return !g.orGroup;
+}
+
+bool GridModel::evalCondition(const GridCondition& c, int sourceRow) const
+{
+    if (c.column < 0 || c.column >= m_columns.size() || !m_source)
+        return true;
+    const GridColumn& col = m_columns[c.column];
+    const QVariant raw = col.sourceColumn >= 0 ? m_source->index(sourceRow, col.sourceColumn).data(Qt::EditRole)
+                                               : QVariant();
+    const QString text = formatValue(c.column, raw);
+    const bool isNull = !raw.isValid() || raw.isNull() || text.isEmpty();
+
+    auto compare = [&](const QVariant& operand, bool* ok) -> int {
+        *ok = true;
+        if (operand.typeId() == QMetaType::QDate) {
+            const QDateTime dt = toDateTime(raw);
+            if (!dt.isValid()) {
+                *ok = false;
+                return 0;
+            }
+            const QDate d = dt.date(), o = operand.toDate();
+            return d < o ? -1 : (o < d ? 1 : 0);
+        }
+        if (operand.typeId() == QMetaType::QDateTime) {
+            const QDateTime dt = toDateTime(raw), o = operand.toDateTime();
+            if (!dt.isValid()) {
+                *ok = false;
+                return 0;
+            }
+            return dt < o ? -1 : (o < dt ? 1 : 0);
+        }
+        Money a, b;
+        if (!col.lookup && toMoney(raw, a) && toMoney(operand, b))
+            return a < b ? -1 : (b < a ? 1 : 0);
+        return QString::localeAwareCompare(text, operand.toString());
+    };
+
+    bool ok = true;
+    switch (c.op) {
+    case GridOp::IsNull:
+        return isNull;
+    case GridOp::IsNotNull:
+        return !isNull;
+    case GridOp::Like:
+    case GridOp::NotLike: {
+        const QString pattern = c.value.toString();
+        auto it = m_likeCache.find(pattern);
+        if (it == m_likeCache.end())
+            it = m_likeCache.insert(pattern, QRegularExpression(likeToRegex(pattern),
+                                                                QRegularExpression::CaseInsensitiveOption
+                                                                    | QRegularExpression::DotMatchesEverythingOption));
+        const bool m = it->match(text).hasMatch();
+        return c.op == GridOp::Like ? m : !m;
+    }
+    case GridOp::Equal:
+        if (isNull)
+            return false;
+        return compare(c.value, &ok) == 0 && ok;
+    case GridOp::NotEqual:
+        if (isNull)
+            return true;
+        return compare(c.value, &ok) != 0 || !ok;
+    case GridOp::Less:
+        return !isNull && compare(c.value, &ok) < 0 && ok;
+    case GridOp::LessEqual:
+        return !isNull && compare(c.value, &ok) <= 0 && ok;
+    case GridOp::Greater:
+        return !isNull && compare(c.value, &ok) > 0 && ok;
+    case GridOp::GreaterEqual:
+        return !isNull && compare(c.value, &ok) >= 0 && ok;
+    case GridOp::Between: {
+        if (isNull)
+            return false;
+        bool ok2 = true;
+        const bool r = compare(c.value, &ok) >= 0 && compare(c.value2, &ok2) <= 0;
+        return r && ok && ok2;
+    }
+    }
+    return true;
+}
+
+void GridModel::setFilter(const GridFilter& f)
+{
+    m_filter = f;
+    m_filterActive = true;
+    m_likeCache.clear();
+    rebuild(true);
+    emit filterChanged();
+}
+
+void GridModel::setFilterActive(bool on)
+{
+    if (m_filterActive == on)
+        return;
+    m_filterActive = on;
+    rebuild(true);
+    emit filterChanged();
+}
+
+QString GridModel::conditionText(const GridCondition& c) const
+{
+    const QString caption = c.column >= 0 && c.column < m_columns.size() ? m_columns[c.column].caption : QString();
+    const QString op = QString::fromUtf8(opWord(c.op));
+    if (c.op == GridOp::IsNull || c.op == GridOp::IsNotNull)
+        return caption + QLatin1Char(' ') + op;
+    QString value = c.displayText;
+    if (value.isEmpty()) {
+        auto show = [](const QVariant& v) {
+            if (v.typeId() == QMetaType::QDate)
+                return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            return QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
+        };
+        value = show(c.value);
+        if (c.op == GridOp::Between)
+            value += QLatin1Char(';') + show(c.value2);
+    }
+    return caption + QLatin1Char(' ') + op + QLatin1Char(' ') + value;
+}
+
+QString GridModel::groupText(const GridFilter& g, bool top) const
+{
+    QStringList parts;
+    for (const auto& c : g.conditions)
+        parts << conditionText(c);
+    for (const auto& sub : g.groups)
+        parts << groupText(sub, false);
+    const QString joined = parts.join(g.orGroup ? QStringLiteral(" 或 ") : QStringLiteral(" 与 "));
+    return top || parts.size() < 2 ? joined : QLatin1Char('(') + joined + QLatin1Char(')');
+}
+
+QString GridModel::filterText() const { return groupText(m_filter, true); }
+
+void GridModel::setSortColumn(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    rebuild(true);
+}
+
+void GridModel::sort(int column, Qt::SortOrder order)
+{
+    if (column == m_sortColumn && order == m_sortOrder)
+        return;
+    setSortColumn(column, order);
+}
+
+QString GridModel::summaryText(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return QString();
+    const GridColumn& col = m_columns[column];
+    switch (col.summary) {
+    case GridSummary::None:
+        return QString();
+    case GridSummary::Count:
+        return applyNumberFormat(col.summaryFormat, QString::number(m_rows.size()));
+    case GridSummary::Sum: {
+        Money total;
+        for (int r = 0; r < m_rows.size(); ++r) {
+            Money d;
+            if (toMoney(rawValue(r, column), d))
+                total += d;
+        }
+        const int decimals = std::max(0, formatDecimals(col.summaryFormat));
+        return applyNumberFormat(col.summaryFormat, total.toString(decimals));
+    }
+    }
+    return QString();
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(index.row(), index.column());
+    case Qt::EditRole:
+        return rawValue(index.row(), index.column());
+    case Qt::TextAlignmentRole: {
+        const GridColumn& col = m_columns[index.column()];
+        const QVariant v = rawValue(index.row(), index.column());
+        const bool number = !col.lookup && (isNumberType(v.typeId()) || sourceColumnIsNumeric(m_source, col.sourceColumn));
+        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !m_source)
+        return false;
+    const GridColumn& col = m_columns[index.column()];
+    if (col.sourceColumn < 0)
+        return false;
+    return m_source->setData(m_source->index(sourceRow(index.row()), col.sourceColumn), value, Qt::EditRole);
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    const GridColumn& col = m_columns[index.column()];
+    if (m_editable && !col.readOnly && col.sourceColumn >= 0 && m_source
+        && (m_source->flags(m_source->index(sourceRow(index.row()), col.sourceColumn)) & Qt::ItemIsEditable))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+        return m_columns[section].caption;
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return QString();
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QStringList GridModel::mimeTypes() const { return {QString::fromLatin1(DataGrid::kRowsMimeType)}; }
+
+QMimeData* GridModel::mimeData(const QModelIndexList& indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : indexes)
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QStringList lines;
+    for (int r : rows)
+        lines << QString::number(sourceRow(r));
+    auto* m = new QMimeData;
+    m->setData(QString::fromLatin1(DataGrid::kRowsMimeType), lines.join(QLatin1Char('\n')).toUtf8());
+    return m;
+}
+
+// ---------------------------------------------------------------------------
+// Header with filter drop-down buttons, row indicator, footer.
+
+// The table part of the grid.
+class GridView : public QTableView {
+public:
+    explicit GridView(DataGrid* grid) : QTableView(grid), m_grid(grid) {}
+
+    // Writes the value of an open cell editor into the row and closes it.
+    void commitOpenEditor()
+    {
+        if (state() != QAbstractItemView::EditingState)
+            return;
+        QWidget* editor = indexWidget(currentIndex());
+        if (!editor)
+            editor = QApplication::focusWidget();
+        if (editor && editor != this && isAncestorOf(editor)) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        const QModelIndex i = indexAt(e->position().toPoint());
+        GridModel* m = m_grid->m_model;
+        if (i.isValid() && m->isEditable() && (m->flags(i) & Qt::ItemIsEditable)) {
+            QTableView::mouseDoubleClickEvent(e);
+            return;
+        }
+        if (i.isValid())
+            emit m_grid->cellDoubleClicked(m->sourceRow(i.row()));
+        e->accept();
+    }
+
+    void startDrag(Qt::DropActions supportedActions) override
+    {
+        const QList<int> rows = m_grid->selectedSourceRows();
+        if (rows.isEmpty())
+            return;
+        emit m_grid->dragRowsStarted(rows);
+        auto* drag = new QDrag(this);
+        drag->setMimeData(m_grid->m_model->mimeData(selectedIndexes()));
+        drag->exec(supportedActions, Qt::MoveAction);
+        emit m_grid->dragRowsEnded();
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        QTableView::currentChanged(current, previous);
+        if (verticalHeader()->isVisible())
+            verticalHeader()->viewport()->update();
+        if (current.row() != previous.row() || !previous.isValid())
+            emit m_grid->currentSourceRowChanged(current.isValid() ? m_grid->m_model->sourceRow(current.row()) : -1);
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+// Header with filter drop-down buttons, row indicator, footer.
+
+class GridHeader : public QHeaderView {
+public:
+    GridHeader(DataGrid* grid, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), m_grid(grid)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(false);
+    }
+    std::function<void(int)> onFilterButton;
+
+    QRect buttonRect(int logical) const
+    {
+        const int x = sectionViewportPosition(logical);
+        const int w = sectionSize(logical);
+        const int bw = 14;
+        return QRect(x + w - bw - 2, (height() - bw) / 2, bw, bw);
+    }
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logical) const override
+    {
+        p->save();
+        QHeaderView::paintSection(p, rect, logical);
+        p->restore();
+        if (!m_grid->isColumnFilterEnabled())
+            return;
+        const bool filtered = m_grid->filter().columns().contains(logical);
+        const QRect b(rect.right() - 15, rect.center().y() - 6, 12, 12);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        QPolygon tri;
+        tri << QPoint(b.left() + 2, b.top() + 4) << QPoint(b.right() - 2, b.top() + 4) << QPoint(b.center().x(), b.bottom() - 2);
+        p->setPen(Qt::NoPen);
+        p->setBrush(filtered ? QColor(0x0000C0) : QColor(0x606060));
+        p->drawPolygon(tri);
+        p->restore();
+    }
+
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (m_grid->isColumnFilterEnabled() && e->button() == Qt::LeftButton) {
+            const int logical = logicalIndexAt(e->position().toPoint());
+            if (logical >= 0 && buttonRect(logical).adjusted(-2, -4, 2, 4).contains(e->position().toPoint())) {
+                if (onFilterButton)
+                    onFilterButton(logical);
+                e->accept();
+                return;
+            }
+        }
+        QHeaderView::mousePressEvent(e);
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+class GridIndicator : public QHeaderView {
+public:
+    GridIndicator(QTableView* view) : QHeaderView(Qt::Vertical, view), m_view(view)
+    {
+        setSectionResizeMode(QHeaderView::Fixed);
+        setFixedWidth(14);
+    }
+    QColor color = QColor(0xA4C4EB);
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logical) const override
+    {
+        p->fillRect(rect, color);
+        p->setPen(color.darker(130));
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+        p->drawLine(rect.topRight(), rect.bottomRight());
+        if (m_view->currentIndex().isValid() && m_view->currentIndex().row() == logical) {
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(Qt::NoPen);
+            p->setBrush(Qt::black);
+            const QPoint c = rect.center();
+            QPolygon tri;
+            tri << QPoint(c.x() - 2, c.y() - 4) << QPoint(c.x() + 3, c.y()) << QPoint(c.x() - 2, c.y() + 4);
+            p->drawPolygon(tri);
+            p->restore();
+        }
+    }
+    QSize sizeHint() const override { return QSize(14, QHeaderView::sizeHint().height()); }
+
+private:
+    QTableView* m_view;
+};
+
+class GridFooter : public QWidget {
+public:
+    GridFooter(DataGrid* grid) : QWidget(grid), m_grid(grid) {}
+    QColor color = QColor(0xFFFFE1);
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), color);
+        p.setPen(color.darker(140));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        QTableView* v = m_grid->view();
+        const QHeaderView* h = v->horizontalHeader();
+        // Cells line up with the columns above, scrolled with them.
+        const int offset = v->viewport()->mapTo(m_grid, QPoint(0, 0)).x() - x();
+        p.setClipRect(QRect(offset, 0, width() - offset, height()));
+        p.setPen(m_grid->palette().color(QPalette::Text));
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const QString text = m_grid->footerText(c);
+            if (text.isEmpty())
+                continue;
+            const QRect cell(offset + h->sectionViewportPosition(c) + 3, 1, h->sectionSize(c) - 6, height() - 2);
+            const bool sum = m_grid->column(c).summary == GridSummary::Sum;
+            p.drawText(cell, Qt::AlignVCenter | (sum ? Qt::AlignRight : Qt::AlignLeft),
+                       p.fontMetrics().elidedText(text, Qt::ElideRight, cell.width()));
+        }
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+// ---------------------------------------------------------------------------
+// DataGrid
+
+DataGrid::DataGrid(QWidget* parent) : QWidget(parent), m_model(new GridModel(this))
+{
+    m_view = new GridView(this);
+    m_view->setObjectName(QStringLiteral("GridView"));
+    m_header = new GridHeader(this, m_view);
+    m_header->onFilterButton = [this](int section) { openFilterMenu(section); };
+    m_view->setHorizontalHeader(m_header);
+    m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_header->setStretchLastSection(false);
+    m_view->setVerticalHeader(new GridIndicator(m_view));
+    m_view->verticalHeader()->setVisible(false);
+    m_view->verticalHeader()->setDefaultSectionSize(22);
+
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setAlternatingRowColors(true);
+    m_view->setWordWrap(false);
+    m_view->setShowGrid(true);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_view->setSortingEnabled(true);
+    m_header->setSortIndicatorShown(false);
+    setFocusProxy(m_view);
+
+    m_footer = new GridFooter(this);
+    m_footer->hide();
+    m_filterBar = new QWidget(this);
+    m_filterBar->setAutoFillBackground(true);
+    auto* lay = new QHBoxLayout(m_filterBar);
+    lay->setContentsMargins(4, 1, 4, 1);
+    lay->setSpacing(4);
+    m_filterClear = new QToolButton(m_filterBar);
+    m_filterClear->setText(QStringLiteral("×"));
+    m_filterClear->setToolTip(QStringLiteral("清除过滤"));
+    m_filterClear->setAutoRaise(true);
+    m_filterCheck = new QCheckBox(m_filterBar);
+    m_filterCheck->setChecked(true);
+    m_filterCheck->setToolTip(QStringLiteral("启用过滤"));
+    m_filterLabel = new QLabel(m_filterBar);
+    lay->addWidget(m_filterClear);
+    lay->addWidget(m_filterCheck);
+    lay->addWidget(m_filterLabel, 1);
+    m_filterBar->hide();
+    connect(m_filterClear, &QToolButton::clicked, this, [this] { clearFilter(); });
+    connect(m_filterCheck, &QCheckBox::toggled, this, [this](bool on) { setFilterActive(on); });
+
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(m_view, 1);
+    box->addWidget(m_footer);
+    box->addWidget(m_filterBar);
+
+    connect(m_model, &GridModel::filterChanged, this, [this] {
+        updateFilterBar();
+        m_header->viewport()->update();
+        emit filterChanged();
+    });
+    connect(m_model, &GridModel::summariesChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_model->rowCount() > 0)
+            setCurrentSourceRow(m_model->sourceRow(0));
+    });
+    connect(m_header, &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
+    connect(m_header, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+
+    setGridStyle(QStringLiteral("cxGridTableViewStyleSheet_ZQ"));
+}
+
+DataGrid::~DataGrid() = default;
+
+QTableView* DataGrid::view() const { return m_view; }
+
+void DataGrid::setSourceModel(QAbstractItemModel* model)
+{
+    m_model->setSource(model);
+    for (int c = 0; c < m_model->columnCountAll(); ++c)
+        m_view->setColumnHidden(c, !m_model->column(c).visible);
+}
+
+int DataGrid::addColumn(const QString& name, const QString& field, const QString& caption, bool visible)
+{
+    GridColumn c;
+    c.name = name;
+    c.field = field;
+    c.caption = caption;
+    c.visible = visible;
+    const int i = m_model->addColumn(c);
+    m_view->setColumnHidden(i, !visible);
+    const int textWidth = QFontMetrics(m_header->font()).horizontalAdvance(caption);
+    m_view->setColumnWidth(i, std::max(textWidth + 30, m_view->fontMetrics().averageCharWidth() * 12));
+    return i;
+}
+
+int DataGrid::columnIndex(const QString& name) const
+{
+    for (int c = 0; c < m_model->columnCountAll(); ++c)
+        if (m_model->column(c).name == name)
+            return c;
+    for (int c = 0; c < m_model->columnCountAll(); ++c)
+        if (m_model->column(c).field.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+void DataGrid::setColumnVisible(int c, bool visible)
+{
+    m_model->column(c).visible = visible;
+    m_view->setColumnHidden(c, !visible);
+    m_footer->update();
+}
+
+bool DataGrid::isColumnVisible(int c) const { return !m_view->isColumnHidden(c); }
+
+void DataGrid::setColumnLookup(int c, GridLookup* lookup)
+{
+    m_model->column(c).lookup = lookup;
+    if (lookup) {
+        connect(lookup, &GridLookup::changed, this, [this] {
+            m_view->viewport()->update();
+            m_footer->update();
+        });
+        m_view->setItemDelegateForColumn(c, new LookupDelegate(lookup, this));
+    }
+    m_view->viewport()->update();
+}
+
+void DataGrid::setColumnFormat(int c, const QString& format)
+{
+    m_model->column(c).format = format;
+    m_view->viewport()->update();
+}
+
+void DataGrid::setColumnWidthChars(int c, int chars)
+{
+    m_view->setColumnWidth(c, m_view->fontMetrics().averageCharWidth() * chars + 12);
+}
+
+void DataGrid::setStretchLastColumn(bool on) { m_header->setStretchLastSection(on); }
+
+void DataGrid::setFooterSummary(int c, GridSummary kind, const QString& format)
+{
+    m_model->column(c).summary = kind;
+    m_model->column(c).summaryFormat = format;
+    setFooterVisible(true);
+}
+
+void DataGrid::setFooterVisible(bool on)
+{
+    m_footerVisible = on;
+    m_footer->setVisible(on);
+}
+
+void DataGrid::setSortColumn(int c, Qt::SortOrder order)
+{
+    m_header->setSortIndicatorShown(true);
+    m_header->setSortIndicator(c, order);
+    m_model->setSortColumn(c, order);
+}
+
+void DataGrid::setMultiSelect(bool on)
+{
+    m_view->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+bool DataGrid::isMultiSelect() const { return m_view->selectionMode() == QAbstractItemView::ExtendedSelection; }
+
+void DataGrid::setEditable(bool on)
+{
+    if (!on)
+        commitEditor();
+    m_model->setEditable(on);
+    m_view->setEditTriggers(on ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                  | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked)
+                               : QAbstractItemView::NoEditTriggers);
+}
+
+void DataGrid::setRowIndicatorVisible(bool on) { m_view->verticalHeader()->setVisible(on); }
+
+void DataGrid::setColumnFilterEnabled(bool on)
+{
+    m_columnFilter = on;
+    m_header->viewport()->update();
+}
+
+void DataGrid::setDragRowsEnabled(bool on)
+{
+    m_view->setDragEnabled(on);
+    m_view->setDragDropMode(on ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+}
+
+void DataGrid::setGridStyle(const QString& name)
+{
+    m_style = name;
+    const TPublic_StyleControl::GridColors c = TPublic_StyleControl::gridColors(name);
+    const bool devExpress = name == QLatin1String("GridTableViewStyleSheetDevExpress");
+    m_view->setStyleSheet(QString());
+    TPublic_StyleControl::apply(m_view, name);
+    // Room for the filter drop-down of each column.
+    m_view->setStyleSheet(m_view->styleSheet() + QStringLiteral("\nQHeaderView::section { padding-right: 18px; }"));
+    setFont(c.font);
+    m_view->setFont(c.font);
+    QFont hf = c.font;
+    hf.setBold(devExpress);
+    m_header->setFont(hf);
+    static_cast<GridIndicator*>(m_view->verticalHeader())->color = QColor(0xA4C4EB);
+    const int line = QFontMetrics(c.font).height() + 8;
+    m_footer->color = c.footer;
+    m_footer->setFont(c.font);
+    m_footer->setFixedHeight(line);
+    QPalette bp = m_filterBar->palette();
+    bp.setColor(QPalette::Window, devExpress ? c.footer : c.header);
+    m_filterBar->setPalette(bp);
+    m_filterBar->setFont(c.font);
+    m_filterBar->setFixedHeight(line + 2);
+    m_view->verticalHeader()->setDefaultSectionSize(line);
+    m_header->setFixedHeight(QFontMetrics(hf).height() + 10);
+}
+
+void DataGrid::setColumnFilter(int c, const GridFilter& f)
+{
+    GridFilter root = m_model->filter();
+    // Drop what named only this column.
+    QList<GridCondition> conds;
+    for (const auto& cond : root.conditions)
+        if (cond.column != c)
+            conds << cond;
+    QList<GridFilter> groups;
+    for (const auto& g : root.groups)
+        if (g.columns() != QList<int>{c})
+            groups << g;
+    root.conditions = conds;
+    root.groups = groups;
+    if (root.orGroup && !root.isEmpty()) {
+        // An OR filter (a search) becomes one group beside the column filter.
+        GridFilter wrapped;
+        wrapped.groups << root;
+        root = wrapped;
+    }
+    root.orGroup = false;
+    if (!f.isEmpty()) {
+        if (f.groups.isEmpty() && f.conditions.size() == 1)
+            root.conditions << f.conditions.first();
+        else
+            root.groups << f;
+    }
+    m_model->setFilter(root);
+}
+
+GridFilter DataGrid::columnFilter(int c) const
+{
+    const GridFilter& root = m_model->filter();
+    GridFilter out;
+    if (root.orGroup)
+        return out;
+    for (const auto& cond : root.conditions)
+        if (cond.column == c)
+            out.conditions << cond;
+    for (const auto& g : root.groups)
+        if (g.columns() == QList<int>{c})
+            return g;
+    return out;
+}
+
+QStringList DataGrid::columnFilterChoices(int c) const
+{
+    QStringList out{kAll};
+    if (m_customFilter)
+        out << kCustom;
+    QStringList values;
+    bool blanks = false;
+    QAbstractItemModel* src = m_model->source();
+    const int sc = m_model->column(c).sourceColumn;
+    if (src && sc >= 0) {
+        for (int r = 0; r < src->rowCount(); ++r) {
+            const QString t = m_model->formatValue(c, src->index(r, sc).data(Qt::EditRole));
+            if (t.isEmpty())
+                blanks = true;
+            else
+                values << t;
+        }
+    }
+    values.removeDuplicates();
+    std::sort(values.begin(), values.end(), [](const QString& a, const QString& b) {
+        return QString::localeAwareCompare(a, b) < 0;
+    });
+    if (blanks)
+        out << kBlanks << kNonBlanks;
+    return out + values;
+}
+
+void DataGrid::chooseColumnFilter(int c, const QString& choice)
+{
+    GridFilter f;
+    GridCondition cond;
+    cond.column = c;
+    if (choice == kAll) {
+        setColumnFilter(c, GridFilter());
+        return;
+    }
+    if (choice == kCustom) {
+        showCustomFilter(c);
+        return;
+    }
+    if (choice == kBlanks)
+        cond.op = GridOp::IsNull;
+    else if (choice == kNonBlanks)
+        cond.op = GridOp::IsNotNull;
+    else {
+        cond.op = GridOp::Equal;
+        cond.value = choice;
+    }
+    f.conditions << cond;
+    setColumnFilter(c, f);
+}
+
+bool DataGrid::showCustomFilter(int c)
+{
+    GridCustomFilterDialog dlg(m_model->column(c).caption, this);
+    dlg.setFilter(c, columnFilter(c));
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    setColumnFilter(c, dlg.filter(c));
+    return true;
+}
+
+void DataGrid::openFilterMenu(int section)
+{
+    QMenu menu(this);
+    const QStringList choices = columnFilterChoices(section);
+    const int maxValues = 300;
+    int n = 0;
+    for (const QString& ch : choices) {
+        if (n++ > maxValues)
+            break;
+        menu.addAction(ch)->setData(ch);
+    }
+    const QPoint at = m_header->mapToGlobal(QPoint(m_header->sectionViewportPosition(section), m_header->height()));
+    if (QAction* a = menu.exec(at))
+        chooseColumnFilter(section, a->data().toString());
+}
+
+int DataGrid::currentSourceRow() const
+{
+    const QModelIndex i = m_view->currentIndex();
+    return i.isValid() ? m_model->sourceRow(i.row()) : -1;
+}
+
+void DataGrid::setCurrentSourceRow(int sourceRow)
+{
+    const int r = m_model->rowOfSource(sourceRow);
+    if (r < 0)
+        return;
+    int col = 0;
+    while (col < m_model->columnCount() - 1 && m_view->isColumnHidden(col))
+        ++col;
+    const QModelIndex i = m_model->index(r, col);
+    m_view->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(i);
+}
+
+QList<int> DataGrid::selectedSourceRows() const
+{
+    QList<int> rows;
+    for (const QItemSelectionRange& range : m_view->selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            rows << r;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<int> out;
+    for (int r : rows)
+        out << m_model->sourceRow(r);
+    return out;
+}
+
+void DataGrid::selectSourceRows(const QList<int>& rows)
+{
+    QItemSelection sel;
+    for (int s : rows) {
+        const int r = m_model->rowOfSource(s);
+        if (r >= 0)
+            sel.select(m_model->index(r, 0), m_model->index(r, m_model->columnCount() - 1));
+    }
+    if (!rows.isEmpty()) {
+        const int r = m_model->rowOfSource(rows.last());
+        if (r >= 0)
+            m_view->selectionModel()->setCurrentIndex(m_model->index(r, 0), QItemSelectionModel::NoUpdate);
+    }
+    m_view->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+}
+
+QVariant DataGrid::sourceValue(int sourceRow, const QString& field) const
+{
+    const int sc = m_model->sourceFieldIndex(field);
+    if (sc < 0 || sourceRow < 0 || !m_model->source())
+        return QVariant();
+    return m_model->source()->index(sourceRow, sc).data(Qt::EditRole);
+}
+
+QVariantList DataGrid::selectedValues(const QString& field) const
+{
+    QVariantList out;
+    for (int s : selectedSourceRows())
+        out << sourceValue(s, field);
+    return out;
+}
+
+void DataGrid::commitEditor()
+{
+    m_view->commitOpenEditor();
+}
+
+bool DataGrid::isFilterBarVisible() const { return !m_filterBar->isHidden(); }
+
+void DataGrid::updateFilterBar()
+{
+    const bool any = !m_model->filter().isEmpty();
+    m_filterLabel->setText(m_model->filterText());
+    {
+        const QSignalBlocker block(m_filterCheck);
+        m_filterCheck->setChecked(m_model->isFilterActive());
+    }
+    m_filterBar->setVisible(any);
+}

@@ -1,0 +1,180 @@
+#include "CategoryTreeWidget.h"
+
+#include "CategoryTree.h"
+#include "DataGrid.h"
+
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QStyle>
+
+CategoryTreeWidget::CategoryTreeWidget(QWidget* parent) : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    header()->hide();
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    m_folder = style()->standardIcon(QStyle::SP_DirIcon);
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
+        if (!m_rebuilding)
+            emit focusedChanged(cur ? cur->data(0, Qt::UserRole).toInt() : 0);
+    });
+}
+
+QTreeWidgetItem* CategoryTreeWidget::item(int id) const
+{
+    QTreeWidgetItemIterator it(const_cast<CategoryTreeWidget*>(this));
+    for (; *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toInt() == id)
+            return *it;
+    return nullptr;
+}
+
+void CategoryTreeWidget::rebuild(const CategoryTree& tree, int focus)
+{
+    QSet<int> expanded;
+    QTreeWidgetItemIterator it(this);
+    for (; *it; ++it)
+        if ((*it)->isExpanded())
+            expanded.insert((*it)->data(0, Qt::UserRole).toInt());
+    const int before = focusedId();
+    m_rebuilding = true;
+    clear();
+    QHash<int, QTreeWidgetItem*> items;
+    std::function<void(int, QTreeWidgetItem*)> addChildren = [&](int parentId, QTreeWidgetItem* parent) {
+        for (int id : tree.children(parentId)) {
+            if (items.contains(id))
+                continue;  // a broken chain is shown once
+            const CategoryNode* n = tree.node(id);
+            auto* i = new QTreeWidgetItem(QStringList{n->name});
+            i->setData(0, Qt::UserRole, n->id);
+            i->setIcon(0, m_folder);
+            items.insert(id, i);
+            parent->addChild(i);
+            addChildren(id, i);
+        }
+    };
+    for (const CategoryNode& n : tree.nodes()) {
+        if (!tree.isTopLevel(n.id))
+            continue;
+        auto* i = new QTreeWidgetItem(QStringList{n.name});
+        i->setData(0, Qt::UserRole, n.id);
+        i->setIcon(0, m_folder);
+        items.insert(n.id, i);
+        addTopLevelItem(i);
+        addChildren(n.id, i);
+    }
+    for (auto i = items.cbegin(); i != items.cend(); ++i)
+        if (expanded.contains(i.key()))
+            i.value()->setExpanded(true);
+    QTreeWidgetItem* f = item(focus);
+    if (f) {
+        for (QTreeWidgetItem* p = f->parent(); p; p = p->parent())
+            p->setExpanded(true);
+        setCurrentItem(f);
+    }
+    m_rebuilding = false;
+    if (focusedId() != before || !f)
+        emit focusedChanged(focusedId());
+}
+
+int CategoryTreeWidget::focusedId() const
+{
+    QTreeWidgetItem* cur = currentItem();
+    return cur ? cur->data(0, Qt::UserRole).toInt() : 0;
+}
+
+void CategoryTreeWidget::focusId(int id)
+{
+    if (QTreeWidgetItem* i = item(id)) {
+        for (QTreeWidgetItem* p = i->parent(); p; p = p->parent())
+            p->setExpanded(true);
+        if (currentItem() == i)
+            emit focusedChanged(id);
+        else
+            setCurrentItem(i);
+    }
+}
+
+void CategoryTreeWidget::expandId(int id)
+{
+    if (QTreeWidgetItem* i = item(id))
+        i->setExpanded(true);
+}
+
+int CategoryTreeWidget::level(int id) const
+{
+    int l = 0;
+    QTreeWidgetItem* i = item(id);
+    if (!i)
+        return -1;
+    for (QTreeWidgetItem* p = i->parent(); p; p = p->parent())
+        ++l;
+    return l;
+}
+
+void CategoryTreeWidget::startDrag(Qt::DropActions)
+{
+    const int id = focusedId();
+    if (!id)
+        return;
+    if (onStartDrag)
+        onStartDrag();
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kCategoryMimeType), QByteArray::number(id));
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+    if (onEndDrag)
+        onEndDrag();
+}
+
+void CategoryTreeWidget::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasFormat(QString::fromLatin1(kCategoryMimeType))
+        || e->mimeData()->hasFormat(QString::fromLatin1(DataGrid::kRowsMimeType)))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+bool CategoryTreeWidget::handleOver(QDropEvent* e)
+{
+    const bool fromTree = e->mimeData()->hasFormat(QString::fromLatin1(kCategoryMimeType));
+    QTreeWidgetItem* target = itemAt(e->position().toPoint());
+    if (target && target != currentItem())
+        setCurrentItem(target);
+    const int id = target ? target->data(0, Qt::UserRole).toInt() : 0;
+    return onDragOver ? onDragOver(id, fromTree) : false;
+}
+
+void CategoryTreeWidget::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (handleOver(e)) {
+        e->setDropAction(Qt::MoveAction);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void CategoryTreeWidget::dragLeaveEvent(QDragLeaveEvent* e) { e->accept(); }
+
+void CategoryTreeWidget::dropEvent(QDropEvent* e)
+{
+    const bool fromTree = e->mimeData()->hasFormat(QString::fromLatin1(kCategoryMimeType));
+    QTreeWidgetItem* target = itemAt(e->position().toPoint());
+    if (!target) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(Qt::MoveAction);
+    e->accept();
+    if (onDrop)
+        onDrop(target->data(0, Qt::UserRole).toInt(), fromTree);
+}

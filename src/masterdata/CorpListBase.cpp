@@ -1,0 +1,547 @@
+#include "CorpListBase.h"
+
+#include "AppError.h"
+#include "BatchTableModel.h"
+#include "CategoryTreeWidget.h"
+#include "DataGrid.h"
+#include "MasterdataUi.h"
+#include "Prompter.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNormalStatus = QStringLiteral("您的位置：基础资料 >>> 往来单位管理");
+const QString kCanDrop = QStringLiteral("提示：可以拖放");
+const QString kOnlyEmptyCategory = QStringLiteral("提示：只能把客户类别拖放到没有客户记录的类别中！");
+const QString kOnlyLeaf = QStringLiteral("提示：只能把客户拖放到没有子类的客户类别中！");
+const QString kNotIntoItself = QStringLiteral("提示：不能把类别拖放到它自己或它的下级类别中！");
+
+QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(56);
+    b->setMinimumHeight(28);
+    return b;
+}
+
+} // namespace
+
+TCorpListBase::TCorpListBase(const CorpListConfig& config, QWidget* parent)
+    : QDialog(parent), ADOTable_customer_group(config.kind), m_config(config)
+{
+    setObjectName(config.objectName);
+    setWindowTitle(config.caption);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    ActionManager1 = new ActionList(this);
+    ActionManager1->setObjectName(QStringLiteral("ActionManager1"));
+
+    ADOTable_customer = new BatchTableModel(this);
+    ADOTable_customer->setTable(config.kind.memberTable);
+    ADOTable_customer->setKeyColumn(config.kind.memberKey);
+
+    buildUi();
+
+    ActionManager1->add(actionInfos());
+    ActionManager1->setHandler(QStringLiteral("Action_Select"), [this] { Action_SelectExecute(); });
+    ActionManager1->setHandler(QStringLiteral("Action_CheckReturnValue"), [this] { Action_CheckReturnValueExecute(); });
+    ActionManager1->setHandler(QStringLiteral("Action_AddCustomer"), [this] { Action_AddCustomerExecute(); });
+    ActionManager1->setHandler(QStringLiteral("Action_EditCustomer"), [this] { Action_EditCustomerExecute(); });
+    ActionManager1->setHandler(QStringLiteral("Action_DeleteCustomer"), [this] { Action_DeleteCustomerExecute(); });
+}
+
+TCorpListBase::~TCorpListBase() = default;
+
+QList<ActionInfo> TCorpListBase::actionInfos()
+{
+    return {{QStringLiteral("Action_Select"), QStringLiteral("选择")},
+            {QStringLiteral("Action_CheckReturnValue"), QStringLiteral("退出时判断返回值")},
+            {QStringLiteral("Action_AddCustomer"), QStringLiteral("新建客户")},
+            {QStringLiteral("Action_EditCustomer"), QStringLiteral("修改客户")},
+            {QStringLiteral("Action_DeleteCustomer"), QStringLiteral("删除客户")},
+            {QStringLiteral("Action1"), QStringLiteral("打印地址")},
+            {QStringLiteral("Action_CustomerPrice"), QStringLiteral("单价表")},
+            {QStringLiteral("Action_SaveCustomer"), QStringLiteral("保存客户")},
+            {QStringLiteral("Action_OrderFormList"), QStringLiteral("订货记录")}};
+}
+
+void TCorpListBase::Button1Click() { RegisterFormActions(*ActionManager1, this, objectName(), -1); }
+
+void TCorpListBase::cxButton1Click() { RegisterFormActions(*ActionManager1, this, QStringLiteral("action12"), 203); }
+
+QToolButton* TCorpListBase::addToolButton(const QString& objectName, const QString& caption, const QString& action)
+{
+    auto* lay = static_cast<QHBoxLayout*>(m_toolBar->layout());
+    QToolButton* b = toolButton(m_toolBar, objectName, caption);
+    // Before "删除" and "关闭窗口".
+    lay->insertWidget(lay->indexOf(SpeedButton2), b);
+    connect(b, &QToolButton::clicked, this, [this, action] { ActionManager1->trigger(action); });
+    return b;
+}
+
+void TCorpListBase::buildUi()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Title and tool buttons.
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("Panel_Top"));
+    top->setAutoFillBackground(true);
+    QPalette tp = top->palette();
+    tp.setColor(QPalette::Window, QColor(0xDFE8F6));
+    top->setPalette(tp);
+    auto* topLay = new QHBoxLayout(top);
+    topLay->setContentsMargins(10, 4, 6, 4);
+    auto* title = new QLabel(m_config.title, top);
+    title->setObjectName(QStringLiteral("Label_Title"));
+    QFont tf = title->font();
+    tf.setPixelSize(20);
+    tf.setBold(true);
+    title->setFont(tf);
+    title->setStyleSheet(QStringLiteral("color: #1F3A93;"));
+    topLay->addWidget(title);
+    topLay->addStretch();
+    m_toolBar = new QWidget(top);
+    auto* tb = new QHBoxLayout(m_toolBar);
+    tb->setContentsMargins(0, 0, 0, 0);
+    tb->setSpacing(2);
+    SpeedButton_Select = toolButton(m_toolBar, QStringLiteral("SpeedButton_Select"), QStringLiteral("选择"));
+    SpeedButton1 = toolButton(m_toolBar, QStringLiteral("SpeedButton1"), QStringLiteral("新建"));
+    SpeedButton4 = toolButton(m_toolBar, QStringLiteral("SpeedButton4"), QStringLiteral("修改"));
+    SpeedButton2 = toolButton(m_toolBar, QStringLiteral("SpeedButton2"), QStringLiteral("删除"));
+    SpeedButton5 = toolButton(m_toolBar, QStringLiteral("SpeedButton5"), QStringLiteral("关闭窗口"));
+    for (QToolButton* b : {SpeedButton_Select, SpeedButton1, SpeedButton4, SpeedButton2, SpeedButton5})
+        tb->addWidget(b);
+    topLay->addWidget(m_toolBar);
+    root->addWidget(top);
+    connect(SpeedButton_Select, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_Select")); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_AddCustomer")); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_EditCustomer")); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_DeleteCustomer")); });
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] { close(); });
+
+    // Search.
+    auto* search = new QWidget(this);
+    auto* sl = new QHBoxLayout(search);
+    sl->setContentsMargins(8, 4, 8, 4);
+    sl->addWidget(new QLabel(QStringLiteral("查找内容："), search));
+    cxTextEdit_Filter = new QLineEdit(search);
+    cxTextEdit_Filter->setObjectName(QStringLiteral("cxTextEdit_Filter"));
+    cxTextEdit_Filter->setMinimumWidth(220);
+    cxButton2 = new QPushButton(QStringLiteral("查找"), search);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    cxButton3 = new QPushButton(QStringLiteral("显示全部"), search);
+    cxButton3->setObjectName(QStringLiteral("cxButton3"));
+    sl->addWidget(cxTextEdit_Filter);
+    sl->addWidget(cxButton2);
+    sl->addWidget(cxButton3);
+    sl->addStretch();
+    root->addWidget(search);
+    connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(); });
+    connect(cxButton3, &QPushButton::clicked, this, [this] { cxButton3Click(); });
+    connect(cxTextEdit_Filter, &QLineEdit::returnPressed, this, [this] { cxButton2Click(); });
+
+    // Tree and grid.
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    auto* left = new QWidget(split);
+    auto* ll = new QVBoxLayout(left);
+    ll->setContentsMargins(4, 0, 0, 4);
+    ll->setSpacing(2);
+    auto* treeButtons = new QHBoxLayout;
+    treeButtons->setSpacing(2);
+    SpeedButton3 = toolButton(left, QStringLiteral("SpeedButton3"), QStringLiteral("增加"));
+    SpeedButton3->setToolTip(QStringLiteral("在选中的类别下增加子类"));
+    SpeedButton6 = toolButton(left, QStringLiteral("SpeedButton6"), QStringLiteral("编辑"));
+    SpeedButton6->setToolTip(QStringLiteral("编辑选中的类别"));
+    SpeedButton7 = toolButton(left, QStringLiteral("SpeedButton7"), QStringLiteral("删除"));
+    SpeedButton7->setToolTip(QStringLiteral("删除类别"));
+    for (QToolButton* b : {SpeedButton3, SpeedButton6, SpeedButton7}) {
+        b->setMinimumWidth(44);
+        treeButtons->addWidget(b);
+    }
+    treeButtons->addStretch();
+    ll->addLayout(treeButtons);
+    cxDBTreeList2 = new CategoryTreeWidget(left);
+    cxDBTreeList2->setObjectName(QStringLiteral("cxDBTreeList2"));
+    MasterdataUi::applyStyle(cxDBTreeList2, QStringLiteral("TreeListStyleSheet_ZQ"));
+    ll->addWidget(cxDBTreeList2);
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+
+    cxGrid1DBTableView1 = new DataGrid(split);
+    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    cxGrid1DBTableView1->setMultiSelect(true);
+    cxGrid1DBTableView1->setDragRowsEnabled(true);
+    split->addWidget(left);
+    split->addWidget(cxGrid1DBTableView1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({210, 790});
+    root->addWidget(split, 1);
+
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    dxStatusBar1 = new QLabel(kNormalStatus, status);
+    dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
+    status->addWidget(dxStatusBar1, 1);
+    root->addWidget(status);
+
+    // Wiring of the tree and the grid.
+    auto guarded = [](auto fn) {
+        try {
+            fn();
+        } catch (const AppError& e) {
+            ActionList::showError(e.message());
+        }
+    };
+    connect(cxDBTreeList2, &CategoryTreeWidget::focusedChanged, this,
+            [this, guarded] { guarded([this] { cxDBTreeList2SelectionChanged(); }); });
+    cxDBTreeList2->onStartDrag = [this] { cxDBTreeList2StartDrag(); };
+    cxDBTreeList2->onDragOver = [this](int id, bool fromTree) { return cxDBTreeList2DragOver(id, fromTree); };
+    cxDBTreeList2->onDrop = [this, guarded](int id, bool fromTree) {
+        guarded([&] { cxDBTreeList2DragDrop(id, fromTree); });
+    };
+    cxDBTreeList2->onEndDrag = [this] { cxDBTreeList2EndDrag(); };
+    connect(cxGrid1DBTableView1, &DataGrid::dragRowsStarted, this,
+            [this](const QList<int>& rows) { cxGrid1DBTableView1StartDrag(rows); });
+    connect(cxGrid1DBTableView1, &DataGrid::dragRowsEnded, this,
+            [this, guarded] { guarded([this] { cxGrid1DBTableView1EndDrag(); }); });
+    connect(cxGrid1DBTableView1, &DataGrid::cellDoubleClicked, this, [this] {
+        ActionManager1->trigger(SelectMode == 1 ? QStringLiteral("Action_Select") : QStringLiteral("Action_EditCustomer"));
+    });
+
+    resize(1000, 620);
+}
+
+QString TCorpListBase::normalStatus() const { return kNormalStatus; }
+
+void TCorpListBase::setStatus(const QString& text) { dxStatusBar1->setText(text); }
+
+QString TCorpListBase::statusText() const { return dxStatusBar1->text(); }
+
+int TCorpListBase::currentMemberRow() const { return cxGrid1DBTableView1->currentSourceRow(); }
+
+void TCorpListBase::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        try {
+            InitForm();
+        } catch (const AppError& err) {
+            ActionList::showError(err.message());
+        }
+    }
+}
+
+void TCorpListBase::InitForm()
+{
+    m_shown = true;
+    if (cxGrid1DBTableView1->gridModel()->columnCountAll() == 0) {
+        setupColumns();
+        cxGrid1DBTableView1->setSourceModel(ADOTable_customer);
+    }
+    cxGrid1DBTableView1->setEditable(false);
+    ReturnValue.clear();
+    if (SelectMode != 0 && SelectMode != 1)
+        SelectMode = 0;
+    SpeedButton_Select->setVisible(SelectMode == 1);
+    ADOTable_customer_group.load();
+    const int first = ADOTable_customer_group.firstTopLevel();
+    reloadTree(first);
+    cxDBTreeList2->expandId(first);
+    if (!ADOTable_customer->isSelected())
+        cxDBTreeList2SelectionChanged();
+    if (QAction* a = ActionManager1->action(QStringLiteral("Action_SaveCustomer")))
+        a->setEnabled(false);
+}
+
+void TCorpListBase::reloadTree(int focusId) { cxDBTreeList2->rebuild(ADOTable_customer_group, focusId); }
+
+// ---------------------------------------------------------------------------
+// Categories
+
+void TCorpListBase::cxDBTreeList2SelectionChanged()
+{
+    const int id = cxDBTreeList2->focusedId();
+    if (id == 1)
+        ADOTable_customer->clearMasterFilter();
+    else
+        ADOTable_customer->setMasterFilter(m_config.kind.memberGroupField, id);
+    ADOTable_customer->select();
+}
+
+void TCorpListBase::SpeedButton3Click()
+{
+    const int id = cxDBTreeList2->focusedId();
+    const CategoryNode* node = ADOTable_customer_group.node(id);
+    if (!node) {
+        MasterdataUi::info(QStringLiteral("请选择一个类别"));
+        return;
+    }
+    bool moveMembers = false;
+    if (node->corpType != 0 && ADOTable_customer->rowCount() > 0) {
+        if (!MasterdataUi::confirm(QStringLiteral(
+                "该客户类别已含有客户记录，增加分类时，这些商品将会归类到新的分类下，要继续吗？")))
+            return;
+        moveMembers = true;
+    }
+    const auto name = Prompter::instance().inputText(m_config.addBoxCaption, m_config.addBoxPrompt, QString());
+    if (!name || name->trimmed().isEmpty())
+        return;
+    const int newId = ADOTable_customer_group.addChild(id, *name, moveMembers);
+    reloadTree(newId);
+}
+
+void TCorpListBase::SpeedButton6Click()
+{
+    const int id = cxDBTreeList2->focusedId();
+    const CategoryNode* node = ADOTable_customer_group.node(id);
+    if (!node) {
+        MasterdataUi::info(QStringLiteral("请选择一个类别"));
+        return;
+    }
+    if (node->corpType == 0) {
+        MasterdataUi::info(QStringLiteral("不能删除或修改根目录"));
+        return;
+    }
+    const auto name =
+        Prompter::instance().inputText(QStringLiteral("更改类别名称"), QStringLiteral("请输入类别名称："), node->name);
+    if (!name || name->trimmed().isEmpty())
+        return;
+    ADOTable_customer_group.rename(id, *name);
+    reloadTree(id);
+}
+
+void TCorpListBase::SpeedButton7Click()
+{
+    const int id = cxDBTreeList2->focusedId();
+    const CategoryNode* node = ADOTable_customer_group.node(id);
+    if (!node) {
+        MasterdataUi::info(QStringLiteral("请选择一个类别"));
+        return;
+    }
+    if (node->corpType == 0) {
+        MasterdataUi::info(QStringLiteral("不能删除或修改根目录"));
+        return;
+    }
+    if (ADOTable_customer_group.hasChildren(id)) {
+        MasterdataUi::info(QStringLiteral(
+            "删除该类别前，请删除该类别的所有分类，或者把这些分类移动到其他类别后再进行删除！"));
+        return;
+    }
+    if (ADOTable_customer->rowCount() > 0 || ADOTable_customer_group.memberCount(id) > 0) {
+        MasterdataUi::info(QStringLiteral(
+            "删除该类别前，请删除该类别里面的所有客户记录，或者把这些客户记录移动到其他类别后再进行删除！"));
+        return;
+    }
+    if (!MasterdataUi::confirm(QStringLiteral("确实要删除该客户类别吗？")))
+        return;
+    const int parent = node->parentId;
+    ADOTable_customer_group.remove(id);
+    reloadTree(ADOTable_customer_group.node(parent) ? parent : ADOTable_customer_group.firstTopLevel());
+}
+
+void TCorpListBase::cxDBTreeList2StartDrag()
+{
+    m_dragSource = cxDBTreeList2->focusedId();
+    m_draggedIds.clear();
+}
+
+void TCorpListBase::cxGrid1DBTableView1StartDrag(const QList<int>& sourceRows)
+{
+    m_dragSource = cxDBTreeList2->focusedId();
+    m_draggedIds.clear();
+    for (int r : sourceRows)
+        m_draggedIds << ADOTable_customer->value(r, m_config.kind.memberKey);
+}
+
+bool TCorpListBase::cxDBTreeList2DragOver(int targetId, bool fromTree)
+{
+    if (!targetId) {
+        setStatus(kNormalStatus);
+        return false;
+    }
+    if (fromTree) {
+        if (cxDBTreeList2->level(m_dragSource) <= 0)
+            return false;
+        if (ADOTable_customer_group.isInSubtree(targetId, m_dragSource)) {
+            setStatus(kNotIntoItself);
+            return false;
+        }
+        if (ADOTable_customer->rowCount() > 0 && cxDBTreeList2->level(targetId) != 0) {
+            setStatus(kOnlyEmptyCategory);
+            return false;
+        }
+    } else if (ADOTable_customer_group.hasChildren(targetId)) {
+        setStatus(kOnlyLeaf);
+        return false;
+    }
+    setStatus(kCanDrop);
+    return true;
+}
+
+void TCorpListBase::cxDBTreeList2DragDrop(int targetId, bool fromTree)
+{
+    if (fromTree) {
+        // The rules of the drag-over hold for the drop too.
+        if (!cxDBTreeList2DragOver(targetId, true))
+            return;
+        ADOTable_customer_group.move(m_dragSource, targetId);
+        reloadTree(targetId);
+        return;
+    }
+    if (ADOTable_customer_group.hasChildren(targetId)) {
+        MasterdataUi::info(QStringLiteral("因为这个类别还有下一层类别，所以不能归类到这个客户类别下"));
+        return;
+    }
+    ADOTable_customer_group.fileMembers(targetId, m_draggedIds);
+    ADOTable_customer->select();
+}
+
+void TCorpListBase::cxDBTreeList2EndDrag() { setStatus(kNormalStatus); }
+
+void TCorpListBase::cxGrid1DBTableView1EndDrag()
+{
+    if (ADOTable_customer_group.node(m_dragSource))
+        cxDBTreeList2->focusId(m_dragSource);
+    setStatus(kNormalStatus);
+}
+
+// ---------------------------------------------------------------------------
+// Search
+
+void TCorpListBase::cxButton2Click()
+{
+    cxDBTreeList2->focusId(ADOTable_customer_group.firstTopLevel());
+    const QString text = cxTextEdit_Filter->text();
+    if (text.trimmed().isEmpty()) {
+        cxGrid1DBTableView1->clearFilter();
+        return;
+    }
+    GridFilter f;
+    f.orGroup = true;
+    for (const QString& field : searchFields()) {
+        const int c = cxGrid1DBTableView1->columnIndex(field);
+        if (c >= 0)
+            f.conditions << GridCondition{c, GridOp::Like, QLatin1Char('%') + text + QLatin1Char('%'), {}, {}};
+    }
+    cxGrid1DBTableView1->setFilter(f);
+}
+
+void TCorpListBase::cxButton3Click()
+{
+    cxDBTreeList2->focusId(ADOTable_customer_group.firstTopLevel());
+    cxGrid1DBTableView1->clearFilter();
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void TCorpListBase::Action_SelectExecute()
+{
+    const int row = currentMemberRow();
+    ReturnValue = row >= 0 ? ADOTable_customer->value(row, QStringLiteral("Corp_code")).toString() : QString();
+    ReturnID = row >= 0 ? ADOTable_customer->value(row, m_config.kind.memberKey).toInt() : 0;
+    done(QDialog::Accepted);
+}
+
+void TCorpListBase::Action_CheckReturnValueExecute()
+{
+    if (SelectMode == 1)
+        m_closeResult = ReturnValue.isEmpty() ? QDialog::Rejected : QDialog::Accepted;
+}
+
+void TCorpListBase::done(int r)
+{
+    m_closeResult = r;
+    ActionManager1->trigger(QStringLiteral("Action_CheckReturnValue"));
+    // The picker's result does not depend on the action's right.
+    Action_CheckReturnValueExecute();
+    QDialog::done(m_closeResult);
+}
+
+void TCorpListBase::afterAdd(bool) {}
+
+void TCorpListBase::Action_AddCustomerExecute()
+{
+    const int category = cxDBTreeList2->focusedId();
+    if (!ADOTable_customer_group.node(category)) {
+        MasterdataUi::info(QStringLiteral("请选择一个类别"));
+        return;
+    }
+    if (ADOTable_customer_group.hasChildren(category)) {
+        MasterdataUi::info(QStringLiteral("只能在没有子类的客户类别里增加客户"));
+        return;
+    }
+    const int row = ADOTable_customer->appendRow();
+    try {
+        ADOTable_customer->setValue(row, QStringLiteral("Corp_code"),
+                                    GetAutoIncrementValue(QStringLiteral("customer_provider"), QStringLiteral("corp_code")));
+    } catch (...) {
+        ADOTable_customer->revertRow(row);
+        throw;
+    }
+    cxGrid1DBTableView1->setCurrentSourceRow(row);
+    const ScreenOpener::Result r =
+        ScreenOpener::instance().open(m_config.editorClass, {}, {QStringLiteral("ResultFlag")});
+    // Every way out of the editor sends or drops its changes.
+    if (ADOTable_customer->isModified())
+        ADOTable_customer->revertAll();
+    afterAdd(r.opened && r.values.value(QStringLiteral("ResultFlag")).toBool());
+}
+
+void TCorpListBase::Action_EditCustomerExecute()
+{
+    if (currentMemberRow() < 0 || cxGrid1DBTableView1->selectedCount() == 0) {
+        MasterdataUi::info(QStringLiteral("请选择一条记录"));
+        return;
+    }
+    ScreenOpener::instance().open(m_config.editorClass, {}, {});
+    if (ADOTable_customer->isModified())
+        ADOTable_customer->revertAll();
+}
+
+void TCorpListBase::Action_DeleteCustomerExecute()
+{
+    const QList<int> rows = cxGrid1DBTableView1->selectedSourceRows();
+    if (rows.isEmpty()) {
+        MasterdataUi::info(QStringLiteral("请选择一条客户记录"));
+        return;
+    }
+    QStringList codes;
+    for (int r : rows)
+        codes << ADOTable_customer->value(r, QStringLiteral("Corp_code")).toString();
+    const QString refusal = useCheckMessage(codes);
+    if (!refusal.isEmpty()) {
+        MasterdataUi::info(refusal);
+        return;
+    }
+    if (!MasterdataUi::confirm(QStringLiteral("确定要删除记录吗？")))
+        return;
+    ADOTable_customer->removeRowList(rows);
+    try {
+        ADOTable_customer->submitAll();
+    } catch (...) {
+        ADOTable_customer->revertAll();
+        throw;
+    }
+}

@@ -1,0 +1,238 @@
+#include "AppError.h"
+#include "BatchTableModel.h"
+#include "Database.h"
+#include "TestBook.h"
+
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+
+// The shared batch table on a scratch table of a real book, on every engine.
+class tst_BatchTableModel : public QObject {
+    Q_OBJECT
+
+    static void createScratch(TestBook& book)
+    {
+        const QString autoId = book.isPostgres() ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
+        Database::exec(book.db(), "CREATE TABLE Scratch_Item (id " + autoId
+                                      + ", Item_Code VARCHAR(20) NOT NULL UNIQUE, Item_Name VARCHAR(50),"
+                                        " GroupClass INTEGER, Price NUMERIC(18,2))");
+        for (const auto& [code, name, group] : {std::tuple{"A1", "甲", 1}, {"A2", "乙", 1}, {"B1", "丙", 2}})
+            Database::exec(book.db(), "insert into scratch_item (item_code, item_name, groupclass) values (?,?,?)",
+                           {code, name, group});
+    }
+
+    static QStringList dbCodes(TestBook& book, const QString& where = "1=1")
+    {
+        QStringList out;
+        QSqlQuery q = Database::exec(book.db(), "select Item_Code from SCRATCH_ITEM where " + where + " order by Item_Code");
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+private slots:
+    void batchSavesInOneTransaction_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void batchSavesInOneTransaction()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        createScratch(book);
+
+        BatchTableModel m;
+        m.setTable("Scratch_Item");  // any letter case reaches the table
+        m.setSort("item_code");
+        m.select();
+        QCOMPARE(m.rowCount(), 3);
+        QVERIFY(!m.isModified());
+        QSignalSpy modified(&m, &BatchTableModel::modifiedChanged);
+
+        // An edit, an insert and a delete: each one counts as a change.
+        m.setValue(0, "ITEM_NAME", "O'Brien \"甲\"");
+        QVERIFY(m.isModified());
+        const int row = m.appendRow();
+        m.setValue(row, "Item_Code", "C1");
+        m.setValue(row, "item_name", "  blanks kept  ");
+        m.setValue(row, "Price", "12.5");
+        m.removeRowList({2});
+        QCOMPARE(m.pendingUpdates(), 1);
+        QCOMPARE(m.pendingInserts(), 1);
+        QCOMPARE(m.pendingDeletes(), 1);
+        QCOMPARE(modified.count(), 1);
+        // Nothing reaches the database before the save.
+        QCOMPARE(dbCodes(book), QStringList({"A1", "A2", "B1"}));
+
+        m.submitAll();
+        QVERIFY(!m.isModified());
+        QCOMPARE(modified.count(), 2);
+        QCOMPARE(dbCodes(book), QStringList({"A1", "A2", "C1"}));
+        QCOMPARE(Database::scalar(book.db(), "select item_name from scratch_item where item_code='A1'").toString(),
+                 QString("O'Brien \"甲\""));
+        QCOMPARE(Database::scalar(book.db(), "select item_name from scratch_item where item_code='C1'").toString(),
+                 QString("  blanks kept  "));
+        // The new row's id comes from its own insert.
+        const int newId = Database::scalar(book.db(), "select id from scratch_item where item_code='C1'").toInt();
+        QCOMPARE(m.key(m.rowOfKey(newId)).toInt(), newId);
+        QCOMPARE(m.value(m.rowOfKey(newId), "item_code").toString(), QString("C1"));
+    }
+
+    void failedBatchWritesNothingAndKeepsEdits_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void failedBatchWritesNothingAndKeepsEdits()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        createScratch(book);
+        BatchTableModel m;
+        m.setTable("scratch_item");
+        m.setSort("item_code");
+        m.select();
+
+        m.setValue(0, "item_name", "changed");
+        m.removeRowList({1});
+        const int a = m.appendRow();
+        m.setValue(a, "item_code", "D1");
+        const int b = m.appendRow();
+        m.setValue(b, "item_code", "B1");  // the unique code of another row
+        QVERIFY_THROWS_EXCEPTION(DbError, m.submitAll());
+
+        // Rolled back: the database is as before, every edit is still pending.
+        QCOMPARE(dbCodes(book), QStringList({"A1", "A2", "B1"}));
+        QCOMPARE(Database::scalar(book.db(), "select item_name from scratch_item where item_code='A1'").toString(),
+                 QString("甲"));
+        QCOMPARE(m.pendingUpdates(), 1);
+        QCOMPARE(m.pendingDeletes(), 1);
+        QCOMPARE(m.pendingInserts(), 2);
+
+        // Mended and sent again, all of it arrives once.
+        m.setValue(b, "item_code", "D2");
+        m.submitAll();
+        QCOMPARE(dbCodes(book), QStringList({"A1", "B1", "D1", "D2"}));
+        QCOMPARE(Database::scalar(book.db(), "select item_name from scratch_item where item_code='A1'").toString(),
+                 QString("changed"));
+    }
+
+    void cancelRestoresTheLoadedRows_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void cancelRestoresTheLoadedRows()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        createScratch(book);
+        BatchTableModel m;
+        m.setTable("scratch_item");
+        m.setSort("item_code");
+        m.select();
+
+        // One row: an appended row vanishes, an edited row gets its values back.
+        const int r = m.appendRow();
+        m.revertRow(r);
+        QCOMPARE(m.rowCount(), 3);
+        m.setValue(1, "item_name", "x");
+        m.revertRow(1);
+        QCOMPARE(m.value(1, "item_name").toString(), QString("乙"));
+        QVERIFY(!m.isModified());
+
+        // Everything: deleted rows come back in their places.
+        m.removeRowList({0, 2});
+        m.setValue(0, "item_name", "y");
+        m.appendRow();
+        m.revertAll();
+        QVERIFY(!m.isModified());
+        QStringList codes;
+        for (int i = 0; i < m.rowCount(); ++i)
+            codes << m.value(i, "item_code").toString() + m.value(i, "item_name").toString();
+        QCOMPARE(codes, QStringList({"A1甲", "A2乙", "B1丙"}));
+    }
+
+    void masterFilterIsBoundAndFillsNewRows_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void masterFilterIsBoundAndFillsNewRows()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        createScratch(book);
+        BatchTableModel m;
+        m.setTable("scratch_item");
+        m.setMasterFilter("GROUPCLASS", 1);
+        m.select();
+        QCOMPARE(m.rowCount(), 2);
+        QVERIFY(m.lastSelectStatement().contains("=?"));
+
+        m.setMasterFilter("groupclass", 2);
+        m.select();
+        QCOMPARE(m.rowCount(), 1);
+        const int r = m.appendRow();
+        QCOMPARE(m.value(r, "groupclass").toInt(), 2);
+        m.setValue(r, "item_code", "B2");
+        m.submitAll();
+        QCOMPARE(dbCodes(book, "groupclass=2"), QStringList({"B1", "B2"}));
+
+        // A column that is not in the table is refused, not sent.
+        QVERIFY_THROWS_EXCEPTION(AppError, m.setMasterFilter("groupclass; drop table x", 1));
+        m.clearMasterFilter();
+        m.select();
+        QCOMPARE(m.rowCount(), 4);
+    }
+
+    void rowByRowWritesAtOnce_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void rowByRowWritesAtOnce()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        createScratch(book);
+        BatchTableModel m;
+        m.setTable("scratch_item");
+        m.setWriteMode(BatchTableModel::WriteMode::RowByRow);
+        m.setSort("item_code");
+        m.select();
+
+        const int r = m.appendRow();
+        m.setValue(r, "item_code", "E1");
+        m.setValue(r, "groupclass", "");  // an empty text in a number column is stored as NULL
+        m.submitRow(r);
+        QVERIFY(!m.isModified());
+        QVERIFY(m.key(r).toInt() > 0);
+        QCOMPARE(Database::scalar(book.db(), "select count(*) from scratch_item where item_code='E1' and groupclass is null")
+                     .toInt(),
+                 1);
+
+        m.deleteRowsNow({0, 1});
+        QCOMPARE(dbCodes(book), QStringList({"B1", "E1"}));
+        QCOMPARE(m.rowCount(), 2);
+    }
+
+    void querySourceIsReadOnly()
+    {
+        TestBook book;
+        createScratch(book);
+        BatchTableModel m;
+        m.setQuery("select item_code, count(*) as n from scratch_item where groupclass=? group by item_code", {1});
+        m.select();
+        QCOMPARE(m.rowCount(), 2);
+        QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY_THROWS_EXCEPTION(AppError, m.setValue(0, "item_code", "x"));
+        QVERIFY_THROWS_EXCEPTION(AppError, m.appendRow());
+        QVERIFY_THROWS_EXCEPTION(AppError, m.setTable("no_such_table"));
+    }
+};
+
+QTEST_MAIN(tst_BatchTableModel)
+#include "tst_batchtablemodel.moc"

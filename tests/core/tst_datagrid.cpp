@@ -1,0 +1,233 @@
+#include "AppError.h"
+#include "BatchTableModel.h"
+#include "DataGrid.h"
+#include "Database.h"
+#include "GridCustomFilterDialog.h"
+#include "Public_data_model.h"
+#include "TestBook.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+// The shared list grid over a real table, on every engine.
+class tst_DataGrid : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        TestBook book;
+        BatchTableModel model;
+        DataGrid grid;
+        int code, name, unit, price, day, price2;
+
+        explicit Fixture(const QString& engine) : book(engine)
+        {
+            const QString autoId = book.isPostgres() ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
+            const QString date = book.isPostgres() ? "TIMESTAMP" : "DATETIME";
+            Database::exec(book.db(), "CREATE TABLE Grid_Row (id " + autoId
+                                          + ", Code VARCHAR(20), Name VARCHAR(50), Unit_Code VARCHAR(20),"
+                                            " Price NUMERIC(18,2), Key_Date " + date + ")");
+            struct R { const char* code; const char* name; const char* unit; const char* price; const char* day; };
+            const R rows[] = {{"00007", "Apple", "UN001", "0.10", "2024-03-01 00:00:00"},
+                              {"00012", "apricot", "UN002", "0.20", "2024-03-05 18:30:00"},
+                              {"00100", "Banana", "UN001", "1.05", "2024-03-06 09:00:00"},
+                              {"00020", "橙子", nullptr, nullptr, nullptr}};
+            for (const R& r : rows)
+                Database::exec(book.db(),
+                               "insert into grid_row (code, name, unit_code, price, key_date) values (?,?,?,?,?)",
+                               {r.code, QString::fromUtf8(r.name), r.unit ? QVariant(r.unit) : QVariant(),
+                                r.price ? QVariant(QString(r.price)) : QVariant(),
+                                r.day ? QVariant(QDateTime::fromString(r.day, "yyyy-MM-dd hh:mm:ss")) : QVariant()});
+            for (const auto& [c, n] : {std::pair{"UN001", "个"}, {"UN002", "箱"}})
+                Database::exec(book.db(), "insert into unit (unit_code, unit_name) values (?,?)", {c, QString::fromUtf8(n)});
+            DataModule1->ADOTable_Unit()->select();
+
+            model.setTable("Grid_Row");
+            model.select();
+            code = grid.addColumn("colCode", "CODE", "编号");
+            name = grid.addColumn("colName", "name", "名称");
+            unit = grid.addColumn("colUnit", "unit_code", "单位");
+            price = grid.addColumn("colPrice", "price", "单价");
+            day = grid.addColumn("colDay", "key_date", "日期");
+            price2 = grid.addColumn("colPrice2", "price", "单价2", false);  // one field, two columns
+            grid.setColumnLookup(unit, GridLookup::units(&grid));
+            grid.setColumnFormat(price, "0.00");
+            grid.setColumnFormat(day, "yyyy-MM-dd");
+            grid.setFooterSummary(code, GridSummary::Count, "0 条记录");
+            grid.setFooterSummary(price, GridSummary::Sum, "合计：0.00");
+            grid.setSourceModel(&model);
+            grid.setMultiSelect(true);
+            grid.resize(700, 300);
+        }
+
+        QStringList shown(int column) const
+        {
+            QStringList out;
+            for (int r = 0; r < grid.rowCountShown(); ++r)
+                out << grid.displayText(r, column);
+            return out;
+        }
+    };
+
+    static GridFilter search(const QList<int>& columns, const QString& text)
+    {
+        GridFilter f;
+        f.orGroup = true;
+        for (int c : columns)
+            f.conditions << GridCondition{c, GridOp::Like, "%" + text + "%", {}, {}};
+        return f;
+    }
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+
+    void columnsLookupsAndFooters()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Fixture f(engine);
+        QCOMPARE(f.grid.rowCountShown(), 4);
+        QCOMPARE(f.grid.footerText(f.code), QString("4 条记录"));
+        // An exact sum: 0.10 + 0.20 + 1.05, no binary rounding.
+        QCOMPARE(f.grid.footerText(f.price), QString("合计：1.35"));
+        QCOMPARE(f.shown(f.unit), QStringList({"个", "箱", "个", ""}));
+        QCOMPARE(f.shown(f.price), QStringList({"0.10", "0.20", "1.05", ""}));
+        QCOMPARE(f.shown(f.day), QStringList({"2024-03-01", "2024-03-05", "2024-03-06", ""}));
+        QVERIFY(!f.grid.isColumnVisible(f.price2));
+        QCOMPARE(f.grid.displayText(2, f.price2), QString("1.05"));
+
+        // A unit renamed in the shared unit table shows at once, before it is saved.
+        BatchTableModel* units = DataModule1->ADOTable_Unit();
+        units->setValue(0, "unit_name", "只");
+        QCOMPARE(f.shown(f.unit).first(), QString("只"));
+        units->revertAll();
+
+        // Rows appended and removed in the source follow in the grid and its footers.
+        const int r = f.model.appendRow();
+        f.model.setValue(r, "price", "2.5");
+        QCOMPARE(f.grid.footerText(f.code), QString("5 条记录"));
+        QCOMPARE(f.grid.footerText(f.price), QString("合计：3.85"));
+        f.model.removeRowList({0});
+        QCOMPARE(f.grid.footerText(f.price), QString("合计：3.75"));
+    }
+
+    void valueListAndGoodsLookups()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Fixture f(engine);
+        // A value list bound to a (table, field) pair in any letter case.
+        GridLookup* subjects = GridLookup::valueList("PAYOUT", "Subject", &f.grid);
+        QCOMPARE(subjects->text("2"), QString("日杂费"));
+        QCOMPARE(subjects->text(3), QString("汇款"));
+        QCOMPARE(subjects->text("9"), QString("9"));  // an unknown key shows itself
+        QCOMPARE(subjects->text(QVariant()), QString());
+        Database::exec(f.book.db(), "insert into goods (code, Goods_name) values ('SP00000001', '门锁')");
+        GridLookup* goods = GridLookup::goods(&f.grid);
+        QCOMPARE(goods->text("SP00000001"), QString("门锁"));
+        // Names are checked against the schema, not sent.
+        QVERIFY_THROWS_EXCEPTION(AppError, GridLookup::table("goods", "code", "name from goods; --"));
+    }
+
+    void sortingAndSelection()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Fixture f(engine);
+        f.grid.setSortColumn(f.code, Qt::DescendingOrder);
+        QCOMPARE(f.shown(f.code), QStringList({"00100", "00020", "00012", "00007"}));
+        f.grid.setSortColumn(f.price, Qt::AscendingOrder);  // numbers as numbers, blanks first
+        QCOMPARE(f.shown(f.code), QStringList({"00020", "00007", "00012", "00100"}));
+
+        // The selection helpers answer in grid order, with source rows.
+        f.grid.selectSourceRows({2, 0});
+        QCOMPARE(f.grid.selectedCount(), 2);
+        QCOMPARE(f.grid.selectedValues("Code"), QVariantList({"00007", "00100"}));
+        // Re-sorting keeps the selected rows.
+        f.grid.setSortColumn(f.code, Qt::DescendingOrder);
+        QCOMPARE(f.grid.selectedValues("code"), QVariantList({"00100", "00007"}));
+        f.grid.setCurrentSourceRow(1);
+        QCOMPARE(f.grid.currentSourceRow(), 1);
+        QCOMPARE(f.grid.selectedValues("code"), QVariantList({"00012"}));
+    }
+
+    void filtersAndFilterBar()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Fixture f(engine);
+        // A search: OR of like-conditions, letter case ignored, on the loaded rows.
+        f.grid.setFilter(search({f.code, f.name}, "AP"));
+        QCOMPARE(f.shown(f.name), QStringList({"Apple", "apricot"}));
+        QCOMPARE(f.grid.footerText(f.code), QString("2 条记录"));
+        QCOMPARE(f.grid.filterText(), QString("编号 类似 '%AP%' 或 名称 类似 '%AP%'"));
+        f.grid.setFilter(search({f.code, f.name}, "1"));
+        QCOMPARE(f.shown(f.code), QStringList({"00012", "00100"}));
+        // A look-up column filters on the text it shows.
+        f.grid.setFilter(search({f.unit}, "箱"));
+        QCOMPARE(f.shown(f.code), QStringList({"00012"}));
+
+        // Switched off and on from the filter bar's check box.
+        f.grid.setFilterActive(false);
+        QCOMPARE(f.grid.rowCountShown(), 4);
+        f.grid.setFilterActive(true);
+        QCOMPARE(f.grid.rowCountShown(), 1);
+        // A new filter is active even when the last one was switched off.
+        f.grid.setFilterActive(false);
+        f.grid.setFilter(search({f.unit}, "个"));
+        QVERIFY(f.grid.isFilterActive());
+        QCOMPARE(f.grid.rowCountShown(), 2);
+
+        // A date range: both days included, whatever the time of day.
+        GridFilter between;
+        between.conditions << GridCondition{f.day, GridOp::Between, QDate(2024, 3, 1), QDate(2024, 3, 5),
+                                            "2024-03-01;2024-03-05"};
+        f.grid.setFilter(between);
+        QCOMPARE(f.shown(f.code), QStringList({"00007", "00012"}));
+        QCOMPARE(f.grid.filterText(), QString("日期 介于 2024-03-01;2024-03-05"));
+        f.grid.clearFilter();
+        QCOMPARE(f.grid.rowCountShown(), 4);
+        QVERIFY(f.grid.filterText().isEmpty());
+    }
+
+    void columnFilterAndCustomFilter()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Fixture f(engine);
+        QCOMPARE(f.grid.columnFilterChoices(f.unit), QStringList({"(全部)", "(空白)", "(非空白)", "个", "箱"}));
+        f.grid.setCustomFilterEnabled(true);
+        QCOMPARE(f.grid.columnFilterChoices(f.unit).mid(0, 2), QStringList({"(全部)", "(自定义...)"}));
+
+        f.grid.chooseColumnFilter(f.unit, "个");
+        QCOMPARE(f.shown(f.code), QStringList({"00007", "00100"}));
+        // Column filters add up (AND) with a search already in place.
+        f.grid.setFilter(search({f.name}, "b"));
+        f.grid.chooseColumnFilter(f.unit, "个");
+        QCOMPARE(f.shown(f.code), QStringList({"00100"}));
+        f.grid.chooseColumnFilter(f.unit, "(全部)");
+        QCOMPARE(f.shown(f.code), QStringList({"00100"}));
+        f.grid.clearFilter();
+
+        // The custom filter: two conditions joined by OR, numbers compared as numbers.
+        GridCustomFilterDialog dlg("单价");
+        dlg.op1()->setCurrentText("小于");
+        dlg.value1()->setText("0.15");
+        dlg.op2()->setCurrentText("大于或等于");
+        dlg.value2()->setText("1");
+        dlg.orButton()->setChecked(true);
+        f.grid.setColumnFilter(f.price, dlg.filter(f.price));
+        QCOMPARE(f.shown(f.code), QStringList({"00007", "00100"}));
+        QCOMPARE(f.grid.filterText(), QString("(单价 小于 '0.15' 或 单价 大于或等于 '1')"));
+        // The dialog shows the column's present conditions again.
+        GridCustomFilterDialog again("单价");
+        again.setFilter(f.price, f.grid.columnFilter(f.price));
+        QCOMPARE(again.op2()->currentText(), QString("大于或等于"));
+        QVERIFY(again.orButton()->isChecked());
+        f.grid.chooseColumnFilter(f.name, "(非空白)");
+        QCOMPARE(f.shown(f.code), QStringList({"00007", "00100"}));
+    }
+};
+
+QTEST_MAIN(tst_DataGrid)
+#include "tst_datagrid.moc"
