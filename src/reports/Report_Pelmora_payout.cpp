@@ -30,9 +30,18 @@ QString likeLiteral(const QString& text)
 
 } // namespace
 
+void PayoutSubjectComboBox::showPopup()
+{
+    m_popupShown = true;
+    QComboBox::showPopup();
+}
+
 void PayoutSubjectComboBox::hidePopup()
 {
     QComboBox::hidePopup();
+    if (!m_popupShown)
+        return;
+    m_popupShown = false;
     emit popupClosed();
 }
 

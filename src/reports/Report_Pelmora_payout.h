@@ -3,14 +3,18 @@
 
 #include <QComboBox>
 
-// The subject box: reports when its drop-down list closes.
+// The subject box: reports when its drop-down list, once shown, closes.
 class PayoutSubjectComboBox : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
+    void showPopup() override;
     void hidePopup() override;
 signals:
     void popupClosed();
+
+private:
+    bool m_popupShown = false;
 };
 
 // Expense statistics: the payouts in the range of a subject and a remark.

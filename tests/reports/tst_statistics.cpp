@@ -233,11 +233,15 @@ private slots:
         QCOMPARE(QSet<QString>(got.begin(), got.end()), QSet<QString>({"o'k", "O'K箱", "50%", "500元"}));
 
         s.cxComboBox_payout_type->setCurrentText(QStringLiteral("工资"));
+        s.cxComboBox_payout_type->hidePopup();  // no drop-down shown: nothing happens
+        QCOMPARE(items().size(), 5);
+        s.cxComboBox_payout_type->showPopup();
         s.cxComboBox_payout_type->hidePopup();
         QCOMPARE(items(), QStringList({"全部", "ok", "三月工资"}));
 
         // All subjects: a payout without remark gives one empty entry.
         s.cxComboBox_payout_type->setCurrentText(QStringLiteral("全部"));
+        s.cxComboBox_payout_type->showPopup();
         s.cxComboBox_payout_type->hidePopup();
         got = items();
         QCOMPARE(got.count(QString()), 1);
