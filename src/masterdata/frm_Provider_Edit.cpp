@@ -17,6 +17,8 @@ TForm_Provider_Edit* Form_Provider_Edit = nullptr;
 namespace {
 const ScreenOpener::Registration registration(QStringLiteral("TForm_Provider_Edit"),
                                               [] { return new TForm_Provider_Edit(); });
+const ActionCatalog::Entry catalog({QStringLiteral("Form_Provider_Edit"), &TCorpEditBase::actionInfos,
+                                    QStringLiteral("Form_Provider_List"), QStringLiteral("Action_EditCustomer")});
 }
 
 TForm_Provider_Edit::TForm_Provider_Edit(QWidget* parent)

@@ -7,7 +7,9 @@
 #include "Public_unit.h"
 #include "ScreenOpener.h"
 #include "ScriptedPrompter.h"
+#include "MasterdataFixture.h"
 #include "TestBook.h"
+using fixture::Book;
 
 #include <QAction>
 #include <QSqlQuery>
@@ -59,7 +61,7 @@ private slots:
     void addEditAndSaveInOneStep()
     {
         QFETCH_GLOBAL(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         seed(book);
         ScriptedPrompter prompter;
         Tbase_unit_frm f;
@@ -108,7 +110,7 @@ private slots:
     void failedSaveWritesNothingAndKeepsTheRows()
     {
         QFETCH_GLOBAL(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         seed(book);
         ScriptedPrompter prompter;
         Tbase_unit_frm f;
@@ -139,7 +141,7 @@ private slots:
     void deleteCountsAsAChange()
     {
         QFETCH_GLOBAL(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         seed(book);
         ScriptedPrompter prompter;
         {
@@ -192,7 +194,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, result);
         QFETCH(QString, returned);
-        TestBook book(engine);
+        Book book(engine);
         seed(book);
         ScriptedPrompter prompter;
         Tbase_unit_frm f;
@@ -223,7 +225,7 @@ private slots:
     void pickingInAnEmptyGridDoesNothing()
     {
         QFETCH_GLOBAL(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         Tbase_unit_frm f;
         f.SelectMode = 1;
         f.show();
