@@ -6,7 +6,9 @@
 #include "PriceSheet.h"
 #include "RowBinder.h"
 #include "Public_unit.h"
+#include "Report_Pelmora_CustomerPrice.h"
 #include "ScriptedPrompter.h"
+#include "frm_Client_List.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace fixture;
 
@@ -331,6 +334,77 @@ private slots:
         prompter.answer(QMessageBox::No);
         f.close();
         QVERIFY(!f.isVisible());
+    }
+
+    void reachedFromTheCustomerListAndPrinted()
+    {
+        Book book;
+        const Tree t = makeTree(book.db(), "Client_group", "Client");
+        fillDefault(book);
+        ScriptedPrompter prompter;
+        ScriptOpener opener;
+        QStringList printed;
+        bool fieldsTaken = true;
+        QString shownA101;
+        opener.on("TReport_Pelmora_CustomerPrice_Frm", [&](const QVariantMap& fields) {
+            // The print screen takes the field as it is handed over.
+            TReport_Pelmora_CustomerPrice_Frm report;
+            for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+                fieldsTaken = report.setProperty(it.key().toUtf8().constData(), it.value()) && fieldsTaken;
+            printed = report.CorpCodes;
+            return ScreenOpener::Result{true, QDialog::Rejected, {}};
+        });
+        opener.on("TBase_CustomerPrice_Frm", [&](const QVariantMap& fields) {
+            TBase_CustomerPrice_Frm f;
+            for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+                fieldsTaken = f.setProperty(it.key().toUtf8().constData(), it.value()) && fieldsTaken;
+            f.show();
+            shownA101 = text(f, "A101");
+            f.cxButton5->click();
+            f.cxButton4->click();
+            return ScreenOpener::Result{true, f.result(), {}};
+        });
+        TForm_Client_List list;
+        list.show();
+        list.cxDBTreeList2->focusId(t.A);
+        DataGrid* g = list.cxGrid1DBTableView1;
+        for (int r = 0; r < g->rowCountShown(); ++r)
+            if (g->sourceValue(g->sourceRow(r), "Corp_code").toString() == "00002")
+                g->setCurrentSourceRow(g->sourceRow(r));
+        list.SpeedButton_CustomerPrice->click();
+        QCOMPARE(opener.screens(), QStringList({"TBase_CustomerPrice_Frm", "TReport_Pelmora_CustomerPrice_Frm"}));
+        QCOMPARE(opener.opened.first().fields.value("CorpCode").toString(), QString("00002"));
+        QVERIFY(fieldsTaken);
+        QCOMPARE(shownA101, QString("12.50"));
+        QCOMPARE(printed, QStringList{"00002"});
+        QCOMPARE(rows(book, PriceSheet::kCustomerTable), QStringList{"00002|12.50|7.00|含税"});
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    void newBookFilesTheScreens()
+    {
+        Book book;
+        QVERIFY(ScreenOpener::isRegistered("TBase_CustomerPrice_Frm"));
+        QVERIFY(ScreenOpener::isRegistered("TSys_TableFieldStatus_frm"));
+        QVERIFY(ScreenOpener::isRegistered("TSys_TableFieldStatus_Edit_Frm"));
+        auto filed = [&](const char* form) {
+            QSqlQuery q = Database::exec(book.db(), "select o.Action_Name, o.Parent_Model, p.Form_Name "
+                                                    "from Sys_Operation_Table o left join Sys_Operation_Table p "
+                                                    "on " + QString(book.isPostgres() ? "CAST(p.id AS VARCHAR(50))" : "p.id")
+                                                        + " = o.Parent_ID where o.Form_Name=? order by o.id",
+                                         {QString(form)});
+            QStringList out;
+            while (q.next())
+                out << q.value(0).toString() + "<" + q.value(1).toString() + "@" + q.value(2).toString();
+            return out;
+        };
+        QCOMPARE(filed("base_customerprice_frm"),
+                 QStringList({"action_save<action_customerprice@form_client_list",
+                              "action_setasdefault<action_customerprice@form_client_list",
+                              "action_empty<action_customerprice@form_client_list",
+                              "action_print<action_customerprice@form_client_list"}));
+        QCOMPARE(filed("sys_tablefieldstatus_frm"),
+                 QStringList({"action_add<action13@main_frm", "action_delete<action13@main_frm"}));
     }
 
     void rendered()
