@@ -1,5 +1,6 @@
 #include "BookSchema.h"
 
+#include "ActionList.h"
 #include "AppError.h"
 #include "Database.h"
 
@@ -90,6 +91,8 @@ void createBook(const QSqlDatabase& db, const QString& adminPasswordHash)
                    {adminPasswordHash, QString::fromUtf16(kSuperUser)});
     Database::exec(db, QStringLiteral("INSERT INTO Sys_Schema_Version (version) VALUES (?)"),
                    {currentVersion()});
+    // The commands of every screen that the seed does not list yet.
+    ActionCatalog::registerAll(db);
     tx.commit();
 }
 

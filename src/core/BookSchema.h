@@ -17,8 +17,9 @@ QStringList statements(const QString& resourcePath, const QSqlDatabase& db);
 // The system database: the AccountBook table.
 void createSystemDatabase(const QSqlDatabase& db);
 
-// A new, empty account book: every table, view and seed row; the built-in
-// super user gets `adminPasswordHash` (an Argon2id hash). One transaction.
+// A new, empty account book: every table, view and seed row, and the
+// commands of every screen in the rights table; the built-in super user gets
+// `adminPasswordHash` (an Argon2id hash). One transaction.
 void createBook(const QSqlDatabase& db, const QString& adminPasswordHash);
 
 // The name of the built-in super user and of the administrators' group.

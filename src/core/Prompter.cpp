@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace {
 Prompter* g_installed = nullptr;
@@ -60,4 +62,12 @@ QString DialogPrompter::saveFileName(const QString& title, const QString& dir, c
 QString DialogPrompter::existingDirectory(const QString& title, const QString& dir)
 {
     return QFileDialog::getExistingDirectory(parentWindow(), title, dir);
+}
+
+bool Prompter::printSetup(QPrinter& printer, int pageCount)
+{
+    QPrintDialog dialog(&printer, parentWindow());
+    dialog.setMinMax(1, qMax(1, pageCount));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 // Every message box, question, input box and file or folder chooser of the
@@ -24,6 +25,9 @@ public:
     virtual QString openFileName(const QString& title, const QString& dir, const QString& filter) = 0;
     virtual QString saveFileName(const QString& title, const QString& dir, const QString& filter) = 0;
     virtual QString existingDirectory(const QString& title, const QString& dir) = 0;
+    // The print dialog: false when the user cancelled; otherwise `printer`
+    // holds the chosen printer, page range and copies.
+    virtual bool printSetup(QPrinter& printer, int pageCount);
 
     static Prompter& instance();
     // Installs `p` (not owned); nullptr restores the standard one.

@@ -1,27 +1,41 @@
 #include "AppTerminate.h"
+#include "Login.h"
 #include "Public_data_model.h"
 #include "Public_unit.h"
 #include "frm_main.h"
+#include "public_Style.h"
+#include "zqDialog_RunTimeInfo.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The session records and config.ini, then the wait box.
     InitSession();
+    TPublic_StyleControl::installFontSubstitutions();
+    CreateRunInfoBox();
     QApplication::setApplicationDisplayName(QString::fromLatin1(kStartupTitle));
 
     main_frm = new Tmain_frm();
+    QObject::connect(main_frm, &Tmain_frm::programEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     DataModule1 = new TDataModule1();
     DataModule1->DataModuleCreate();
+    Public_StyleControl = new TPublic_StyleControl();
+    TPublic_StyleControl::installApplicationStyle(app);
+    LoginFrm = new TLoginFrm();
 
     int rc = 1;
+    // A failed connection has shown its message: the program ends here.
     if (!AppTerminate::requested()) {
         main_frm->show();
         rc = app.exec();
     }
+    delete LoginFrm;
+    delete Public_StyleControl;
     delete DataModule1;
     delete main_frm;
+    FreeRunInfoBox();
     FinalizeSession();
     return rc;
 }

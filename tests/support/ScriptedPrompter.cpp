@@ -1,5 +1,7 @@
 #include "ScriptedPrompter.h"
 
+#include <QPrinter>
+
 QStringList ScriptedPrompter::texts() const
 {
     QStringList out;
@@ -37,15 +39,15 @@ std::optional<QString> ScriptedPrompter::inputText(const QString& title, const Q
 
 QString ScriptedPrompter::nextFile() { return m_files.isEmpty() ? QString() : m_files.takeFirst(); }
 
-QString ScriptedPrompter::openFileName(const QString& title, const QString&, const QString&)
+QString ScriptedPrompter::openFileName(const QString& title, const QString&, const QString& filter)
 {
-    shown.append({QStringLiteral("open"), QMessageBox::NoIcon, title, QString(), {}});
+    shown.append({QStringLiteral("open"), QMessageBox::NoIcon, title, QString(), {}, filter});
     return nextFile();
 }
 
-QString ScriptedPrompter::saveFileName(const QString& title, const QString&, const QString&)
+QString ScriptedPrompter::saveFileName(const QString& title, const QString&, const QString& filter)
 {
-    shown.append({QStringLiteral("save"), QMessageBox::NoIcon, title, QString(), {}});
+    shown.append({QStringLiteral("save"), QMessageBox::NoIcon, title, QString(), {}, filter});
     return nextFile();
 }
 
@@ -53,4 +55,15 @@ QString ScriptedPrompter::existingDirectory(const QString& title, const QString&
 {
     shown.append({QStringLiteral("folder"), QMessageBox::NoIcon, title, QString(), {}});
     return nextFile();
+}
+
+bool ScriptedPrompter::printSetup(QPrinter& printer, int)
+{
+    shown.append({QStringLiteral("print"), QMessageBox::NoIcon, QString(), QString(), {}});
+    const QString pdf = m_prints.isEmpty() ? QString() : m_prints.takeFirst();
+    if (pdf.isEmpty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return true;
 }

@@ -16,6 +16,7 @@ public:
         QString title;
         QString text;
         QMessageBox::StandardButtons buttons;
+        QString filter;  // file choosers: the filter offered
     };
 
     ScriptedPrompter() { Prompter::install(this); }
@@ -26,6 +27,8 @@ public:
     void answerText(const QString& t) { m_texts.append(QVariant(t)); }
     void answerCancel() { m_texts.append(QVariant()); }
     void answerFile(const QString& path) { m_files.append(path); }
+    // The print dialog: print to this PDF file (an empty path cancels).
+    void answerPrint(const QString& pdfPath) { m_prints.append(pdfPath); }
 
     QList<Shown> shown;
     QStringList texts() const;  // the text of every prompt, in order
@@ -40,10 +43,12 @@ public:
     QString openFileName(const QString& title, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& dir, const QString& filter) override;
     QString existingDirectory(const QString& title, const QString& dir) override;
+    bool printSetup(QPrinter& printer, int pageCount) override;
 
 private:
     QString nextFile();
     QList<QMessageBox::StandardButton> m_buttons;
     QList<QVariant> m_texts;
     QStringList m_files;
+    QStringList m_prints;
 };

@@ -1,0 +1,140 @@
+#include "Report_Corvendal_ClientAddr_ext.h"
+
+#include "AppError.h"
+#include "Prompter.h"
+#include "Public_data_model.h"
+#include "Report_Previwe.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+TQuickReport_ClientAddr* QuickReport_ClientAddr = nullptr;
+
+TQuickReport_ClientAddr::TQuickReport_ClientAddr(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("QuickReport_ClientAddr"));
+}
+
+void TQuickReport_ClientAddr::SelectCustomers(const QStringList& corpCodes, bool allCustomers)
+{
+    m_rows = ReportDataSet();
+    QString sql = QStringLiteral("SELECT * FROM client");
+    if (corpCodes.isEmpty() && !allCustomers) {
+        sql += QStringLiteral(" WHERE 1 = 0");  // the columns, no rows
+    } else if (!allCustomers) {
+        QStringList marks;
+        for (int i = 0; i < corpCodes.size(); ++i)
+            marks << QStringLiteral("?");
+        sql += QStringLiteral(" WHERE corp_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    sql += QStringLiteral(" ORDER BY ID");
+    QSqlQuery q(TDataModule1::ADOConnection_Main());
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text());
+    if (!allCustomers)  // an empty list binds nothing
+        for (int i = 0; i < corpCodes.size(); ++i)
+            q.bindValue(i, corpCodes[i]);
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+    m_rows = ReportDataSet::fromQuery(q);
+}
+
+QString TQuickReport_ClientAddr::AddressText(const QVariant& address, const QVariant& country,
+                                             const QVariant& foreignTelephone)
+{
+    QString text = address.isNull() ? QString() : address.toString();
+    const QString c = country.isNull() ? QString() : country.toString();
+    if (!c.isEmpty())
+        text += QStringLiteral("  ") + c;
+    text += QStringLiteral(" \r\n") + (foreignTelephone.isNull() ? QString() : foreignTelephone.toString());
+    return text;
+}
+
+ReportTemplate TQuickReport_ClientAddr::LabelTemplate()
+{
+    ReportTemplate t;
+    t.path = QStringLiteral("QuickReport_ClientAddr");
+    t.title = ReportTitle();
+    t.page.size = QSizeF(210, 297);
+    t.page.margins = QMarginsF(10, 10, 10, 10);
+    t.page.columns = 2;
+    t.page.columnGap = 2;
+    t.font = ReportFontSpec{QStringLiteral("Arial"), 10};
+
+    const ReportFontSpec textFont{QStringLiteral("Microsoft Sans Serif"), 11};
+    auto text = [&](const QString& field, QRectF rect) {
+        ReportItem it;
+        it.kind = ReportItem::Text;
+        it.rect = rect;
+        it.text = ReportText::parse(QLatin1Char('[') + field + QLatin1Char(']'));
+        it.font = textFont;
+        it.align = Qt::AlignLeft | Qt::AlignTop;
+        it.wrap = true;
+        return it;
+    };
+    t.detail.present = true;
+    t.detail.height = 91.8;
+    t.detail.items << text(QStringLiteral("recipients"), QRectF(0, -0.3, 94.7, 5.0));     // QRDBText1
+    t.detail.items << text(QStringLiteral("corp_name"), QRectF(0, 4.0, 93.9, 5.0));       // QRDBText2
+    ReportItem address = text(QStringLiteral("Corp_address"), QRectF(0, 8.5, 93.4, 34.1));  // QRDBText4
+    address.onPrint = [](const QString& text, const ReportRow& row) {
+        Q_UNUSED(text);
+        return AddressText(row.value(QStringLiteral("Corp_address")), row.value(QStringLiteral("Linkman_country")),
+                           row.value(QStringLiteral("Linkman_foreign_telephone")));
+    };
+    t.detail.items << address;
+    return t;
+}
+
+PreparedReport TQuickReport_ClientAddr::Prepare() const
+{
+    ReportEngine engine;
+    engine.setTemplate(LabelTemplate());
+    engine.setData(m_rows);
+    return engine.prepare();
+}
+
+QDialog* TQuickReport_ClientAddr::CreatePreview(QWidget* parent) const
+{
+    auto* dlg = new QDialog(parent);
+    dlg->setObjectName(QStringLiteral("QuickReport_ClientAddr_Preview"));
+    dlg->setWindowTitle(ReportTitle());
+    auto* frame = new TReport_Previwe_Frame(dlg);
+    auto* lay = new QVBoxLayout(dlg);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(frame);
+    frame->ShowPrepared(Prepare());
+    QSize size(900, 760);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableSize());
+    dlg->resize(size);
+    return dlg;
+}
+
+void TQuickReport_ClientAddr::PreviewModal() const
+{
+    QDialog* dlg = CreatePreview();
+    dlg->exec();
+    delete dlg;
+}
+
+void PrintClientAddressLabels(const QStringList& corpCodes)
+{
+    delete QuickReport_ClientAddr;
+    QuickReport_ClientAddr = new TQuickReport_ClientAddr();
+    try {
+        QuickReport_ClientAddr->SelectCustomers(corpCodes);
+    } catch (const AppError& e) {
+        Prompter::instance().message(QMessageBox::Critical, QCoreApplication::applicationName(), e.message(),
+                                     QMessageBox::Ok);
+        return;
+    }
+    QuickReport_ClientAddr->PreviewModal();
+}

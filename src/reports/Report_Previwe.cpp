@@ -1,0 +1,392 @@
+#include "Report_Previwe.h"
+
+#include "AppError.h"
+#include "ProgramFolder.h"
+#include "Prompter.h"
+#include "Public_data_model.h"
+#include "ReportExport.h"
+#include "ReportPainter.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPrinter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Icon { IconZoom100, IconWholePage, IconFitWidth, IconFirst, IconPrev, IconNext, IconLast, IconOpen, IconSave, IconPrint, IconExcel, IconHtml, IconPicture };
+
+// The frame's own small pictures (ImageList16_Button).
+QIcon toolIcon(int which)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(2, 2);
+    const QColor ink(40, 40, 40);
+    const QColor blue(30, 90, 190);
+    QPen pen(ink, 1);
+    p.setPen(pen);
+    auto page = [&](QRectF r) {
+        p.setBrush(Qt::white);
+        p.drawRect(r);
+    };
+    auto triangle = [&](double x, bool left) {
+        QPainterPath path;
+        if (left) {
+            path.moveTo(x + 5, 3);
+            path.lineTo(x, 8);
+            path.lineTo(x + 5, 13);
+        } else {
+            path.moveTo(x, 3);
+            path.lineTo(x + 5, 8);
+            path.lineTo(x, 13);
+        }
+        path.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(blue);
+        p.drawPath(path);
+    };
+    QFont f = p.font();
+    f.setPixelSize(7);
+    f.setBold(true);
+    p.setFont(f);
+    switch (which) {
+    case IconZoom100:
+        page(QRectF(2.5, 1.5, 11, 13));
+        p.drawText(QRectF(2, 4, 12, 8), Qt::AlignCenter, QStringLiteral("1:1"));
+        break;
+    case IconWholePage:
+        page(QRectF(3.5, 1.5, 9, 13));
+        p.drawLine(QPointF(5, 4.5), QPointF(11, 4.5));
+        p.drawLine(QPointF(5, 7.5), QPointF(11, 7.5));
+        p.drawLine(QPointF(5, 10.5), QPointF(9, 10.5));
+        break;
+    case IconFitWidth:
+        page(QRectF(1.5, 2.5, 13, 11));
+        p.setPen(QPen(blue, 1.2));
+        p.drawLine(QPointF(3.5, 8), QPointF(12.5, 8));
+        p.drawLine(QPointF(3.5, 8), QPointF(6, 5.5));
+        p.drawLine(QPointF(3.5, 8), QPointF(6, 10.5));
+        p.drawLine(QPointF(12.5, 8), QPointF(10, 5.5));
+        p.drawLine(QPointF(12.5, 8), QPointF(10, 10.5));
+        break;
+    case IconFirst:
+        p.fillRect(QRectF(3, 3, 1.6, 10), blue);
+        triangle(6, true);
+        break;
+    case IconPrev:
+        triangle(5, true);
+        break;
+    case IconNext:
+        triangle(6, false);
+        break;
+    case IconLast:
+        triangle(5, false);
+        p.fillRect(QRectF(11.4, 3, 1.6, 10), blue);
+        break;
+    case IconOpen:
+        p.setBrush(QColor(235, 190, 80));
+        p.drawRect(QRectF(1.5, 4.5, 12, 9));
+        p.drawRect(QRectF(1.5, 3, 5, 1.5));
+        break;
+    case IconSave:
+        p.setBrush(blue);
+        p.drawRect(QRectF(2.5, 2.5, 11, 11));
+        p.fillRect(QRectF(5, 3, 6, 4), Qt::white);
+        p.fillRect(QRectF(4.5, 9.5, 7, 3.5), QColor(200, 200, 200));
+        break;
+    case IconPrint:
+        page(QRectF(4.5, 1.5, 7, 5));
+        p.setBrush(QColor(160, 160, 160));
+        p.drawRect(QRectF(1.5, 6.5, 13, 6));
+        page(QRectF(4.5, 10.5, 7, 4));
+        break;
+    case IconExcel:
+    case IconHtml:
+    case IconPicture: {
+        const QColor c = which == IconExcel ? QColor(30, 120, 60) : which == IconHtml ? QColor(200, 90, 30) : QColor(110, 60, 170);
+        page(QRectF(2.5, 1.5, 11, 13));
+        p.fillRect(QRectF(1, 7, 14, 7), c);
+        p.setPen(Qt::white);
+        f.setPixelSize(6);
+        p.setFont(f);
+        p.drawText(QRectF(1, 7, 14, 7), Qt::AlignCenter,
+                   which == IconExcel ? QStringLiteral("XLS") : which == IconHtml ? QStringLiteral("HTM") : QStringLiteral("JPG"));
+        break;
+    }
+    }
+    p.end();
+    return QIcon(pm);
+}
+
+const QString kPreparedFilter = QStringLiteral("Report 文件 (*.rmp)");
+
+} // namespace
+
+TReport_Previwe_Frame::TReport_Previwe_Frame(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("Report_Previwe_Frame1"));
+    ReportFonts::installSubstitutions();
+    openExportedWorkbook = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+
+    m_zoomGroup = new QButtonGroup(this);
+    m_zoomGroup->setExclusive(true);
+    ToolButton1 = addButton("ToolButton1", QStringLiteral("100%"), IconZoom100, true);
+    ToolButton2 = addButton("ToolButton2", QStringLiteral("显示整页"), IconWholePage, true);
+    ToolButton3 = addButton("ToolButton3", QStringLiteral("适应窗口大小"), IconFitWidth, true);
+    ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton4"));
+    ToolButton5 = addButton("ToolButton5", QStringLiteral("最前一页"), IconFirst);
+    ToolButton6 = addButton("ToolButton6", QStringLiteral("前一页"), IconPrev);
+    ToolButton7 = addButton("ToolButton7", QStringLiteral("后一页"), IconNext);
+    ToolButton8 = addButton("ToolButton8", QStringLiteral("最末一页"), IconLast);
+    ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton9"));
+    ToolButton10 = addButton("ToolButton10", QStringLiteral("打开报表文件"), IconOpen);
+    ToolButton11 = addButton("ToolButton11", QStringLiteral("保存报表"), IconSave);
+    ToolButton12 = addButton("ToolButton12", QStringLiteral("打印"), IconPrint);
+    ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton13"));
+    ToolButton16 = addButton("ToolButton16", QStringLiteral("输出为Excel文档"), IconExcel);
+    ToolButton14 = addButton("ToolButton14", QStringLiteral("输出为HTML文档"), IconHtml);
+    ToolButton17 = addButton("ToolButton17", QStringLiteral("输出为图片"), IconPicture);
+    ToolButton1->setChecked(true);
+
+    connect(ToolButton1, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton1Click);
+    connect(ToolButton2, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton2Click);
+    connect(ToolButton3, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton3Click);
+    connect(ToolButton5, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton5Click);
+    connect(ToolButton6, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton6Click);
+    connect(ToolButton7, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton7Click);
+    connect(ToolButton8, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton8Click);
+    connect(ToolButton10, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton10Click);
+    connect(ToolButton11, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton11Click);
+    connect(ToolButton12, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton12Click);
+    connect(ToolButton16, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton16Click);
+    connect(ToolButton14, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton14Click);
+    connect(ToolButton17, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton17Click);
+
+    RMPreview1 = new ReportPreview(this);
+    RMPreview1->setObjectName(QStringLiteral("RMPreview1"));
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(ToolBar1);
+    lay->addWidget(RMPreview1, 1);
+}
+
+QToolButton* TReport_Previwe_Frame::addButton(const char* name, const QString& hint, int icon, bool checkable)
+{
+    auto* b = new QToolButton(ToolBar1);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setIcon(toolIcon(icon));
+    b->setFixedSize(25, 23);
+    b->setAutoRaise(true);
+    b->setCheckable(checkable);
+    if (checkable)
+        m_zoomGroup->addButton(b);
+    ToolBar1->addWidget(b);
+    return b;
+}
+
+QString TReport_Previwe_Frame::TemplatePath(const QString& templateFile)
+{
+    return ProgramFolder::path() + QStringLiteral("Report/") + templateFile;
+}
+
+QString TReport_Previwe_Frame::PreparedFileName(const QString& chosen)
+{
+    const int slash = int(qMax(chosen.lastIndexOf(QLatin1Char('/')), chosen.lastIndexOf(QLatin1Char('\\'))));
+    const int dot = int(chosen.lastIndexOf(QLatin1Char('.')));
+    if (dot > slash)
+        return chosen.left(dot) + QStringLiteral(".rmp");
+    return chosen + QStringLiteral(".rmp");
+}
+
+void TReport_Previwe_Frame::showError(const QString& text)
+{
+    Prompter::instance().message(QMessageBox::Critical, QCoreApplication::applicationName(), text,
+                                 QMessageBox::Ok);
+}
+
+bool TReport_Previwe_Frame::LoadReport(const QString& sql, const QVariantList& values, const QString& templateFile,
+                                       const QVariantMap& params)
+{
+    ReportDataSet data;
+    {
+        QSqlQuery q(TDataModule1::ADOConnection_Main());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!q.prepare(sql)) {
+            showError(q.lastError().text());
+            return false;
+        }
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (!q.exec()) {
+            showError(q.lastError().text());
+            return false;
+        }
+        data = ReportDataSet::fromQuery(q);
+    }
+    try {
+        LoadFromFile(TemplatePath(templateFile));
+        ShowReport(data, params);
+    } catch (const AppError& e) {
+        showError(e.message());
+        return false;
+    }
+    return true;
+}
+
+void TReport_Previwe_Frame::LoadFromFile(const QString& path)
+{
+    RMReport1.setTemplate(ReportTemplate::load(path));
+}
+
+void TReport_Previwe_Frame::ShowReport(const ReportDataSet& data, const QVariantMap& params)
+{
+    RMReport1.setData(data);
+    RMReport1.setParams(params);
+    RMReport1.setFirmDatabase(TDataModule1::ADOConnection_Main());
+    ShowPrepared(RMReport1.prepare());
+}
+
+void TReport_Previwe_Frame::ShowPrepared(const PreparedReport& report) { RMPreview1->setReport(report); }
+
+// Zoom -------------------------------------------------------------------------
+
+void TReport_Previwe_Frame::ToolButton1Click()
+{
+    ToolButton1->setChecked(true);
+    RMPreview1->setZoomPercent(100);
+}
+
+void TReport_Previwe_Frame::ToolButton2Click()
+{
+    ToolButton2->setChecked(true);
+    RMPreview1->setZoomMode(ReportPreview::WholePage);
+}
+
+void TReport_Previwe_Frame::ToolButton3Click()
+{
+    ToolButton3->setChecked(true);
+    RMPreview1->setZoomMode(ReportPreview::PageWidth);
+}
+
+// Paging -----------------------------------------------------------------------
+
+void TReport_Previwe_Frame::ToolButton5Click() { RMPreview1->firstPage(); }
+void TReport_Previwe_Frame::ToolButton6Click() { RMPreview1->previousPage(); }
+void TReport_Previwe_Frame::ToolButton7Click() { RMPreview1->nextPage(); }
+void TReport_Previwe_Frame::ToolButton8Click() { RMPreview1->lastPage(); }
+
+// Prepared reports -------------------------------------------------------------
+
+void TReport_Previwe_Frame::ToolButton10Click()
+{
+    if (!RMPreview1->hasReport())
+        return;
+    const QString file =
+        Prompter::instance().openFileName(QStringLiteral("打开报表文件"), QString(), kPreparedFilter);
+    if (file.isEmpty())
+        return;
+    try {
+        RMPreview1->setReport(PreparedReport::load(file));
+    } catch (const ReportError& e) {
+        showError(e.message());
+    }
+}
+
+void TReport_Previwe_Frame::ToolButton11Click()
+{
+    if (!RMPreview1->hasReport())
+        return;
+    const QString chosen = Prompter::instance().saveFileName(QStringLiteral("保存报表"), QString(), kPreparedFilter);
+    if (chosen.isEmpty())
+        return;
+    try {
+        RMPreview1->report().save(PreparedFileName(chosen));
+    } catch (const ReportError& e) {
+        showError(e.message());
+    }
+}
+
+void TReport_Previwe_Frame::ToolButton12Click()
+{
+    if (!RMPreview1->hasReport() || RMPreview1->pageCount() == 0)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(RMPreview1->report().title);
+    printer.setFromTo(0, 0);
+    if (!Prompter::instance().printSetup(printer, RMPreview1->pageCount()))
+        return;
+    try {
+        ReportPainter::print(RMPreview1->report(), printer);
+    } catch (const ReportError& e) {
+        showError(e.message());
+    }
+}
+
+// Exports ----------------------------------------------------------------------
+
+void TReport_Previwe_Frame::ToolButton16Click()
+{
+    exportReport(Excel, QStringLiteral("输出为Excel文档"), QStringLiteral("(*.xlsx)"), QStringLiteral("xlsx"));
+}
+
+void TReport_Previwe_Frame::ToolButton14Click()
+{
+    exportReport(Html, QStringLiteral("输出为HTML文档"), QStringLiteral("(*.HTM)"), QStringLiteral("HTM"));
+}
+
+void TReport_Previwe_Frame::ToolButton17Click()
+{
+    exportReport(Jpeg, QStringLiteral("输出为图片"), QStringLiteral("(*.JPG)"), QStringLiteral("JPG"));
+}
+
+void TReport_Previwe_Frame::exportReport(ExportKind kind, const QString& title, const QString& filter,
+                                         const QString& defaultExt)
+{
+    if (!RMPreview1->hasReport())
+        return;
+    // The dialog starts with an empty name each time.
+    QString file = Prompter::instance().saveFileName(title, QString(), filter);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QLatin1Char('.') + defaultExt;
+    try {
+        switch (kind) {
+        case Excel:
+            ReportExport::toXlsx(RMPreview1->report(), file);
+            if (openExportedWorkbook)
+                openExportedWorkbook(file);
+            break;
+        case Html:
+            ReportExport::toHtml(RMPreview1->report(), file);
+            break;
+        case Jpeg:
+            ReportExport::toJpeg(RMPreview1->report(), file);
+            break;
+        }
+    } catch (const ReportError& e) {
+        showError(e.message());
+    }
+}

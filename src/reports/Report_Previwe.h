@@ -1,0 +1,85 @@
+#pragma once
+#include "ReportEngine.h"
+#include "ReportPreview.h"
+
+#include <QFrame>
+#include <QVariantList>
+#include <functional>
+
+class QButtonGroup;
+class QToolBar;
+class QToolButton;
+
+// The preview frame of the report screens: toolbar (zoom, paging, open and
+// save of prepared reports, print, exports) over the embedded preview. It
+// owns the report engine into which a screen loads its template and the
+// data that the report reads.
+class TReport_Previwe_Frame : public QFrame {
+    Q_OBJECT
+public:
+    explicit TReport_Previwe_Frame(QWidget* parent = nullptr);
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton1 = nullptr;   // 100%
+    QToolButton* ToolButton2 = nullptr;   // 显示整页
+    QToolButton* ToolButton3 = nullptr;   // 适应窗口大小
+    QToolButton* ToolButton5 = nullptr;   // 最前一页
+    QToolButton* ToolButton6 = nullptr;   // 前一页
+    QToolButton* ToolButton7 = nullptr;   // 后一页
+    QToolButton* ToolButton8 = nullptr;   // 最末一页
+    QToolButton* ToolButton10 = nullptr;  // 打开报表文件
+    QToolButton* ToolButton11 = nullptr;  // 保存报表
+    QToolButton* ToolButton12 = nullptr;  // 打印
+    QToolButton* ToolButton16 = nullptr;  // 输出为Excel文档
+    QToolButton* ToolButton14 = nullptr;  // 输出为HTML文档
+    QToolButton* ToolButton17 = nullptr;  // 输出为图片
+    ReportPreview* RMPreview1 = nullptr;
+    ReportEngine RMReport1;
+
+    // The steps of a report screen's LoadReport after it has built its
+    // statement: runs `sql` with `values` bound on the book connection, loads
+    // the template `templateFile` from the program's Report folder and shows
+    // the report. A database error, a missing or broken template or a field
+    // that the statement does not deliver is shown to the user; the preview
+    // then keeps what it showed. Returns whether the report is shown.
+    bool LoadReport(const QString& sql, const QVariantList& values, const QString& templateFile,
+                    const QVariantMap& params = {});
+    // Loads a template file (throws ReportError when it is missing or broken).
+    void LoadFromFile(const QString& path);
+    // Prepares the loaded template over `data` and shows it (throws ReportError).
+    void ShowReport(const ReportDataSet& data, const QVariantMap& params = {});
+    // Shows pages prepared elsewhere.
+    void ShowPrepared(const PreparedReport& report);
+    bool isShowingReport() const { return RMPreview1->hasReport(); }
+
+    // The program's Report folder + `templateFile`.
+    static QString TemplatePath(const QString& templateFile);
+    // The name a prepared report is saved under: the extension replaced by ".rmp".
+    static QString PreparedFileName(const QString& chosen);
+
+    // Opens a finished Excel export (the desktop's program for .xlsx); tests
+    // replace it.
+    std::function<void(const QString& path)> openExportedWorkbook;
+
+public slots:
+    void ToolButton1Click();
+    void ToolButton2Click();
+    void ToolButton3Click();
+    void ToolButton5Click();
+    void ToolButton6Click();
+    void ToolButton7Click();
+    void ToolButton8Click();
+    void ToolButton10Click();
+    void ToolButton11Click();
+    void ToolButton12Click();
+    void ToolButton14Click();
+    void ToolButton16Click();
+    void ToolButton17Click();
+
+private:
+    enum ExportKind { Excel, Html, Jpeg };
+    void exportReport(ExportKind kind, const QString& title, const QString& filter, const QString& defaultExt);
+    void showError(const QString& text);
+    QToolButton* addButton(const char* name, const QString& hint, int icon, bool checkable = false);
+    QButtonGroup* m_zoomGroup = nullptr;
+};

@@ -1,0 +1,233 @@
+#include "PreparedReport.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QSaveFile>
+#include <QSqlField>
+#include <QSqlRecord>
+
+// ---------------------------------------------------------------------------
+// Data set
+
+ReportDataSet::ReportDataSet(QStringList fields, QList<QVariantList> rows)
+    : m_fields(std::move(fields)), m_rows(std::move(rows))
+{
+    m_numeric.fill(false, m_fields.size());
+}
+
+ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query)
+{
+    ReportDataSet ds;
+    const QSqlRecord rec = query.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        ds.m_fields << rec.fieldName(i);
+        const int type = rec.field(i).metaType().id();
+        ds.m_numeric << (type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int
+                         || type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong);
+    }
+    if (query.isActive() && query.isSelect()) {
+        if (query.at() != QSql::BeforeFirstRow)
+            query.seek(QSql::BeforeFirstRow);
+        while (query.next()) {
+            QVariantList row;
+            row.reserve(rec.count());
+            for (int i = 0; i < rec.count(); ++i)
+                row << query.value(i);
+            ds.m_rows << row;
+        }
+    }
+    return ds;
+}
+
+int ReportDataSet::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+ReportValue ReportDataSet::value(int row, int column) const
+{
+    return ReportValue::fromVariant(raw(row, column), m_numeric.value(column));
+}
+
+// ---------------------------------------------------------------------------
+// Prepared-report file
+
+namespace {
+
+const QByteArray kMagic("KELVORA-RMP\n");
+constexpr quint16 kFileVersion = 1;
+constexpr quint32 kEndMark = 0x454E4421;  // "END!"
+
+struct Corrupt {};
+
+class Out {
+public:
+    explicit Out(QIODevice* d) : s(d) { s.setVersion(QDataStream::Qt_6_4); }
+    void str(const QString& v) { bytes(v.toUtf8()); }
+    void bytes(const QByteArray& v)
+    {
+        s << quint32(v.size());
+        s.writeRawData(v.constData(), int(v.size()));
+    }
+    void color(const QColor& c) { s << quint8(c.isValid()) << quint32(c.isValid() ? c.rgba() : 0); }
+    QDataStream s;
+};
+
+class In {
+public:
+    explicit In(QIODevice* d) : dev(d), s(d) { s.setVersion(QDataStream::Qt_6_4); }
+    template <typename T> T get()
+    {
+        T v{};
+        s >> v;
+        check();
+        return v;
+    }
+    QByteArray bytes()
+    {
+        const quint32 n = get<quint32>();
+        if (qint64(n) > dev->bytesAvailable())
+            throw Corrupt{};
+        QByteArray b(qsizetype(n), Qt::Uninitialized);
+        if (n && s.readRawData(b.data(), int(n)) != int(n))
+            throw Corrupt{};
+        return b;
+    }
+    QString str() { return QString::fromUtf8(bytes()); }
+    QColor color()
+    {
+        const bool valid = get<quint8>();
+        const quint32 rgba = get<quint32>();
+        return valid ? QColor::fromRgba(rgba) : QColor();
+    }
+    double real()
+    {
+        const double d = get<double>();
+        if (!qIsFinite(d) || d < -1e6 || d > 1e6)
+            throw Corrupt{};
+        return d;
+    }
+    void check()
+    {
+        if (s.status() != QDataStream::Ok)
+            throw Corrupt{};
+    }
+    QIODevice* dev;
+    QDataStream s;
+};
+
+} // namespace
+
+void PreparedReport::save(const QString& path) const
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("无法保存报表文件“%1”：%2").arg(path, f.errorString()));
+    f.write(kMagic);
+    Out o(&f);
+    o.s << kFileVersion;
+    o.str(title);
+    o.s << quint32(pages.size());
+    for (const PreparedPage& p : pages) {
+        o.s << p.size.width() << p.size.height() << quint32(p.items.size());
+        for (const PreparedItem& it : p.items) {
+            o.s << quint8(it.kind) << it.rect.x() << it.rect.y() << it.rect.width() << it.rect.height();
+            o.str(it.text);
+            o.str(it.font.family);
+            o.s << it.font.size
+                << quint8((it.font.bold ? 1 : 0) | (it.font.italic ? 2 : 0) | (it.font.underline ? 4 : 0));
+            o.color(it.font.color);
+            o.s << quint32(it.align) << quint8(it.wrap) << it.padding << it.frame << it.lineWidth;
+            o.color(it.lineColor);
+            o.color(it.fill);
+            QByteArray png;
+            if (!it.image.isNull()) {
+                QBuffer buf(&png);
+                buf.open(QIODevice::WriteOnly);
+                it.image.save(&buf, "PNG");
+            }
+            o.bytes(png);
+            o.s << quint8(it.keepAspect) << quint8(it.hasNumber) << it.number;
+        }
+    }
+    o.s << kEndMark;
+    if (o.s.status() != QDataStream::Ok || !f.commit())
+        throw ReportError(QStringLiteral("无法保存报表文件“%1”：%2").arg(path, f.errorString()));
+}
+
+PreparedReport PreparedReport::load(const QString& path)
+{
+    QFile f(path);
+    if (!f.exists())
+        throw ReportError(QStringLiteral("找不到报表文件“%1”。").arg(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("无法读取报表文件“%1”：%2").arg(path, f.errorString()));
+    if (f.read(kMagic.size()) != kMagic)
+        throw ReportError(QStringLiteral("文件“%1”不是本系统保存的报表文件，无法打开。").arg(path));
+    PreparedReport r;
+    try {
+        In in(&f);
+        const quint16 version = in.get<quint16>();
+        if (version > kFileVersion)
+            throw ReportError(QStringLiteral("报表文件“%1”的格式版本（%2）比本程序新，无法打开。")
+                                  .arg(path)
+                                  .arg(version));
+        if (version < 1)
+            throw Corrupt{};
+        r.title = in.str();
+        const quint32 pageCount = in.get<quint32>();
+        if (pageCount > 1000000)
+            throw Corrupt{};
+        for (quint32 p = 0; p < pageCount; ++p) {
+            PreparedPage page;
+            const double w = in.real(), h = in.real();
+            if (w <= 0 || h <= 0)
+                throw Corrupt{};
+            page.size = QSizeF(w, h);
+            const quint32 itemCount = in.get<quint32>();
+            if (itemCount > quint64(f.bytesAvailable()))
+                throw Corrupt{};
+            for (quint32 i = 0; i < itemCount; ++i) {
+                PreparedItem it;
+                const quint8 kind = in.get<quint8>();
+                if (kind > PreparedItem::Image)
+                    throw Corrupt{};
+                it.kind = PreparedItem::Kind(kind);
+                const double x = in.real(), y = in.real(), iw = in.real(), ih = in.real();
+                it.rect = QRectF(x, y, iw, ih);
+                it.text = in.str();
+                it.font.family = in.str();
+                it.font.size = in.real();
+                const quint8 flags = in.get<quint8>();
+                it.font.bold = flags & 1;
+                it.font.italic = flags & 2;
+                it.font.underline = flags & 4;
+                it.font.color = in.color();
+                it.align = Qt::Alignment(int(in.get<quint32>()));
+                it.wrap = in.get<quint8>();
+                it.padding = in.real();
+                it.frame = in.get<quint8>();
+                it.lineWidth = in.real();
+                it.lineColor = in.color();
+                it.fill = in.color();
+                const QByteArray png = in.bytes();
+                if (!png.isEmpty() && !it.image.loadFromData(png, "PNG"))
+                    throw Corrupt{};
+                it.keepAspect = in.get<quint8>();
+                it.hasNumber = in.get<quint8>();
+                it.number = in.get<double>();
+                page.items << it;
+            }
+            r.pages << page;
+        }
+        if (in.get<quint32>() != kEndMark || !f.atEnd())
+            throw Corrupt{};
+    } catch (const Corrupt&) {
+        throw ReportError(QStringLiteral("报表文件“%1”已损坏，无法打开。").arg(path));
+    }
+    return r;
+}

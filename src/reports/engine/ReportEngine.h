@@ -1,0 +1,39 @@
+#pragma once
+#include "PreparedReport.h"
+
+#include <QSqlDatabase>
+#include <QVariantMap>
+
+// Lays a template out over a data set: title, page header, column header on
+// every page, groups, detail rows (growing, in columns), summary and page
+// footer. The result is a list of pages.
+class ReportEngine {
+public:
+    void setTemplate(const ReportTemplate& t) { m_template = t; m_hasTemplate = true; }
+    bool hasTemplate() const { return m_hasTemplate; }
+    const ReportTemplate& reportTemplate() const { return m_template; }
+
+    void setData(const ReportDataSet& data) { m_data = data; }
+    const ReportDataSet& data() const { return m_data; }
+    // Values the screen hands to the template (Param.Name).
+    void setParams(const QVariantMap& params) { m_params = params; }
+    // The firm's data (Sys_Corp.Column): read from this book when the
+    // template refers to it.
+    void setFirmDatabase(const QSqlDatabase& db) { m_firmDb = db; m_firmLoaded = false; }
+    void setFirmValues(const QVariantMap& values) { m_firm = values; m_firmLoaded = true; }
+
+    // Throws ReportError (naming the template) for a field that the data does
+    // not supply, a missing parameter or firm column, or an error in an expression.
+    PreparedReport prepare();
+
+private:
+    void loadFirm();
+    ReportTemplate m_template;
+    bool m_hasTemplate = false;
+    ReportDataSet m_data;
+    QVariantMap m_params;
+    QSqlDatabase m_firmDb;
+    QVariantMap m_firm;  // lower-case column -> value
+    QStringList m_firmColumns;
+    bool m_firmLoaded = false;
+};

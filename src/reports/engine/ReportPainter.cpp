@@ -1,0 +1,257 @@
+#include "ReportPainter.h"
+
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTextLayout>
+
+namespace {
+constexpr double kPtToMm = 25.4 / 72.0;
+constexpr double kLineFactor = 1.2;    // line height in em
+constexpr double kBaselineFactor = 0.95;  // baseline below the line's top, in em
+
+QString printable(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
+}
+
+void ReportFonts::installSubstitutions()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QStringList serif{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
+    const QStringList sans{QStringLiteral("Noto Sans CJK SC")};
+    for (const char* f : {"宋体", "新宋体", "SimSun", "NSimSun", "仿宋", "仿宋_GB2312", "FangSong"})
+        QFont::insertSubstitutions(QString::fromUtf8(f), serif);
+    for (const char* f : {"黑体", "SimHei", "微软雅黑", "Microsoft YaHei", "MS Sans Serif", "Microsoft Sans Serif",
+                          "楷体", "楷体_GB2312", "KaiTi"})
+        QFont::insertSubstitutions(QString::fromUtf8(f), sans);
+}
+
+QFont ReportFonts::font(const ReportFontSpec& spec)
+{
+    installSubstitutions();
+    QFont f(spec.family);
+    f.setPixelSize(qMax(1, qRound(spec.size * kPtToMm * kUnitsPerMm)));
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+
+ReportTextBlock::ReportTextBlock(const QString& text, const ReportFontSpec& spec, double widthMm, bool wrap,
+                                 Qt::Alignment align)
+{
+    const QFont f = ReportFonts::font(spec);
+    const double em = f.pixelSize();
+    m_lineHeight = em * kLineFactor;
+    m_layout = std::make_unique<QTextLayout>(printable(text), f);
+    QTextOption opt(align & Qt::AlignHorizontal_Mask);
+    opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    m_layout->setTextOption(opt);
+    const double width = qMax(0.0, widthMm * ReportFonts::kUnitsPerMm);
+    m_layout->beginLayout();
+    for (;;) {
+        QTextLine line = m_layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, m_lines * m_lineHeight + em * kBaselineFactor - line.ascent()));
+        ++m_lines;
+    }
+    m_layout->endLayout();
+}
+
+ReportTextBlock::~ReportTextBlock() = default;
+
+double ReportTextBlock::heightMm() const { return m_lines * m_lineHeight / ReportFonts::kUnitsPerMm; }
+
+void ReportTextBlock::draw(QPainter& painter, const QRectF& boxMm, Qt::Alignment align) const
+{
+    const double k = ReportFonts::kUnitsPerMm;
+    double top = boxMm.top() * k;
+    const double h = m_lines * m_lineHeight;
+    if (align & Qt::AlignVCenter)
+        top += (boxMm.height() * k - h) / 2;
+    else if (align & Qt::AlignBottom)
+        top += boxMm.height() * k - h;
+    m_layout->draw(&painter, QPointF(boxMm.left() * k, top));
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+QRectF units(const QRectF& mm)
+{
+    const double k = ReportFonts::kUnitsPerMm;
+    return QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k);
+}
+
+QPen penFor(const PreparedItem& it)
+{
+    QPen pen(it.lineColor, qMax(1.0, it.lineWidth * ReportFonts::kUnitsPerMm));
+    pen.setCapStyle(Qt::SquareCap);
+    return pen;
+}
+
+void drawFrame(QPainter& p, const PreparedItem& it)
+{
+    if (!it.frame)
+        return;
+    p.setPen(penFor(it));
+    const QRectF r = units(it.rect);
+    if (it.frame & FrameLeft)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    if (it.frame & FrameTop)
+        p.drawLine(r.topLeft(), r.topRight());
+    if (it.frame & FrameRight)
+        p.drawLine(r.topRight(), r.bottomRight());
+    if (it.frame & FrameBottom)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+void paintItem(QPainter& p, const PreparedItem& it)
+{
+    switch (it.kind) {
+    case PreparedItem::Text: {
+        if (it.fill.isValid())
+            p.fillRect(units(it.rect), it.fill);
+        if (!it.text.isEmpty()) {
+            const QRectF inner = it.rect.adjusted(it.padding, it.padding, -it.padding, -it.padding);
+            ReportTextBlock block(it.text, it.font, inner.width(), it.wrap, it.align);
+            p.save();
+            p.setClipRect(units(it.rect), Qt::IntersectClip);
+            p.setPen(it.font.color);
+            block.draw(p, inner, it.align);
+            p.restore();
+        }
+        drawFrame(p, it);
+        break;
+    }
+    case PreparedItem::Line:
+        p.setPen(penFor(it));
+        p.drawLine(it.rect.topLeft() * ReportFonts::kUnitsPerMm, it.rect.bottomRight() * ReportFonts::kUnitsPerMm);
+        break;
+    case PreparedItem::Rect:
+        if (it.fill.isValid())
+            p.fillRect(units(it.rect), it.fill);
+        drawFrame(p, it);
+        break;
+    case PreparedItem::Image: {
+        if (it.image.isNull())
+            break;
+        QRectF target = units(it.rect);
+        if (it.keepAspect) {
+            QSizeF s = it.image.size();
+            s.scale(target.size(), Qt::KeepAspectRatio);
+            target = QRectF(target.center() - QPointF(s.width() / 2, s.height() / 2), s);
+        }
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, it.image);
+        p.restore();
+        break;
+    }
+    }
+}
+
+QPageLayout pageLayout(const PreparedPage& page)
+{
+    const bool landscape = page.size.width() > page.size.height();
+    const QSizeF portrait = landscape ? page.size.transposed() : page.size;
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+} // namespace
+
+void ReportPainter::paintPage(QPainter& painter, const PreparedPage& page, double pixelsPerMm)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(pixelsPerMm / ReportFonts::kUnitsPerMm, pixelsPerMm / ReportFonts::kUnitsPerMm);
+    painter.setClipRect(QRectF(0, 0, page.size.width() * ReportFonts::kUnitsPerMm,
+                               page.size.height() * ReportFonts::kUnitsPerMm));
+    for (const PreparedItem& it : page.items)
+        paintItem(painter, it);
+    painter.restore();
+}
+
+QImage ReportPainter::renderPage(const PreparedPage& page, double dpi)
+{
+    const double ppm = dpi / 25.4;
+    QImage img(qMax(1, qRound(page.size.width() * ppm)), qMax(1, qRound(page.size.height() * ppm)),
+               QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(ppm * 1000));
+    img.setDotsPerMeterY(qRound(ppm * 1000));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintPage(p, page, ppm);
+    p.end();
+    return img;
+}
+
+void ReportPainter::writePdf(const PreparedReport& report, const QString& path)
+{
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("无法写入文件“%1”：%2").arg(path, probe.errorString()));
+    probe.close();
+    QPdfWriter pdf(path);
+    pdf.setResolution(600);
+    pdf.setTitle(report.title);
+    pdf.setCreator(QStringLiteral("Kelvora"));
+    QPainter p;
+    for (int i = 0; i < report.pageCount(); ++i) {
+        const PreparedPage& page = report.pages[i];
+        pdf.setPageLayout(pageLayout(page));
+        if (i == 0) {
+            if (!p.begin(&pdf))
+                throw ReportError(QStringLiteral("无法写入文件“%1”。").arg(path));
+        } else {
+            pdf.newPage();
+        }
+        paintPage(p, page, pdf.resolution() / 25.4);
+    }
+    if (p.isActive())
+        p.end();
+}
+
+void ReportPainter::print(const PreparedReport& report, QPrinter& printer)
+{
+    if (report.isEmpty())
+        return;
+    int from = 1, to = report.pageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = qMax(1, printer.fromPage());
+        to = qMin(report.pageCount(), printer.toPage() > 0 ? printer.toPage() : report.pageCount());
+    }
+    printer.setFullPage(true);
+    QPainter p;
+    for (int n = from; n <= to; ++n) {
+        const PreparedPage& page = report.pages[n - 1];
+        printer.setPageLayout(pageLayout(page));
+        if (n == from) {
+            if (!p.begin(&printer))
+                throw ReportError(QStringLiteral("无法开始打印。"));
+        } else {
+            printer.newPage();
+        }
+        paintPage(p, page, printer.resolution() / 25.4);
+    }
+    p.end();
+}

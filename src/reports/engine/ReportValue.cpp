@@ -1,0 +1,243 @@
+#include "ReportValue.h"
+
+#include <QLocale>
+
+QString ReportNumberText(const Money& value)
+{
+    QString s = value.toString();
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+// ---------------------------------------------------------------------------
+
+ReportValue ReportValue::text(const QString& s)
+{
+    ReportValue v;
+    v.m_kind = Text;
+    v.m_text = s;
+    return v;
+}
+
+ReportValue ReportValue::number(const Money& d)
+{
+    ReportValue v;
+    v.m_kind = Number;
+    v.m_number = d;
+    return v;
+}
+
+ReportValue ReportValue::boolean(bool b)
+{
+    ReportValue v;
+    v.m_kind = Bool;
+    v.m_bool = b;
+    return v;
+}
+
+ReportValue ReportValue::date(const QDateTime& dt, bool dateOnly)
+{
+    ReportValue v;
+    v.m_kind = Date;
+    v.m_date = dt;
+    v.m_dateOnly = dateOnly;
+    return v;
+}
+
+ReportValue ReportValue::fromVariant(const QVariant& v, bool numericColumn)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        return number(Money(v.toBool() ? 1 : 0));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return number(Money::fromVariant(v));
+    case QMetaType::QDate:
+        return date(QDateTime(v.toDate(), QTime(0, 0)), true);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return date(dt, dt.time() == QTime(0, 0));
+    }
+    case QMetaType::QTime:
+        return text(v.toTime().toString(QStringLiteral("hh:mm:ss")));
+    case QMetaType::QByteArray:
+        return text(QString::fromUtf8(v.toByteArray()));
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        bool ok = false;
+        const Money d = Money::fromString(s, &ok);
+        if (numericColumn && ok)
+            return number(d);
+        return text(s);
+    }
+    default:
+        return text(v.toString());
+    }
+}
+
+QString ReportValue::display() const
+{
+    switch (m_kind) {
+    case Null:
+        return QString();
+    case Text:
+        return m_text;
+    case Number:
+        return ReportNumberText(m_number);
+    case Bool:
+        return m_bool ? QStringLiteral("True") : QStringLiteral("False");
+    case Date:
+        return m_date.toString(m_dateOnly ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    return QString();
+}
+
+Money ReportValue::toNumber(bool* ok) const
+{
+    if (ok)
+        *ok = true;
+    switch (m_kind) {
+    case Number:
+        return m_number;
+    case Bool:
+        return Money(m_bool ? 1 : 0);
+    case Text: {
+        bool parsed = false;
+        const Money d = Money::fromString(m_text, &parsed);
+        if (parsed)
+            return d;
+        break;
+    }
+    default:
+        break;
+    }
+    if (ok)
+        *ok = m_kind == Null;
+    return {};
+}
+
+bool ReportValue::toDate(QDateTime* out, bool* dateOnly) const
+{
+    if (m_kind == Date) {
+        *out = m_date;
+        if (dateOnly)
+            *dateOnly = m_dateOnly;
+        return true;
+    }
+    if (m_kind != Text)
+        return false;
+    QString t = m_text.trimmed();
+    const QDate d = QDate::fromString(t, Qt::ISODate);
+    if (d.isValid()) {
+        *out = QDateTime(d, QTime(0, 0));
+        if (dateOnly)
+            *dateOnly = true;
+        return true;
+    }
+    if (t.size() > 10 && t[10] == QLatin1Char(' '))
+        t[10] = QLatin1Char('T');
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODate);
+    if (!dt.isValid())
+        return false;
+    *out = dt;
+    if (dateOnly)
+        *dateOnly = false;
+    return true;
+}
+
+bool ReportValue::truthy() const
+{
+    switch (m_kind) {
+    case Null:
+        return false;
+    case Bool:
+        return m_bool;
+    case Number:
+        return !m_number.isZero();
+    case Text:
+        return !m_text.isEmpty();
+    case Date:
+        return m_date.isValid();
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+QString ReportFormat::number(const Money& value, const QString& pattern)
+{
+    auto isNumChar = [](QChar c) {
+        return c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char(',') || c == QLatin1Char('.');
+    };
+    int first = -1, last = -1;
+    for (int i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == QLatin1Char('0') || pattern[i] == QLatin1Char('#')) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return value.toString();
+    while (first > 0 && isNumChar(pattern[first - 1]))
+        --first;
+    while (last + 1 < pattern.size() && isNumChar(pattern[last + 1]))
+        ++last;
+    const QString prefix = pattern.left(first);
+    const QString suffix = pattern.mid(last + 1);
+    const QString body = pattern.mid(first, last - first + 1);
+    const int dot = body.indexOf(QLatin1Char('.'));
+    const QString intPart = dot < 0 ? body : body.left(dot);
+    const QString fracPart = dot < 0 ? QString() : body.mid(dot + 1);
+    const bool thousands = intPart.contains(QLatin1Char(','));
+    const int minInt = int(intPart.count(QLatin1Char('0')));
+    const int minFrac = int(fracPart.count(QLatin1Char('0')));
+    const int maxFrac = minFrac + int(fracPart.count(QLatin1Char('#')));
+
+    const Money r = value.rounded(maxFrac);
+    QString s = (r.sign() < 0 ? -r : r).toString();
+    QString ip = s, fp;
+    if (maxFrac > 0) {
+        ip = s.left(s.size() - maxFrac - 1);
+        fp = s.right(maxFrac);
+        while (fp.size() > minFrac && fp.endsWith(QLatin1Char('0')))
+            fp.chop(1);
+    }
+    if (ip == QLatin1String("0") && minInt == 0)
+        ip.clear();
+    while (ip.size() < minInt)
+        ip.prepend(QLatin1Char('0'));
+    if (thousands) {
+        for (int i = int(ip.size()) - 3; i > 0; i -= 3)
+            ip.insert(i, QLatin1Char(','));
+    }
+    QString out = ip;
+    if (!fp.isEmpty())
+        out += QLatin1Char('.') + fp;
+    return (r.sign() < 0 ? QStringLiteral("-") : QString()) + prefix + out + suffix;
+}
+
+QString ReportFormat::date(const QDateTime& value, const QString& pattern)
+{
+    return value.toString(pattern);
+}

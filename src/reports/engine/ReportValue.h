@@ -1,0 +1,68 @@
+#pragma once
+#include "AppError.h"
+#include "Money.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+// An error in a report: a broken or missing template, a field that the data
+// does not supply, a file that cannot be read or written. The text is meant
+// for the user.
+class ReportError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// Report arithmetic is exact (Money); a number shows without trailing zeros
+// of its fraction: "12.5", "-3".
+QString ReportNumberText(const Money& value);
+
+// A value in a report expression.
+class ReportValue {
+public:
+    enum Kind { Null, Text, Number, Bool, Date };
+
+    ReportValue() = default;
+    static ReportValue text(const QString& s);
+    static ReportValue number(const Money& d);
+    static ReportValue boolean(bool b);
+    static ReportValue date(const QDateTime& dt, bool dateOnly);
+    // A value read from the database. `numericColumn` tells that the column
+    // is numeric although the driver delivered text (exact decimals).
+    static ReportValue fromVariant(const QVariant& v, bool numericColumn = false);
+
+    Kind kind() const { return m_kind; }
+    bool isNull() const { return m_kind == Null; }
+    QString textValue() const { return m_text; }
+    const Money& numberValue() const { return m_number; }
+    bool boolValue() const { return m_bool; }
+    QDateTime dateValue() const { return m_date; }
+    bool dateOnly() const { return m_dateOnly; }
+
+    // What a text item shows.
+    QString display() const;
+    // As a number: numbers, booleans (1/0), numeric text, null (0); other text gives 0 and ok=false.
+    Money toNumber(bool* ok = nullptr) const;
+    // As a date: dates and ISO text.
+    bool toDate(QDateTime* out, bool* dateOnly = nullptr) const;
+    bool truthy() const;
+
+private:
+    Kind m_kind = Null;
+    QString m_text;
+    Money m_number;
+    bool m_bool = false;
+    QDateTime m_date;
+    bool m_dateOnly = false;
+};
+
+// Number and date formats of the templates.
+namespace ReportFormat {
+// Patterns like "#,##0.00", "0.##", "¥#,##0.00元": '0' a digit always shown,
+// '#' a digit shown when needed, ',' thousands separators, '.' the decimal
+// point; other characters are copied. Rounds half away from zero.
+QString number(const Money& value, const QString& pattern);
+// Qt's date-time patterns ("yyyy-MM-dd", "yyyy年M月d日").
+QString date(const QDateTime& value, const QString& pattern);
+}

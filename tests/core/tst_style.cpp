@@ -1,0 +1,143 @@
+#include "GuiSupport.h"
+#include "public_Style.h"
+#include "zqDialog_RunTimeInfo.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+class tst_Style : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        TPublic_StyleControl::installApplicationStyle(*qApp);
+        CreateRunInfoBox();
+    }
+    void cleanupTestCase() { FreeRunInfoBox(); }
+
+    void songMapsToNotoCjk()
+    {
+        for (int px : {12, 13, 15}) {
+            const QFont f = TPublic_StyleControl::songFont(px, true);
+            QVERIFY2(QFontInfo(f).family().startsWith("Noto"), qPrintable(QFontInfo(f).family()));
+            QCOMPARE(QFontInfo(f).pixelSize(), px);
+            QVERIFY(QFontMetrics(f).inFont(QChar(0x8BA2)));  // 订
+        }
+        QVERIFY(QFontInfo(QFont("MS Sans Serif")).family().startsWith("Noto"));
+    }
+
+    void namedStyles()
+    {
+        const QStringList names = TPublic_StyleControl::styleNames();
+        for (const char* n : {"cxDefaultEditStyleController1", "GridTableViewStyleSheetDevExpress",
+                              "cxGridTableViewStyleSheet_ZQ", "TreeListStyleSheet_ZQ", "dxLayoutWebLookAndFeel2",
+                              "dxLayoutWebLookAndFeel_BoldFont", "dxLayoutWebLookAndFeel_withBorder",
+                              "dxLayoutStandardLookAndFeel_ver", "dxLayoutWeb_ReadOnly", "cxStyle11"})
+            QVERIFY2(names.contains(n), n);
+        QVERIFY(TPublic_StyleControl::styleSheet("cxDefaultEditStyleController1").contains("#FF8000"));
+        QTableView view;
+        TPublic_StyleControl::apply(&view, "cxGridTableViewStyleSheet_ZQ");
+        QVERIFY(view.alternatingRowColors());
+        QVERIFY(view.styleSheet().contains("#ecfeff", Qt::CaseInsensitive));
+        TPublic_StyleControl::apply(&view, "no such style");
+        const auto zq = TPublic_StyleControl::gridColors("cxGridTableViewStyleSheet_ZQ");
+        QCOMPARE(zq.selection, QColor(Qt::yellow));
+        QCOMPARE(zq.header, QColor("#A4C4EB"));
+        QCOMPARE(TPublic_StyleControl::gridColors("GridTableViewStyleSheetDevExpress").selection, QColor("#316AC5"));
+        // Every edit control gets the default edit style.
+        QLineEdit edit;
+        edit.ensurePolished();
+        QCOMPARE(edit.palette().color(QPalette::Text), QColor("#FF8000"));
+        QVERIFY(edit.font().bold());
+    }
+
+    void messageCut_data()
+    {
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QString>("shown");
+        const QString han30 = QString(30, QChar(0x6570));  // 数
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("60 bytes") << QString(60, 'a') << QString(60, 'a');
+        QTest::newRow("61 bytes") << QString(61, 'a') << QString(60, 'a') + "...";
+        QTest::newRow("30 Chinese") << han30 << han30;
+        QTest::newRow("30 Chinese + 1") << han30 + "a" << han30 + "...";
+        QTest::newRow("cut inside a character") << "a" + han30 << "a" + han30.left(29) + "...";
+        QTest::newRow("rights list") << QStringLiteral("正在读取权限列表，请稍候") << QStringLiteral("正在读取权限列表，请稍候");
+        QTest::newRow("update") << QStringLiteral("正在执行更新") << QStringLiteral("正在执行更新");
+    }
+    void messageCut()
+    {
+        QFETCH(QString, msg);
+        QFETCH(QString, shown);
+        QCOMPARE(TzqDialog_RuntimeInfo_Frm::cutMessage(msg), shown);
+        QVERIFY(TzqDialog_RuntimeInfo_Frm::ansiLength(shown) <= 63);
+    }
+
+    void waitBox()
+    {
+        TzqDialog_RuntimeInfo_Frm* box = zqDialog_RuntimeInfo_Frm;
+        QVERIFY(box);
+        QVERIFY(box->Timer1()->isActive());
+        QCOMPARE(box->Timer1()->interval(), 500);
+        QCOMPARE(box->dots(), QStringLiteral("....."));
+
+        // Another window has the input; the box never takes it.
+        QWidget other;
+        auto* edit = new QLineEdit(&other);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        edit->setFocus();
+
+        ShowRunInfo(QStringLiteral("正在读取权限列表，请稍候"));
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->labelText(), QStringLiteral("正在读取权限列表，请稍候....."));
+        QVERIFY(box->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(box->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(box->windowFlags() & Qt::WindowTransparentForInput);
+        QVERIFY(box->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(box->height(), 42);
+        // Equal margins round the label, room for the longest dot string.
+        const QLabel* label = box->Label_RunInfo();
+        QCOMPARE(label->pos(), QPoint(25, 14));
+        QCOMPARE(box->width(), label->width() + 50);
+        QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(box->message() + "....."));
+        QCOMPARE(QApplication::activeWindow(), &other);
+        QVERIFY(GuiSupport::saveShot(box, "waitbox"));
+        QTest::keyClicks(edit, "ab");
+        QCOMPARE(edit->text(), QStringLiteral("ab"));
+
+        // The dots run one to five and start again.
+        QStringList seen;
+        for (int i = 0; i < 7; ++i) {
+            box->Timer1Timer();
+            seen << box->dots();
+        }
+        QCOMPARE(seen, QStringList({".", "..", "...", "....", ".....", ".", ".."}));
+        QCOMPARE(box->labelText(), QStringLiteral("正在读取权限列表，请稍候.."));
+
+        // A second show replaces the text and resizes.
+        const int wide = box->width();
+        ShowRunInfo(QStringLiteral("正在执行更新"));
+        QCOMPARE(box->labelText(), QStringLiteral("正在执行更新.."));
+        QVERIFY(box->width() < wide);
+
+        HideRunInfo();
+        QVERIFY(!box->isVisible());
+        QVERIFY(box->Timer1()->isActive());
+        const QString before = box->dots();
+        QTest::qWait(600);
+        QVERIFY(box->dots() != before);  // still running while hidden
+        ShowRunInfo(QString(70, 'x'));
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->message(), QString(60, 'x') + "...");
+    }
+};
+
+QTEST_MAIN(tst_Style)
+#include "tst_style.moc"

@@ -1,0 +1,287 @@
+#include "ReportEngine.h"
+#include "ReportTestData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ReportTestData;
+
+namespace {
+
+const QString kLines = QStringLiteral(KELVORA_TEST_DATA "/reports/lines.json");
+
+// A template of one detail text (and a group on `groupKey`).
+QByteArray oneText(const QString& text, const QString& groupKey = QString())
+{
+    const QJsonObject item{{"type", "text"}, {"rect", QJsonArray{0, 0, 100, 6}}, {"text", text}};
+    QJsonObject o{{"format", "kelvora-report"},
+                  {"version", 1},
+                  {"bands", QJsonObject{{"detail", QJsonObject{{"height", 6}, {"items", QJsonArray{item}}}}}}};
+    if (!groupKey.isEmpty())
+        o["groups"] = QJsonArray{QJsonObject{{"key", groupKey}}};
+    return QJsonDocument(o).toJson();
+}
+
+ReportDataSet oneRow()
+{
+    return ReportDataSet({"Name", "Qty", "Price", "Note", "Day"},
+                         {{QStringLiteral("张三"), 3, 0.1, QVariant(), QDate(2024, 3, 31)}});
+}
+
+QString evaluate(const QString& text, const ReportDataSet& data = oneRow(), const QVariantMap& params = {})
+{
+    ReportEngine e;
+    e.setTemplate(ReportTemplate::fromJson(oneText(text), "t.json"));
+    e.setData(data);
+    e.setParams(params);
+    const PreparedReport r = e.prepare();
+    return r.pages.value(0).items.value(0).text;
+}
+
+} // namespace
+
+class tst_ReportEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void numberFormats_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("thousands") << "1234567.5" << "#,##0.00" << "1,234,567.50";
+        QTest::newRow("half away from zero") << "2.345" << "0.00" << "2.35";
+        QTest::newRow("negative half away") << "-2.345" << "#,##0.00" << "-2.35";
+        QTest::newRow("rounds to zero, no minus") << "-0.004" << "0.00" << "0.00";
+        QTest::newRow("optional decimals") << "3.10" << "0.##" << "3.1";
+        QTest::newRow("whole number") << "2.5" << "0" << "3";
+        QTest::newRow("prefix and suffix") << "1000" << "¥#,##0.00元" << "¥1,000.00元";
+        QTest::newRow("minimum digits") << "7" << "000" << "007";
+    }
+    void numberFormats()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        bool ok = false;
+        const Money d = Money::fromString(value, &ok);
+        QVERIFY(ok);
+        QCOMPARE(ReportFormat::number(d, pattern), expected);
+    }
+
+    void expressions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("literal text around a field") << "客户：[Name]。" << "客户：张三。";
+        QTest::newRow("exact decimal arithmetic") << "[Qty * Price]" << "0.3";
+        QTest::newRow("text joins") << "[Name + '-' + Qty]" << "张三-3";
+        QTest::newRow("null joins as empty") << "[Note + 'x']" << "x";
+        QTest::newRow("null shows empty") << "<[Note]>" << "<>";
+        QTest::newRow("iif") << "[IIF(Qty > 2, '多', '少')]" << "多";
+        QTest::newRow("logic") << "[IIF(NOT (Qty = 3) OR name = '张三', 'y', 'n')]" << "y";
+        QTest::newRow("date format") << "[FORMATDATE('yyyy年M月d日', Day)]" << "2024年3月31日";
+        QTest::newRow("date shows as date") << "[Day]" << "2024-03-31";
+        QTest::newRow("division") << "[FORMATNUM('0.0000', 10 / 3)]" << "3.3333";
+        QTest::newRow("quote in literal") << "[' it''s ']" << " it's ";
+        QTest::newRow("escaped bracket") << "[[x] [Qty]" << "[x] 3";
+        QTest::newRow("parameter") << "[Param.who]" << "李四";
+        QTest::newRow("count") << "[COUNT()] 行" << "1 行";
+    }
+    void expressions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(evaluate(text, oneRow(), {{"Who", QStringLiteral("李四")}}), expected);
+    }
+
+    // Later reports add functions of their own (amounts in Chinese capitals).
+    void addedFunctions()
+    {
+        ReportExpression::registerFunction("Twice", 1, 1, [](const QList<ReportValue>& a) {
+            return ReportValue::number(a[0].toNumber() * Money(2));
+        });
+        QCOMPARE(evaluate("[twice(Qty) + 1]"), QString("7"));
+        QVERIFY_THROWS_EXCEPTION(ReportError, ReportTemplate::fromJson(oneText("[TWICE(1, 2)]"), "t.json"));
+    }
+
+    // Money sums must not drift: ten times 0.1 is exactly 1.
+    void sumsAreExact()
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < 10; ++i)
+            rows << QVariantList{0.1};
+        QCOMPARE(evaluate("[SUM(Price)]", ReportDataSet({"Price"}, rows)), QString("1"));
+        // Numeric text from the server back end counts as a number too.
+        QCOMPARE(evaluate("[SUM(Price)]", ReportDataSet({"Price"}, {{QString("12.35")}, {QString("0.65")}})),
+                 QString("13"));
+        QVERIFY_THROWS_EXCEPTION(ReportError, evaluate("[SUM(Name)]"));
+    }
+
+    // Title once, page header and column header on every page, groups with
+    // their sums, growing rows, page footer with page number, page count and
+    // the page's own sum, and the report's total in the summary.
+    void laysOutBandsOverPages()
+    {
+        ReportEngine e;
+        e.setTemplate(ReportTemplate::load(kLines));
+        e.setData(goodsLines());
+        e.setParams({{"Customer", QStringLiteral("王五")}});
+        e.setFirmValues({{"corp_name", QStringLiteral("凯沃拉贸易")}});
+        const PreparedReport r = e.prepare();
+        QCOMPARE(r.pageCount(), 3);
+        QCOMPARE(r.title, QStringLiteral("明细表"));
+
+        const ReportTemplate t = ReportTemplate::load(kLines);
+        const double bottom = t.page.pageSize().height() - t.page.margins.bottom() - t.pageFooter.height;
+        Money pageSums;
+        int lines = 0;
+        for (int p = 0; p < 3; ++p) {
+            const PreparedPage& page = r.pages[p];
+            QCOMPARE(page.size, QSizeF(210, 148));
+            const QStringList tx = texts(page);
+            QCOMPARE(tx.contains(QStringLiteral("凯沃拉贸易 明细表")), p == 0);
+            QVERIFY(tx.contains(QStringLiteral("客户：王五")));
+            QCOMPARE(tx.count(QStringLiteral("序号")), 1);
+            // The column header follows the page header (and the title on page 1).
+            QCOMPARE(findText(page, "序号")->rect.top(), p == 0 ? 8 + 12 + 6 : 8 + 6.0);
+            const PreparedItem* footer = findText(page, QStringLiteral("第 %1 页 / 共 3 页").arg(p + 1));
+            QVERIFY(footer);
+            QCOMPARE(footer->rect.top(), bottom + 1);
+            const Money sum = Money::fromString(footer->text.section(QStringLiteral("本页小计："), 1).remove(','));
+            pageSums = pageSums + sum;
+            for (const PreparedItem& it : page.items) {
+                if (it.text.startsWith(QStringLiteral("不锈钢")))
+                    ++lines;
+                if (&it != footer && it.kind == PreparedItem::Text && it.rect.top() < bottom)
+                    QVERIFY2(it.rect.bottom() <= bottom + 0.001, qPrintable(it.text));
+            }
+        }
+        QCOMPARE(lines, 40);
+        QCOMPARE(pageSums.toString(2), QString("3960.00"));
+
+        const QStringList all = texts(r.pages[0]) + texts(r.pages[1]) + texts(r.pages[2]);
+        QVERIFY(all.contains(QStringLiteral("合计（40 项）")));
+        QVERIFY(all.contains(QStringLiteral("3,960.00")));
+        for (const QString& s : {QStringLiteral("922.50"), QStringLiteral("1,597.50"), QStringLiteral("1,440.00")})
+            QVERIFY2(all.contains(s), qPrintable(s));
+        QCOMPARE(all.count(QStringLiteral("类别：玻璃")), 1);
+
+        // LINE restarts in each group: the 16th row is line 1 of 玻璃.
+        const PreparedItem* row16 = nullptr;
+        for (const PreparedPage& page : r.pages)
+            if (!row16)
+                row16 = findText(page, QStringLiteral("不锈钢门锁 型号 A-16"));
+        QVERIFY(row16);
+        bool lineOne = false;
+        for (const PreparedPage& page : r.pages)
+            for (const PreparedItem& it : page.items)
+                if (it.text == "1" && qFuzzyCompare(it.rect.top(), row16->rect.top()))
+                    lineOne = true;
+        QVERIFY(lineOne);
+
+        // A long name grows its row; every cell of the row grows with it.
+        const PreparedItem* longRow = findText(r.pages[0], QStringLiteral("不锈钢门锁 型号 A-7，"));
+        QVERIFY(longRow);
+        QVERIFY(longRow->rect.height() > 9);
+        int sameHeight = 0;
+        for (const PreparedItem& it : r.pages[0].items)
+            if (qFuzzyCompare(it.rect.top(), longRow->rect.top()) && qFuzzyCompare(it.rect.height(), longRow->rect.height()))
+                ++sameHeight;
+        QCOMPARE(sameHeight, 5);
+    }
+
+    // Bands that can not grow keep their height; an empty data set still
+    // gives one page with title and summary.
+    void emptyDataGivesOnePage()
+    {
+        ReportEngine e;
+        e.setTemplate(ReportTemplate::load(kLines));
+        e.setData(ReportDataSet({"Category", "Goods_name", "Amount", "Price"}, {}));
+        e.setParams({{"Customer", QString()}});
+        e.setFirmValues({{"corp_name", QStringLiteral("凯沃拉贸易")}});
+        const PreparedReport r = e.prepare();
+        QCOMPARE(r.pageCount(), 1);
+        QVERIFY(texts(r.pages[0]).contains(QStringLiteral("合计（0 项）")));
+        QVERIFY(texts(r.pages[0]).contains(QStringLiteral("0.00")));
+    }
+
+    void missingNamesAreErrors_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("groupKey");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("detail field")
+            << "[Qty] [Goods_Code]" << "" << "报表模板“t.json”中的字段 [Goods_Code] 在查询结果中不存在。";
+        QTest::newRow("field inside a sum") << "[SUM(Qty * Discount)]" << ""
+                                            << "报表模板“t.json”中的字段 [Discount] 在查询结果中不存在。";
+        QTest::newRow("group key") << "[Qty]" << "HeadNo" << "报表模板“t.json”中的字段 [HeadNo] 在查询结果中不存在。";
+        QTest::newRow("parameter") << "[Param.BillNo]" << "" << "报表模板“t.json”中的参数 [Param.BillNo] 没有提供。";
+        QTest::newRow("firm column") << "[Sys_Corp.Fax]" << ""
+                                     << "报表模板“t.json”中的单位资料字段 [Sys_Corp.Fax] 不存在。";
+    }
+    void missingNamesAreErrors()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, groupKey);
+        QFETCH(QString, message);
+        ReportEngine e;
+        e.setTemplate(ReportTemplate::fromJson(oneText(text, groupKey), "t.json"));
+        e.setData(oneRow());
+        e.setFirmValues({{"corp_name", QStringLiteral("凯沃拉贸易")}});
+        try {
+            e.prepare();
+            QFAIL("no error");
+        } catch (const ReportError& err) {
+            QCOMPARE(err.message(), message);
+        }
+    }
+
+    void brokenTemplatesNameTheirFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // empty: no file
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("missing") << QByteArray() << "找不到报表模板文件";
+        QTest::newRow("not json") << QByteArray("{\"format\": ") << "不是有效的 JSON";
+        QTest::newRow("foreign format") << QByteArray(R"({"format":"other","version":1})") << "不是本系统的报表模板";
+        QTest::newRow("newer version") << QByteArray(R"({"format":"kelvora-report","version":2})")
+                                       << "模板版本 2 不受支持";
+        QTest::newRow("bad expression") << oneText("[Qty +]") << "表达式“Qty +”有误";
+        QTest::newRow("unknown function") << oneText("[FOO(1)]") << "不认识的函数“FOO”";
+        QTest::newRow("unclosed bracket") << oneText("合计 [Qty") << "没有对应的“]”";
+        QTest::newRow("misspelt key")
+            << QByteArray(R"({"format":"kelvora-report","version":1,"bands":{"detail":{"heigth":5}}})")
+            << "不认识的项目“heigth”";
+        QTest::newRow("picture outside the folder")
+            << QByteArray(R"({"format":"kelvora-report","version":1,"bands":{"title":{"height":5,"items":[
+                 {"type":"image","rect":[0,0,5,5],"file":"../../etc/logo.png"}]}}})")
+            << "应当是报表文件夹内的相对路径";
+    }
+    void brokenTemplatesNameTheirFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, detail);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Report/某报表.json");
+        QDir().mkpath(dir.filePath("Report"));
+        if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        try {
+            ReportTemplate::load(path);
+            QFAIL("loaded");
+        } catch (const ReportError& e) {
+            QVERIFY2(e.message().contains(path) && e.message().contains(detail), qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_MAIN(tst_ReportEngine)
+#include "tst_reportengine.moc"
