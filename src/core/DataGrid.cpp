@@ -1179,6 +1179,8 @@ void DataGrid::setColumnWidthChars(int c, int chars)
     m_view->setColumnWidth(c, m_view->fontMetrics().averageCharWidth() * chars + 12);
 }
 
+void DataGrid::setStretchLastColumn(bool on) { m_header->setStretchLastSection(on); }
+
 void DataGrid::setFooterSummary(int c, GridSummary kind, const QString& format)
 {
     m_model->column(c).summary = kind;

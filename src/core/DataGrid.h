@@ -223,6 +223,8 @@ public:
     void setColumnFormat(int c, const QString& format);
     void setColumnReadOnly(int c, bool ro) { m_model->column(c).readOnly = ro; }
     void setColumnWidthChars(int c, int chars);
+    // The last shown column takes the width that is left.
+    void setStretchLastColumn(bool on);
 
     // Footer: a count or sum over the grid's rows, "0 条记录", "合计：0.00".
     void setFooterSummary(int c, GridSummary kind, const QString& format);

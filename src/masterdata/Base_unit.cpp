@@ -78,7 +78,7 @@ Tbase_unit_frm::Tbase_unit_frm(QWidget* parent) : QDialog(parent)
                                    QStringLiteral("计量单位"));
     cxGrid1DBTableView1->addColumn(QStringLiteral("cxGrid1DBTableView1remark"), QStringLiteral("remark"),
                                    QStringLiteral("备注"));
-    cxGrid1DBTableView1->setColumnWidthChars(2, 30);
+    cxGrid1DBTableView1->setStretchLastColumn(true);
     cxGrid1DBTableView1->setFooterSummary(code, GridSummary::Count, QStringLiteral("共0个单位"));
     cxGrid1DBTableView1->setRowIndicatorVisible(true);
     cxGrid1DBTableView1->setColumnFilterEnabled(false);
@@ -110,7 +110,7 @@ Tbase_unit_frm::Tbase_unit_frm(QWidget* parent) : QDialog(parent)
         if (SelectMode == 1)
             ActionManager1->trigger(QStringLiteral("Action_Select"));
     });
-    resize(460, 420);
+    resize(500, 420);
 }
 
 Tbase_unit_frm::~Tbase_unit_frm()

@@ -71,6 +71,10 @@ QGroupBox* TCorpEditBase::addGroup(const QString& caption)
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
+    // Captions line up from group to group.
+    const int captionWidth = g->fontMetrics().horizontalAdvance(QStringLiteral("    到站电话")) + 6;
+    grid->setColumnMinimumWidth(0, captionWidth);
+    grid->setColumnMinimumWidth(2, captionWidth);
     m_body->layout()->addWidget(g);
     return g;
 }

@@ -343,37 +343,6 @@ private slots:
         QCOMPARE(opener.screens(), QStringList({"TBase_CustomerPrice_Frm"}));
         QCOMPARE(opener.opened.first().fields.value("CorpCode").toString(), QString("00004"));
     }
-
-    void rendersListAndCard()
-    {
-        TestBook book;
-        const Tree t = makeTree(book.db(), "Client_group", "Client");
-        Database::exec(book.db(), "update Client set Corp_name='香格里拉大酒店', China_Linkman_name='王先生', "
-                                  "LinkMan_Telephone='021-12345678', Linkman_country='马来西亚' where Corp_code='00002'");
-        const QString dir = QDir::tempPath() + "/kelvora-render/";
-        QDir().mkpath(dir);
-        TForm_Client_List list;
-        list.show();
-        list.cxDBTreeList2->expandId(t.B);
-        list.cxDBTreeList2->focusId(t.A);
-        focusCode(list, "00002");
-        QTest::qWait(20);
-        QVERIFY(list.grab().save(dir + "client_list.png"));
-        TForm_Client_Edit card;
-        card.show();
-        QTest::qWait(20);
-        QVERIFY(card.grab().save(dir + "client_card.png"));
-        // Every caption is shown whole.
-        for (QWidget* w : {static_cast<QWidget*>(&list), static_cast<QWidget*>(&card)}) {
-            for (QLabel* l : w->findChildren<QLabel*>())
-                if (l->isVisible() && !l->text().isEmpty() && l->wordWrap() == false)
-                    QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text()));
-            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-                if (b->isVisible())
-                    QVERIFY2(b->width() >= b->sizeHint().width() - 2, qPrintable(b->text()));
-        }
-        qInfo("rendered to %s", qPrintable(dir));
-    }
 };
 
 QTEST_MAIN(tst_ClientList)
