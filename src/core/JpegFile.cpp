@@ -127,10 +127,10 @@ QImage read(const QString& path)
     return decode(f.readAll());
 }
 
-bool write(const QImage& image, const QString& path, int quality)
+QByteArray encode(const QImage& image, int quality)
 {
     if (image.isNull())
-        return false;
+        return QByteArray();
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
@@ -139,7 +139,13 @@ bool write(const QImage& image, const QString& path, int quality)
     if (ok)
         data = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));
     std::free(buffer);
-    if (!ok)
+    return data;
+}
+
+bool write(const QImage& image, const QString& path, int quality)
+{
+    const QByteArray data = encode(image, quality);
+    if (data.isEmpty())
         return false;
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
