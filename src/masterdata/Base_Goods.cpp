@@ -409,6 +409,7 @@ void Tbase_goods_frm::buildUi()
     });
     connect(g, &DataGrid::currentSourceRowChanged, this, [this] { cxGrid1DBTableView1CellClick(); });
     connect(g->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { syncBasketButtons(); });
+    connect(g->view(), &QAbstractItemView::pressed, this, [this] { syncBasketButtons(); });
 
     resize(1180, 660);
 }
@@ -442,8 +443,6 @@ void Tbase_goods_frm::InitForm()
     cxButton_SelectGoodsFinish->setVisible(picker);
     ActionManager1->action(QStringLiteral("Action_SelectGoodsInToList"))->setEnabled(false);
     ActionManager1->action(QStringLiteral("Action_SelectGoodsOutToList"))->setEnabled(false);
-    if (picker)
-        syncBasketButtons();
 }
 
 void Tbase_goods_frm::reloadTree(int focusId) { cxDBTreeList1->rebuild(ADOTable_Goods_Group, focusId); }
