@@ -352,7 +352,7 @@ void Tbase_goods_frm::buildUi()
     m_basketSplitter->addWidget(middle);
     m_basketSplitter->addWidget(Panel_SelectGoods);
     m_basketSplitter->setStretchFactor(1, 1);
-    m_basketSplitter->setSizes({210, 800, 260});
+    m_basketSplitter->setSizes({200, 780, 230});
     root->addWidget(m_basketSplitter, 1);
 
     auto* status = new QStatusBar(this);

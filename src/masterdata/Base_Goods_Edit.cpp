@@ -143,7 +143,7 @@ Tfrm_Goods_edit::Tfrm_Goods_edit(QWidget* parent) : QDialog(parent), m_list(base
         connect(w.button, &QAbstractButton::clicked, this, [this, name] { ActionManager1->trigger(name); });
     }
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(cxButton1, &QPushButton::clicked, this, [this] { guarded([this] { cxButton1Click(); }); });
+    connect(cxButton1, &QToolButton::clicked, this, [this] { guarded([this] { cxButton1Click(); }); });
     connect(cxButton4, &QPushButton::clicked, this, [this] { guarded([this] { cxButton4Click(); }); });
     connect(cxButton5, &QPushButton::clicked, this, [this] { guarded([this] { cxButton5Click(); }); });
     connect(cxButton3, &QPushButton::clicked, this, [this] { guarded([this] { cxButton3Click(); }); });
@@ -252,9 +252,10 @@ void Tfrm_Goods_edit::buildUi()
         auto* line = new QHBoxLayout;
         cxDBLookupComboBox_Unit = new QComboBox(basic);
         cxDBLookupComboBox_Unit->setObjectName(QStringLiteral("cxDBLookupComboBox_Unit"));
-        cxButton1 = smallButton(basic, QStringLiteral("cxButton1"), QStringLiteral("..."));
+        cxButton1 = new QToolButton(basic);
+        cxButton1->setObjectName(QStringLiteral("cxButton1"));
+        cxButton1->setText(QStringLiteral("..."));
         cxButton1->setToolTip(QStringLiteral("选择计量单位"));
-        cxButton1->setFixedWidth(32);
         line->addWidget(cxDBLookupComboBox_Unit, 1);
         line->addWidget(cxButton1);
         grid->addLayout(line, 4, 1);
@@ -322,9 +323,10 @@ void Tfrm_Goods_edit::buildUi()
         dxDBLookupTreeView_Customer->setModel(model);
         dxDBLookupTreeView_Customer->setView(view);
         dxDBLookupTreeView_Customer->setModelColumn(1);
-        cxButton2 = smallButton(extra, QStringLiteral("cxButton2"), QStringLiteral("..."));
+        cxButton2 = new QToolButton(extra);
+        cxButton2->setObjectName(QStringLiteral("cxButton2"));
+        cxButton2->setText(QStringLiteral("..."));
         cxButton2->setToolTip(QStringLiteral("选择供应商"));
-        cxButton2->setFixedWidth(32);
         line->addWidget(dxDBLookupTreeView_Customer, 1);
         line->addWidget(cxButton2);
         eg->addLayout(line, 1, 1);

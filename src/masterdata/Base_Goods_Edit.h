@@ -44,7 +44,7 @@ public:
     QLineEdit* cxDBTextEdit_GoodsName = nullptr;
     QLineEdit* cxDBTextEdit_GoodsSize = nullptr;
     QComboBox* cxDBLookupComboBox_Unit = nullptr;
-    QPushButton* cxButton1 = nullptr;  // unit picker
+    QToolButton* cxButton1 = nullptr;  // unit picker
     QLineEdit* cxDBTextEdit_DefaultPrice = nullptr;
     QLineEdit* cxDBTextEdit_DefaultQty = nullptr;
     QLineEdit* cxDBTextEdit_DefaultTotalPrice = nullptr;
@@ -53,7 +53,7 @@ public:
     QPushButton* cxButton6 = nullptr;  // 其他
     QComboBox* dxDBLookupTreeView_GoodsType = nullptr;
     QComboBox* dxDBLookupTreeView_Customer = nullptr;  // the supplier
-    QPushButton* cxButton2 = nullptr;  // supplier picker
+    QToolButton* cxButton2 = nullptr;  // supplier picker
     QPlainTextEdit* cxDBMemo_Remark = nullptr;
     GoodsPictureBox* cxImage_GoodsPic = nullptr;
     QPushButton* cxButton4 = nullptr;  // 选择图片

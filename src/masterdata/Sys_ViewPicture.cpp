@@ -104,6 +104,9 @@ void TSys_ViewPicture_Frm::FormShow()
     // The window fits the picture, within the screen.
     const QSize extra(24, dxLayoutControl1Item1->sizeHint().height() + cxButton1->sizeHint().height() + 40);
     QSize want = m_picture.image.size() + extra;
+    // Wide enough for the caption on one line.
+    want.setWidth(qMax(want.width(),
+                       dxLayoutControl1Item1->fontMetrics().horizontalAdvance(PictureCaption) + 40));
     if (const QScreen* s = screen()) {
         const QSize avail = s->availableGeometry().size() * 9 / 10;
         want = want.boundedTo(avail);
