@@ -93,6 +93,13 @@ void createBook(const QSqlDatabase& db, const QString& adminPasswordHash)
                    {currentVersion()});
     // The commands of every screen that the seed does not list yet.
     ActionCatalog::registerAll(db);
+    // The administrators' group holds every controlled command, those filed
+    // by the screens too.
+    Database::exec(db,
+                   QStringLiteral("INSERT INTO Sys_user_Operation (User_name, Action_id) SELECT ?, id FROM "
+                                  "Sys_Operation_Table WHERE isControl <> 0 AND id NOT IN (SELECT Action_id FROM "
+                                  "Sys_user_Operation WHERE User_name = ? AND Action_id IS NOT NULL) ORDER BY id"),
+                   {QStringLiteral("管理员组"), QStringLiteral("管理员组")});
     tx.commit();
 }
 

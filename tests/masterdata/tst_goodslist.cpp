@@ -1,4 +1,5 @@
 #include "Base_Goods.h"
+#include "ActionList.h"
 #include "BookSchema.h"
 #include "CategoryTreeWidget.h"
 #include "GoodsFixture.h"
@@ -400,6 +401,24 @@ private slots:
         env.list->SpeedButton1->click();
         QCOMPARE(env.list->result(), int(QDialog::Rejected));
         QVERIFY(ScreenOpener::isRegistered("Tbase_goods_frm"));
+    }
+
+    // The commands are filed in a new book and checked before they run.
+    void rights()
+    {
+        Env env;
+        QSqlDatabase db = env.book.db();
+        QCOMPARE(Database::scalar(db, "select count(*) from Sys_Operation_Table where Form_Name='base_goods_frm'").toInt(), 9);
+        QCOMPARE(Database::scalar(db, "select Parent_Model from Sys_Operation_Table where Form_Name='frm_goods_edit' "
+                                      "and Action_Name='action_save'")
+                     .toString(),
+                 QString("action_editgoods"));
+        CurrUser->SetValues("售货员", "销售组");
+        env.focus(env.t.A);
+        env.select({"SP00000001"});
+        env.run("Action_DeleteGoods");
+        QCOMPARE(env.prompter.texts(), QStringList{kNoRightText});
+        QCOMPARE(gridCodes(*env.grid()).size(), 3);
     }
 };
 
