@@ -17,6 +17,7 @@
 #include "Public_data_model.h"
 #include "Public_unit.h"
 #include "Report_Corvendal_ClientAddr_ext.h"
+#include "ReportFunctions.h"
 #include "ReportEngine.h"
 #include "ReportPainter.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     ConsolePrompter prompter;
     Prompter::install(&prompter);
+    RegisterReportFunctions();
 
     QString folder, sqlite, templ, sql, pdf, png, labels;
     bool labelMode = false;

@@ -91,15 +91,14 @@ void createBook(const QSqlDatabase& db, const QString& adminPasswordHash)
                    {adminPasswordHash, QString::fromUtf16(kSuperUser)});
     Database::exec(db, QStringLiteral("INSERT INTO Sys_Schema_Version (version) VALUES (?)"),
                    {currentVersion()});
-    // The commands of every screen that the seed does not list yet.
+    // The commands of every screen that the seed does not list yet; the
+    // administrators' group holds every controlled one of them too.
     ActionCatalog::registerAll(db);
-    // The administrators' group holds every controlled command, those filed
-    // by the screens too.
-    Database::exec(db,
-                   QStringLiteral("INSERT INTO Sys_user_Operation (User_name, Action_id) SELECT ?, id FROM "
-                                  "Sys_Operation_Table WHERE isControl <> 0 AND id NOT IN (SELECT Action_id FROM "
-                                  "Sys_user_Operation WHERE User_name = ? AND Action_id IS NOT NULL) ORDER BY id"),
-                   {QStringLiteral("管理员组"), QStringLiteral("管理员组")});
+    Database::exec(db, QStringLiteral("INSERT INTO Sys_user_Operation (User_name, Action_id) "
+                                      "SELECT ?, o.id FROM Sys_Operation_Table o WHERE o.isControl <> 0 "
+                                      "AND NOT EXISTS (SELECT 1 FROM Sys_user_Operation u "
+                                      "WHERE u.User_name = ? AND u.Action_id = o.id) ORDER BY o.id"),
+                   {QString::fromUtf16(kAdminGroup), QString::fromUtf16(kAdminGroup)});
     tx.commit();
 }
 

@@ -7,6 +7,7 @@
 #include "GridCustomFilterDialog.h"
 #include "Public_data_model.h"
 #include "Public_unit.h"
+#include "public_Style.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -328,50 +329,6 @@ QList<int> GridFilter::columns() const
     return out;
 }
 
-const GridStyleSheet& cxGridTableViewStyleSheet_ZQ()
-{
-    static const GridStyleSheet s = [] {
-        GridStyleSheet g;
-        g.name = QStringLiteral("cxGridTableViewStyleSheet_ZQ");
-        g.fontFamilies = {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")};
-        g.fontPixelSize = 12;
-        g.content = QColor(0xF2F9F9);
-        g.evenRow = Qt::white;
-        g.oddRow = QColor(0xECFEFF);
-        g.header = QColor(0xA4C4EB);
-        g.indicator = QColor(0xA4C4EB);
-        g.filterBox = QColor(0xA4C4EB);
-        g.footer = QColor(0xFFFFE1);
-        g.selection = Qt::yellow;
-        g.inactiveSelection = Qt::yellow;
-        return g;
-    }();
-    return s;
-}
-
-const GridStyleSheet& GridTableViewStyleSheetDevExpress()
-{
-    static const GridStyleSheet s = [] {
-        GridStyleSheet g;
-        g.name = QStringLiteral("GridTableViewStyleSheetDevExpress");
-        g.fontFamilies = {QStringLiteral("MS Sans Serif"), QStringLiteral("Noto Sans CJK SC")};
-        g.fontPixelSize = 11;
-        g.content = QColor(0xD9EAF7);
-        g.evenRow = QColor(0xD9EAF7);
-        g.oddRow = QColor(0xD9EAF7);
-        g.header = QColor(0xDFF7E0);
-        g.headerBold = true;
-        g.indicator = QColor(0xA4C4EB);
-        g.filterBox = QColor(0xFFFFE1);
-        g.footer = QColor(0xFFFFE1);
-        g.selection = QColor(0x316AC5);
-        g.selectionText = Qt::white;
-        g.inactiveSelection = QColor(0xA4C4EB);
-        return g;
-    }();
-    return s;
-}
-
 // ---------------------------------------------------------------------------
 // GridModel
 
@@ -393,10 +350,12 @@ void GridModel::setSource(QAbstractItemModel* source)
         connect(source, &QAbstractItemModel::layoutChanged, this, [this] { rebuild(true); });
         connect(source, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& tl, const QModelIndex& br) {
-                    for (int s = tl.row(); s <= br.row(); ++s) {
-                        const int r = rowOfSource(s);
+                    if (tl.row() == br.row()) {
+                        const int r = rowOfSource(tl.row());
                         if (r >= 0)
                             emit dataChanged(index(r, 0), index(r, columnCount() - 1));
+                    } else if (!m_rows.isEmpty()) {
+                        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
                     }
                     emit summariesChanged();
                 });
@@ -656,10 +615,13 @@ bool GridModel::evalCondition(const GridCondition& c, int sourceRow) const
         return !isNull;
     case GridOp::Like:
     case GridOp::NotLike: {
-        const QRegularExpression re(likeToRegex(c.value.toString()),
-                                    QRegularExpression::CaseInsensitiveOption
-                                        | QRegularExpression::DotMatchesEverythingOption);
-        const bool m = re.match(text).hasMatch();
+        const QString pattern = c.value.toString();
+        auto it = m_likeCache.find(pattern);
+        if (it == m_likeCache.end())
+            it = m_likeCache.insert(pattern, QRegularExpression(likeToRegex(pattern),
+                                                                QRegularExpression::CaseInsensitiveOption
+                                                                    | QRegularExpression::DotMatchesEverythingOption));
+        const bool m = it->match(text).hasMatch();
         return c.op == GridOp::Like ? m : !m;
     }
     case GridOp::Equal:
@@ -692,6 +654,8 @@ bool GridModel::evalCondition(const GridCondition& c, int sourceRow) const
 void GridModel::setFilter(const GridFilter& f)
 {
     m_filter = f;
+    m_filterActive = true;
+    m_likeCache.clear();
     rebuild(true);
     emit filterChanged();
 }
@@ -837,9 +801,9 @@ QMimeData* GridModel::mimeData(const QModelIndexList& indexes) const
 {
     QList<int> rows;
     for (const QModelIndex& i : indexes)
-        if (!rows.contains(i.row()))
-            rows << i.row();
+        rows << i.row();
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QStringList lines;
     for (int r : rows)
         lines << QString::number(sourceRow(r));
@@ -1107,7 +1071,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), m_model(new GridModel(thi
     connect(m_header, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
 
-    applyStyleSheet(cxGridTableViewStyleSheet_ZQ());
+    setGridStyle(QStringLiteral("cxGridTableViewStyleSheet_ZQ"));
 }
 
 DataGrid::~DataGrid() = default;
@@ -1232,38 +1196,29 @@ void DataGrid::setDragRowsEnabled(bool on)
     m_view->setDragDropMode(on ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
 }
 
-void DataGrid::applyStyleSheet(const GridStyleSheet& s)
+void DataGrid::setGridStyle(const QString& name)
 {
-    m_sheet = s;
-    QFont f = font();
-    f.setFamilies(s.fontFamilies);
-    f.setPixelSize(s.fontPixelSize);
-    f.setBold(s.fontBold);
-    setFont(f);
-    QFont hf = f;
-    hf.setBold(s.headerBold);
+    m_style = name;
+    const TPublic_StyleControl::GridColors c = TPublic_StyleControl::gridColors(name);
+    const bool devExpress = name == QLatin1String("GridTableViewStyleSheetDevExpress");
+    m_view->setStyleSheet(QString());
+    TPublic_StyleControl::apply(m_view, name);
+    // Room for the filter drop-down of each column.
+    m_view->setStyleSheet(m_view->styleSheet() + QStringLiteral("\nQHeaderView::section { padding-right: 18px; }"));
+    setFont(c.font);
+    m_view->setFont(c.font);
+    QFont hf = c.font;
+    hf.setBold(devExpress);
     m_header->setFont(hf);
-    QPalette pal = m_view->palette();
-    pal.setColor(QPalette::Base, s.evenRow);
-    pal.setColor(QPalette::AlternateBase, s.oddRow);
-    pal.setColor(QPalette::Text, s.text);
-    pal.setColor(QPalette::Active, QPalette::Highlight, s.selection);
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, s.inactiveSelection);
-    pal.setColor(QPalette::Active, QPalette::HighlightedText, s.selectionText);
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, s.selectionText);
-    pal.setColor(QPalette::Window, s.content);
-    m_view->setPalette(pal);
-    m_header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: %1; color: %2; "
-                                           "border: none; border-right: 1px solid %3; border-bottom: 1px solid %3; "
-                                           "padding: 2px 18px 2px 4px; }")
-                                .arg(s.header.name(), s.headerText.name(), s.header.darker(130).name()));
-    static_cast<GridIndicator*>(m_view->verticalHeader())->color = s.indicator;
-    const int line = QFontMetrics(f).height() + 8;
-    m_footer->color = s.footer;
+    static_cast<GridIndicator*>(m_view->verticalHeader())->color = QColor(0xA4C4EB);
+    const int line = QFontMetrics(c.font).height() + 8;
+    m_footer->color = c.footer;
+    m_footer->setFont(c.font);
     m_footer->setFixedHeight(line);
     QPalette bp = m_filterBar->palette();
-    bp.setColor(QPalette::Window, s.filterBox);
+    bp.setColor(QPalette::Window, devExpress ? c.footer : c.header);
     m_filterBar->setPalette(bp);
+    m_filterBar->setFont(c.font);
     m_filterBar->setFixedHeight(line + 2);
     m_view->verticalHeader()->setDefaultSectionSize(line);
     m_header->setFixedHeight(QFontMetrics(hf).height() + 10);
@@ -1416,9 +1371,9 @@ QList<int> DataGrid::selectedSourceRows() const
     QList<int> rows;
     for (const QItemSelectionRange& range : m_view->selectionModel()->selection())
         for (int r = range.top(); r <= range.bottom(); ++r)
-            if (!rows.contains(r))
-                rows << r;
+            rows << r;
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QList<int> out;
     for (int r : rows)
         out << m_model->sourceRow(r);

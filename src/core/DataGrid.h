@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QHash>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTableView>
 #include <QWidget>
@@ -81,26 +82,6 @@ struct GridFilter {
     bool isEmpty() const { return conditions.isEmpty() && groups.isEmpty(); }
     QList<int> columns() const;  // every column named inside
 };
-
-// ---------------------------------------------------------------------------
-// Shared grid style sheets.
-
-struct GridStyleSheet {
-    QString name;
-    QStringList fontFamilies;
-    int fontPixelSize = 12;
-    bool fontBold = false;
-    QColor text = Qt::black;
-    QColor content, evenRow, oddRow;
-    QColor header, headerText = Qt::black;
-    bool headerBold = false;
-    QColor footer, filterBox, indicator;
-    QColor selection, selectionText = Qt::black;
-    QColor inactiveSelection;
-};
-
-const GridStyleSheet& cxGridTableViewStyleSheet_ZQ();
-const GridStyleSheet& GridTableViewStyleSheetDevExpress();
 
 // ---------------------------------------------------------------------------
 
@@ -190,6 +171,7 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_editable = false;
+    mutable QHash<QString, QRegularExpression> m_likeCache;
 };
 
 class GridView;
@@ -243,9 +225,12 @@ public:
     void setCustomFilterEnabled(bool on) { m_customFilter = on; }
     bool isCustomFilterEnabled() const { return m_customFilter; }
     void setDragRowsEnabled(bool on);
-    void applyStyleSheet(const GridStyleSheet& sheet);
+    // A shared grid style of Public_StyleControl by name
+    // ("cxGridTableViewStyleSheet_ZQ", the default, or "GridTableViewStyleSheetDevExpress").
+    void setGridStyle(const QString& name);
+    QString gridStyle() const { return m_style; }
 
-    // Filter of the loaded rows.
+    // Filter of the loaded rows; a new filter is active.
     void setFilter(const GridFilter& f) { m_model->setFilter(f); }
     const GridFilter& filter() const { return m_model->filter(); }
     void clearFilter() { m_model->setFilter(GridFilter()); }
@@ -300,5 +285,5 @@ private:
     bool m_footerVisible = false;
     bool m_columnFilter = true;
     bool m_customFilter = false;
-    GridStyleSheet m_sheet;
+    QString m_style;
 };

@@ -78,7 +78,8 @@ bool decodeInto(const QByteArray& data, QImage* out)
     return true;
 }
 
-bool encodeInto(const QImage& rgb, unsigned char** buffer, unsigned long* size, int quality)
+bool encodeInto(const QImage& rgb, unsigned char** buffer, unsigned long* size, int quality, int dpcmX,
+                int dpcmY)
 {
     jpeg_compress_struct cinfo;
     JpegError err;
@@ -97,6 +98,11 @@ bool encodeInto(const QImage& rgb, unsigned char** buffer, unsigned long* size, 
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (dpcmX > 0 && dpcmY > 0) {
+        cinfo.density_unit = 2; // dots per cm
+        cinfo.X_density = UINT16(dpcmX);
+        cinfo.Y_density = UINT16(dpcmY);
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW rowPtr = const_cast<JSAMPROW>(rgb.constScanLine(int(cinfo.next_scanline)));
@@ -127,14 +133,16 @@ QImage read(const QString& path)
     return decode(f.readAll());
 }
 
-QByteArray encode(const QImage& image, int quality)
+QByteArray encode(const QImage& image, int quality, bool keepDensity)
 {
     if (image.isNull())
         return QByteArray();
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const bool ok = encodeInto(rgb, &buffer, &size, qBound(1, quality, 100));
+    const int dpcmX = keepDensity ? qRound(image.dotsPerMeterX() / 100.0) : 0;
+    const int dpcmY = keepDensity ? qRound(image.dotsPerMeterY() / 100.0) : 0;
+    const bool ok = encodeInto(rgb, &buffer, &size, qBound(1, quality, 100), dpcmX, dpcmY);
     QByteArray data;
     if (ok)
         data = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));

@@ -8,8 +8,9 @@ namespace JpegFile {
 // readable JPEG.
 QImage read(const QString& path);
 QImage decode(const QByteArray& data);
-// `image` as baseline colour JPEG data of `quality` (1..100); empty on failure.
-QByteArray encode(const QImage& image, int quality);
+// The bytes of `image` as a baseline colour JPEG of `quality` (1..100), with
+// the image's resolution when `keepDensity`; empty on failure.
+QByteArray encode(const QImage& image, int quality, bool keepDensity = false);
 // Writes `image` as a colour JPEG of `quality` (1..100); false on failure.
 bool write(const QImage& image, const QString& path, int quality);
 }

@@ -5,7 +5,9 @@
 #include "DataGrid.h"
 #include "MasterdataUi.h"
 #include "Public_data_model.h"
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -18,6 +20,8 @@ Tbase_unit_frm* base_unit_frm = nullptr;
 
 namespace {
 const ScreenOpener::Registration registration(QStringLiteral("Tbase_unit_frm"), [] { return new Tbase_unit_frm(); });
+const ActionCatalog::Entry catalog({QStringLiteral("base_unit_frm"), &Tbase_unit_frm::actionInfos,
+                                    QStringLiteral("main_frm"), QStringLiteral("Action24")});
 
 QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption)
 {
@@ -86,20 +90,21 @@ Tbase_unit_frm::Tbase_unit_frm(QWidget* parent) : QDialog(parent)
     cxGrid1DBTableView1->setSourceModel(unitTable());
     root->addWidget(cxGrid1DBTableView1, 1);
 
+    ActionManager1->add(actionInfos());
     const struct {
         const char* name;
-        const char* caption;
         void (Tbase_unit_frm::*fn)();
         QToolButton* button;
-    } actions[] = {{"Action_Add", "增加", &Tbase_unit_frm::Action_AddExecute, SpeedButton_Add},
-                   {"Action_Edit", "编辑", &Tbase_unit_frm::Action_EditExecute, SpeedButton_Edit},
-                   {"Action_Save", "保存", &Tbase_unit_frm::Action_SaveExecute, SpeedButton_Save},
-                   {"Action_Delete", "删除", &Tbase_unit_frm::Action_DeleteExecute, SpeedButton_Delete},
-                   {"Action_Select", "选取", &Tbase_unit_frm::Action_SelectExecute, SpeedButton_Select}};
+    } actions[] = {{"Action_Add", &Tbase_unit_frm::Action_AddExecute, SpeedButton_Add},
+                   {"Action_Edit", &Tbase_unit_frm::Action_EditExecute, SpeedButton_Edit},
+                   {"Action_Save", &Tbase_unit_frm::Action_SaveExecute, SpeedButton_Save},
+                   {"Action_Delete", &Tbase_unit_frm::Action_DeleteExecute, SpeedButton_Delete},
+                   {"Action_Select", &Tbase_unit_frm::Action_SelectExecute, SpeedButton_Select}};
     for (const auto& a : actions) {
         const QString name = QLatin1String(a.name);
         auto fn = a.fn;
-        QAction* act = ActionManager1->add(name, QString::fromUtf8(a.caption), [this, fn] { (this->*fn)(); });
+        ActionManager1->setHandler(name, [this, fn] { (this->*fn)(); });
+        QAction* act = ActionManager1->action(name);
         QToolButton* b = a.button;
         connect(b, &QToolButton::clicked, this, [this, name] { ActionManager1->trigger(name); });
         connect(act, &QAction::enabledChanged, b, &QWidget::setEnabled);
@@ -112,6 +117,17 @@ Tbase_unit_frm::Tbase_unit_frm(QWidget* parent) : QDialog(parent)
     });
     resize(500, 420);
 }
+
+QList<ActionInfo> Tbase_unit_frm::actionInfos()
+{
+    return {{QStringLiteral("Action_Add"), QStringLiteral("增加")},
+            {QStringLiteral("Action_Edit"), QStringLiteral("编辑")},
+            {QStringLiteral("Action_Save"), QStringLiteral("保存")},
+            {QStringLiteral("Action_Delete"), QStringLiteral("删除")},
+            {QStringLiteral("Action_Select"), QStringLiteral("选取")}};
+}
+
+void Tbase_unit_frm::Button1Click() { RegisterFormActions(*ActionManager1, this, objectName(), -1); }
 
 Tbase_unit_frm::~Tbase_unit_frm()
 {

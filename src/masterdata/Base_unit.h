@@ -2,6 +2,7 @@
 #include <QDialog>
 
 class ActionList;
+struct ActionInfo;
 class BatchTableModel;
 class DataGrid;
 class QLabel;
@@ -32,6 +33,11 @@ public:
     QToolButton* SpeedButton1 = nullptr;  // 关闭
 
     BatchTableModel* unitTable() const;
+
+    // The screen's actions (stored rights data), in list order.
+    static QList<ActionInfo> actionInfos();
+    // Files the actions in the rights table (no control runs it).
+    void Button1Click();
 
     void InitForm();
     // Unsaved rows, edits or deletes, or a value still being typed.

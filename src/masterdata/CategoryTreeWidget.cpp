@@ -7,6 +7,7 @@
 #include <QDragMoveEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QStyle>
 
 CategoryTreeWidget::CategoryTreeWidget(QWidget* parent) : QTreeWidget(parent)
 {
@@ -18,6 +19,7 @@ CategoryTreeWidget::CategoryTreeWidget(QWidget* parent) : QTreeWidget(parent)
     setAcceptDrops(true);
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DragDrop);
+    m_folder = style()->standardIcon(QStyle::SP_DirIcon);
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
         if (!m_rebuilding)
             emit focusedChanged(cur ? cur->data(0, Qt::UserRole).toInt() : 0);
@@ -51,6 +53,7 @@ void CategoryTreeWidget::rebuild(const CategoryTree& tree, int focus)
             const CategoryNode* n = tree.node(id);
             auto* i = new QTreeWidgetItem(QStringList{n->name});
             i->setData(0, Qt::UserRole, n->id);
+            i->setIcon(0, m_folder);
             items.insert(id, i);
             parent->addChild(i);
             addChildren(id, i);
@@ -61,6 +64,7 @@ void CategoryTreeWidget::rebuild(const CategoryTree& tree, int focus)
             continue;
         auto* i = new QTreeWidgetItem(QStringList{n.name});
         i->setData(0, Qt::UserRole, n.id);
+        i->setIcon(0, m_folder);
         items.insert(n.id, i);
         addTopLevelItem(i);
         addChildren(n.id, i);

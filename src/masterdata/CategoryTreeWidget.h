@@ -42,4 +42,5 @@ private:
     QTreeWidgetItem* item(int id) const;
     bool handleOver(QDropEvent* e);
     bool m_rebuilding = false;
+    QIcon m_folder;
 };

@@ -6,7 +6,9 @@
 #include "CorpRecords.h"
 #include "MasterdataUi.h"
 #include "RowBinder.h"
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -53,15 +55,27 @@ TCorpEditBase::TCorpEditBase(TCorpListBase* list, const QString& objectName, con
     }
     root->addLayout(m_buttons);
 
-    ActionManager1->add(QStringLiteral("Action_Save"), QStringLiteral("保存"), [this] { Action_SaveExecute(); });
-    ActionManager1->add(QStringLiteral("Action_Cancel"), QStringLiteral("取消修改"), [this] { Action_CancelExecute(); });
-    ActionManager1->add(QStringLiteral("Action_Edit"), QStringLiteral("修改"), [] {});
+    ActionManager1->add(actionInfos());
+    ActionManager1->setHandler(QStringLiteral("Action_Save"), [this] { Action_SaveExecute(); });
+    ActionManager1->setHandler(QStringLiteral("Action_Cancel"), [this] { Action_CancelExecute(); });
     connect(cxButton2, &QPushButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_Save")); });
     connect(cxButton3, &QPushButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_Cancel")); });
     connect(cxButton1, &QPushButton::clicked, this, [this] { close(); });
 }
 
 TCorpEditBase::~TCorpEditBase() = default;
+
+QList<ActionInfo> TCorpEditBase::actionInfos()
+{
+    return {{QStringLiteral("Action_Save"), QStringLiteral("保存")},
+            {QStringLiteral("Action_Cancel"), QStringLiteral("取消修改")},
+            {QStringLiteral("Action_Edit"), QStringLiteral("修改")}};
+}
+
+void TCorpEditBase::cxButton6Click()
+{
+    RegisterFormActions(*ActionManager1, this, QStringLiteral("action_editcustomer"), 269);
+}
 
 QGroupBox* TCorpEditBase::addGroup(const QString& caption)
 {

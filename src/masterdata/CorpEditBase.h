@@ -2,6 +2,7 @@
 #include <QDialog>
 
 class ActionList;
+struct ActionInfo;
 class BatchTableModel;
 class QGridLayout;
 class QGroupBox;
@@ -19,6 +20,11 @@ class TCorpEditBase : public QDialog {
     Q_OBJECT
 public:
     ~TCorpEditBase() override;
+
+    // The card's actions (stored rights data), in list order.
+    static QList<ActionInfo> actionInfos();
+    // Files the card's actions in the rights table (no control runs it).
+    void cxButton6Click();
 
     ActionList* ActionManager1 = nullptr;
     QPushButton* cxButton1 = nullptr;  // 关闭

@@ -6,7 +6,9 @@
 #include "DataGrid.h"
 #include "MasterdataUi.h"
 #include "Prompter.h"
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -56,18 +58,32 @@ TCorpListBase::TCorpListBase(const CorpListConfig& config, QWidget* parent)
 
     buildUi();
 
-    ActionManager1->add(QStringLiteral("Action_Select"), QStringLiteral("选择"), [this] { Action_SelectExecute(); });
-    ActionManager1->add(QStringLiteral("Action_CheckReturnValue"), QStringLiteral("退出时判断返回值"),
-                        [this] { Action_CheckReturnValueExecute(); });
-    ActionManager1->add(QStringLiteral("Action_AddCustomer"), QStringLiteral("新建客户"),
-                        [this] { Action_AddCustomerExecute(); });
-    ActionManager1->add(QStringLiteral("Action_EditCustomer"), QStringLiteral("修改客户"),
-                        [this] { Action_EditCustomerExecute(); });
-    ActionManager1->add(QStringLiteral("Action_DeleteCustomer"), QStringLiteral("删除客户"),
-                        [this] { Action_DeleteCustomerExecute(); });
+    ActionManager1->add(actionInfos());
+    ActionManager1->setHandler(QStringLiteral("Action_Select"), [this] { Action_SelectExecute(); });
+    ActionManager1->setHandler(QStringLiteral("Action_CheckReturnValue"), [this] { Action_CheckReturnValueExecute(); });
+    ActionManager1->setHandler(QStringLiteral("Action_AddCustomer"), [this] { Action_AddCustomerExecute(); });
+    ActionManager1->setHandler(QStringLiteral("Action_EditCustomer"), [this] { Action_EditCustomerExecute(); });
+    ActionManager1->setHandler(QStringLiteral("Action_DeleteCustomer"), [this] { Action_DeleteCustomerExecute(); });
 }
 
 TCorpListBase::~TCorpListBase() = default;
+
+QList<ActionInfo> TCorpListBase::actionInfos()
+{
+    return {{QStringLiteral("Action_Select"), QStringLiteral("选择")},
+            {QStringLiteral("Action_CheckReturnValue"), QStringLiteral("退出时判断返回值")},
+            {QStringLiteral("Action_AddCustomer"), QStringLiteral("新建客户")},
+            {QStringLiteral("Action_EditCustomer"), QStringLiteral("修改客户")},
+            {QStringLiteral("Action_DeleteCustomer"), QStringLiteral("删除客户")},
+            {QStringLiteral("Action1"), QStringLiteral("打印地址")},
+            {QStringLiteral("Action_CustomerPrice"), QStringLiteral("单价表")},
+            {QStringLiteral("Action_SaveCustomer"), QStringLiteral("保存客户")},
+            {QStringLiteral("Action_OrderFormList"), QStringLiteral("订货记录")}};
+}
+
+void TCorpListBase::Button1Click() { RegisterFormActions(*ActionManager1, this, objectName(), -1); }
+
+void TCorpListBase::cxButton1Click() { RegisterFormActions(*ActionManager1, this, QStringLiteral("action12"), 203); }
 
 QToolButton* TCorpListBase::addToolButton(const QString& objectName, const QString& caption, const QString& action)
 {

@@ -5,6 +5,7 @@
 #include <QVariantList>
 
 class ActionList;
+struct ActionInfo;
 class BatchTableModel;
 class CategoryTreeWidget;
 class DataGrid;
@@ -40,6 +41,13 @@ public:
     int ReturnID = 0;
 
     ~TCorpListBase() override;
+
+    // The actions of both lists (stored rights data), in list order.
+    static QList<ActionInfo> actionInfos();
+
+    // File the list's actions in the rights table (no control runs them).
+    void Button1Click();
+    void cxButton1Click();
 
     ActionList* ActionManager1 = nullptr;
     // The members, a batch table (the list's data source that the card

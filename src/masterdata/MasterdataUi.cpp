@@ -1,14 +1,10 @@
 #include "MasterdataUi.h"
 
 #include "Prompter.h"
+#include "public_Style.h"
 
 #include <QGuiApplication>
 #include <QWidget>
-
-#if __has_include("public_Style.h")
-#include "public_Style.h"
-#define KELVORA_HAS_PUBLIC_STYLE 1
-#endif
 
 namespace MasterdataUi {
 
@@ -27,20 +23,7 @@ bool confirm(const QString& text)
 
 void applyStyle(QWidget* widget, const QString& name)
 {
-#ifdef KELVORA_HAS_PUBLIC_STYLE
     TPublic_StyleControl::apply(widget, name);
-#else
-    QString qss;
-    if (name == QLatin1String("TreeListStyleSheet_ZQ"))
-        qss = QStringLiteral("QTreeView { font-family: \"宋体\", \"Noto Sans CJK SC\"; font-size: 12px; background: navy;"
-                             " color: #DAEFEF; selection-background-color: yellow; selection-color: black; }"
-                             "QTreeView::item:hover { background: yellow; color: black; }"
-                             "QTreeView::item:selected { background: yellow; color: black; }");
-    else if (name == QLatin1String("dxLayoutWebLookAndFeel2"))
-        qss = QStringLiteral("QGroupBox { border: 0px; margin-top: 18px; padding: 3px 3px 0px 3px; }"
-                             "QGroupBox::title { subcontrol-origin: margin; left: 3px; color: #8080FF; }");
-    widget->setStyleSheet(widget->styleSheet() + qss);
-#endif
 }
 
 } // namespace MasterdataUi

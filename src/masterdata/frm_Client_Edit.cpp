@@ -1,6 +1,8 @@
 #include "frm_Client_Edit.h"
 
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 #include "frm_Client_List.h"
 
 #include <QGroupBox>
@@ -10,6 +12,8 @@ TForm_Client_Edit* Form_Client_Edit = nullptr;
 namespace {
 const ScreenOpener::Registration registration(QStringLiteral("TForm_Client_Edit"),
                                               [] { return new TForm_Client_Edit(); });
+const ActionCatalog::Entry catalog({QStringLiteral("Form_Client_Edit"), &TCorpEditBase::actionInfos,
+                                    QStringLiteral("Form_Client_List"), QStringLiteral("Action_EditCustomer")});
 }
 
 TForm_Client_Edit::TForm_Client_Edit(QWidget* parent)

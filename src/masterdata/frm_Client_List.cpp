@@ -4,7 +4,10 @@
 #include "CorpRecords.h"
 #include "DataGrid.h"
 #include "MasterdataUi.h"
-#include "ScreenSupport.h"
+#include "Report_Corvendal_ClientAddr_ext.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 
 #include <QToolButton>
 
@@ -13,6 +16,8 @@ TForm_Client_List* Form_Client_List = nullptr;
 namespace {
 const ScreenOpener::Registration registration(QStringLiteral("TForm_Client_List"),
                                               [] { return new TForm_Client_List(); });
+const ActionCatalog::Entry catalog({QStringLiteral("Form_Client_List"), &TCorpListBase::actionInfos,
+                                    QStringLiteral("main_frm"), QStringLiteral("Action12")});
 
 CorpListConfig clientConfig()
 {
@@ -32,11 +37,8 @@ CorpListConfig clientConfig()
 TForm_Client_List::TForm_Client_List(QWidget* parent) : TCorpListBase(clientConfig(), parent)
 {
     Form_Client_List = this;
-    ActionManager1->add(QStringLiteral("Action1"), QStringLiteral("打印地址"), [this] { Action1Execute(); });
-    ActionManager1->add(QStringLiteral("Action_CustomerPrice"), QStringLiteral("单价表"),
-                        [this] { Action_CustomerPriceExecute(); });
-    ActionManager1->add(QStringLiteral("Action_SaveCustomer"), QStringLiteral("保存客户"), [] {});
-    ActionManager1->add(QStringLiteral("Action_OrderFormList"), QStringLiteral("订货记录"), [] {});
+    ActionManager1->setHandler(QStringLiteral("Action1"), [this] { Action1Execute(); });
+    ActionManager1->setHandler(QStringLiteral("Action_CustomerPrice"), [this] { Action_CustomerPriceExecute(); });
     SpeedButton9 = addToolButton(QStringLiteral("SpeedButton9"), QStringLiteral("打印地址"), QStringLiteral("Action1"));
     SpeedButton_CustomerPrice = addToolButton(QStringLiteral("SpeedButton_CustomerPrice"), QStringLiteral("单价表"),
                                               QStringLiteral("Action_CustomerPrice"));
@@ -112,8 +114,7 @@ void TForm_Client_List::Action1Execute()
         MasterdataUi::info(QStringLiteral("请选择一条记录"));
         return;
     }
-    // LABEL PRINT: the address labels of the report layer (TQuickReport_ClientAddr)
-    // print the customers with these codes; wired when the report layer lands.
+    PrintClientAddressLabels(codes);
 }
 
 void TForm_Client_List::Action_CustomerPriceExecute()

@@ -3,7 +3,9 @@
 #include "AppError.h"
 #include "BatchTableModel.h"
 #include "RowBinder.h"
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 #include "frm_Provider_List.h"
 
 #include <QGroupBox>
@@ -15,6 +17,8 @@ TForm_Provider_Edit* Form_Provider_Edit = nullptr;
 namespace {
 const ScreenOpener::Registration registration(QStringLiteral("TForm_Provider_Edit"),
                                               [] { return new TForm_Provider_Edit(); });
+const ActionCatalog::Entry catalog({QStringLiteral("Form_Provider_Edit"), &TCorpEditBase::actionInfos,
+                                    QStringLiteral("Form_Provider_List"), QStringLiteral("Action_EditCustomer")});
 }
 
 TForm_Provider_Edit::TForm_Provider_Edit(QWidget* parent)

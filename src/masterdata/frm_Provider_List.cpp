@@ -4,13 +4,17 @@
 #include "CorpRecords.h"
 #include "DataGrid.h"
 #include "MasterdataUi.h"
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 
 TForm_Provider_List* Form_Provider_List = nullptr;
 
 namespace {
 const ScreenOpener::Registration registration(QStringLiteral("TForm_Provider_List"),
                                               [] { return new TForm_Provider_List(); });
+const ActionCatalog::Entry catalog({QStringLiteral("Form_Provider_List"), &TCorpListBase::actionInfos,
+                                    QStringLiteral("main_frm"), QStringLiteral("Action23")});
 
 CorpListConfig providerConfig()
 {
@@ -30,14 +34,11 @@ CorpListConfig providerConfig()
 TForm_Provider_List::TForm_Provider_List(QWidget* parent) : TCorpListBase(providerConfig(), parent)
 {
     Form_Provider_List = this;
-    // No supplier operation and no control (kept for the rights data).
-    ActionManager1->add(QStringLiteral("Action1"), QStringLiteral("打印地址"), [] {});
-    ActionManager1->add(QStringLiteral("Action_CustomerPrice"), QStringLiteral("单价表"), [this] {
+    // "打印地址" and "单价表" have no supplier operation and no control.
+    ActionManager1->setHandler(QStringLiteral("Action_CustomerPrice"), [this] {
         if (currentMemberRow() < 0 || cxGrid1DBTableView1->selectedCount() == 0)
             MasterdataUi::info(QStringLiteral("请选择客户"));
     });
-    ActionManager1->add(QStringLiteral("Action_SaveCustomer"), QStringLiteral("保存客户"), [] {});
-    ActionManager1->add(QStringLiteral("Action_OrderFormList"), QStringLiteral("订货记录"), [] {});
 }
 
 TForm_Provider_List::~TForm_Provider_List()
@@ -74,6 +75,7 @@ void TForm_Provider_List::setupColumns()
     for (const auto& c : cols)
         g->addColumn(p + QLatin1String(c.field), QLatin1String(c.field), QString::fromUtf8(c.caption));
     g->setSortColumn(code, Qt::DescendingOrder);
+    g->setFooterVisible(true);  // an empty footer
 }
 
 QStringList TForm_Provider_List::searchFields() const

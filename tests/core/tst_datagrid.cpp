@@ -1,3 +1,4 @@
+#include "AppError.h"
 #include "BatchTableModel.h"
 #include "DataGrid.h"
 #include "Database.h"
@@ -114,6 +115,23 @@ private slots:
         QCOMPARE(f.grid.footerText(f.price), QString("合计：3.75"));
     }
 
+    void valueListAndGoodsLookups()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Fixture f(engine);
+        // A value list bound to a (table, field) pair in any letter case.
+        GridLookup* subjects = GridLookup::valueList("PAYOUT", "Subject", &f.grid);
+        QCOMPARE(subjects->text("2"), QString("日杂费"));
+        QCOMPARE(subjects->text(3), QString("汇款"));
+        QCOMPARE(subjects->text("9"), QString("9"));  // an unknown key shows itself
+        QCOMPARE(subjects->text(QVariant()), QString());
+        Database::exec(f.book.db(), "insert into goods (code, Goods_name) values ('SP00000001', '门锁')");
+        GridLookup* goods = GridLookup::goods(&f.grid);
+        QCOMPARE(goods->text("SP00000001"), QString("门锁"));
+        // Names are checked against the schema, not sent.
+        QVERIFY_THROWS_EXCEPTION(AppError, GridLookup::table("goods", "code", "name from goods; --"));
+    }
+
     void sortingAndSelection()
     {
         QFETCH_GLOBAL(QString, engine);
@@ -155,6 +173,11 @@ private slots:
         QCOMPARE(f.grid.rowCountShown(), 4);
         f.grid.setFilterActive(true);
         QCOMPARE(f.grid.rowCountShown(), 1);
+        // A new filter is active even when the last one was switched off.
+        f.grid.setFilterActive(false);
+        f.grid.setFilter(search({f.unit}, "个"));
+        QVERIFY(f.grid.isFilterActive());
+        QCOMPARE(f.grid.rowCountShown(), 2);
 
         // A date range: both days included, whatever the time of day.
         GridFilter between;

@@ -178,20 +178,20 @@ private slots:
         TestBook book(engine);
         QSqlDatabase db = book.db();
         QObject screen;
-        screen.setObjectName("Form_Client_List");
+        screen.setObjectName("Form_Registration_Test");
         ActionList list(&screen);
         list.add("Action_Save", QStringLiteral("保存Data"));
         list.add("Action_Quote", QStringLiteral("It's \"quoted\""));
         list.add("ACTION_Print", QStringLiteral("打印"));
         // One action is filed already, in other letter case.
         Database::exec(db, "insert into Sys_Operation_Table (Action_Name, Action_Title, Form_Name, Parent_Model, "
-                           "Parent_ID, isControl) values ('ACTION_PRINT','x','FORM_CLIENT_LIST','x','-1',0)");
+                           "Parent_ID, isControl) values ('ACTION_PRINT','x','FORM_REGISTRATION_TEST','x','-1',0)");
         const int before = Database::scalar(db, "select count(*) from Sys_Operation_Table").toInt();
         RegisterFormActions(list, &screen, QStringLiteral("Action12"), 203);
         RegisterFormActions(list, &screen, QStringLiteral("Action12"), 203);
         QCOMPARE(Database::scalar(db, "select count(*) from Sys_Operation_Table").toInt(), before + 2);
         QSqlQuery q = Database::exec(db, "select Action_Name, Action_Title, Form_Name, Parent_Model, Parent_ID, "
-                                         "isControl from Sys_Operation_Table where Form_Name='form_client_list' "
+                                         "isControl from Sys_Operation_Table where Form_Name='form_registration_test' "
                                          "and Parent_Model='action12' order by id");
         QStringList got;
         while (q.next()) {
@@ -200,8 +200,8 @@ private slots:
                 r << q.value(i).toString();
             got << r.join('|');
         }
-        QCOMPARE(got, QStringList({"action_save|保存data|form_client_list|action12|203|1",
-                                   "action_quote|it's \"quoted\"|form_client_list|action12|203|1"}));
+        QCOMPARE(got, QStringList({"action_save|保存data|form_registration_test|action12|203|1",
+                                   "action_quote|it's \"quoted\"|form_registration_test|action12|203|1"}));
     }
 
     void newBookHoldsEveryScreen_data()
@@ -241,7 +241,8 @@ private slots:
         };
         QCOMPARE(row("action_add", "form_test_list"), QStringLiteral("action12|203"));
         const QString addId =
-            Database::scalar(db, "select id from Sys_Operation_Table where Action_Name='action_add'").toString();
+            Database::scalar(db, "select id from Sys_Operation_Table where Action_Name='action_add' "
+                                 "and Form_Name='form_test_list'").toString();
         QCOMPARE(row("action_save", "form_test_edit"), QStringLiteral("action_add|") + addId);
         QCOMPARE(row("action_x", "form_orphan"), QStringLiteral("form_orphan|-1"));
     }

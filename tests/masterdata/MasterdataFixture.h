@@ -1,11 +1,14 @@
 #pragma once
 // Fixtures of the master-data screen tests: a book with a category tree and
 // members, and a screen opener that runs the real card editors by script.
+#include "ActionList.h"
 #include "BatchTableModel.h"
+#include "BookSchema.h"
 #include "CategoryTreeWidget.h"
 #include "Database.h"
 #include "DataGrid.h"
-#include "ScreenSupport.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 #include "TestBook.h"
 
 #include <QDialog>
@@ -15,6 +18,14 @@
 #include <functional>
 
 namespace fixture {
+
+// A book with the built-in super user logged in.
+struct Book : TestBook {
+    explicit Book(const QString& engine = QStringLiteral("sqlite")) : TestBook(engine)
+    {
+        CurrUser->SetValues(QString::fromUtf16(BookSchema::kSuperUser), QString::fromUtf16(BookSchema::kAdminGroup));
+    }
+};
 
 // Categories under the root (id 1):
 //   A      leaf, members 00001 00002

@@ -3,9 +3,13 @@
 #include "Database.h"
 #include "DataGrid.h"
 #include "Public_data_model.h"
-#include "ScreenSupport.h"
+#include "ActionList.h"
+#include "Public_unit.h"
+#include "ScreenOpener.h"
 #include "ScriptedPrompter.h"
+#include "MasterdataFixture.h"
 #include "TestBook.h"
+using fixture::Book;
 
 #include <QAction>
 #include <QSqlQuery>
@@ -57,7 +61,7 @@ private slots:
     void addEditAndSaveInOneStep()
     {
         QFETCH_GLOBAL(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         seed(book);
         ScriptedPrompter prompter;
         Tbase_unit_frm f;
@@ -106,7 +110,7 @@ private slots:
     void failedSaveWritesNothingAndKeepsTheRows()
     {
         QFETCH_GLOBAL(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         seed(book);
         ScriptedPrompter prompter;
         Tbase_unit_frm f;
@@ -137,7 +141,7 @@ private slots:
     void deleteCountsAsAChange()
     {
         QFETCH_GLOBAL(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         seed(book);
         ScriptedPrompter prompter;
         {
@@ -190,7 +194,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, result);
         QFETCH(QString, returned);
-        TestBook book(engine);
+        Book book(engine);
         seed(book);
         ScriptedPrompter prompter;
         Tbase_unit_frm f;
@@ -221,7 +225,7 @@ private slots:
     void pickingInAnEmptyGridDoesNothing()
     {
         QFETCH_GLOBAL(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         Tbase_unit_frm f;
         f.SelectMode = 1;
         f.show();

@@ -117,7 +117,7 @@ private slots:
         QFETCH(QStringList, shape);
         QFETCH(QStringList, places);
 
-        TestBook book(engine);
+        Book book(engine);
         const Tree t = makeTree(book.db(), "Client_group", "Client");
         const QHash<QString, int> ids{{"全部客户", t.root}, {"A", t.A}, {"B", t.B}, {"B1", t.B1}, {"B2", t.B2}, {"E", t.E}};
         ScriptedPrompter prompter;
@@ -168,7 +168,7 @@ private slots:
     void newCategoryTakesItsOwnIdAndMovesInOneStep()
     {
         QFETCH_GLOBAL(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         const Tree t = makeTree(book.db(), "Client_group", "Client");
         // A category with an id above the ones the table will hand out next.
         Database::exec(book.db(), "insert into Client_group (id, Class_name, Parent_id, ico_no, CorpType) "
@@ -208,7 +208,7 @@ private slots:
     void droppingMembersMovesExactlyThose()
     {
         QFETCH_GLOBAL(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         const Tree t = makeTree(book.db(), "Client_group", "Client");
         ScriptedPrompter prompter;
         TForm_Client_List list;
@@ -253,7 +253,7 @@ private slots:
     void supplierTreeUsesItsTablesAndTexts()
     {
         QFETCH_GLOBAL(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         const Tree t = makeTree(book.db(), "Provider_group", "Provider");
         ScriptedPrompter prompter;
         prompter.answer(QMessageBox::Yes);

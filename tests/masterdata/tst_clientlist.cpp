@@ -69,7 +69,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, result);
         QFETCH(QString, returned);
-        TestBook book;
+        Book book;
         const Tree t = makeTree(book.db(), "Client_group", "Client");
         ScriptedPrompter prompter;
         ScriptOpener opener;
@@ -117,7 +117,7 @@ private slots:
     {
         QFETCH(QString, engine);
         QFETCH(QString, editor);
-        TestBook book(engine);
+        Book book(engine);
         const Tree t = makeTree(book.db(), "Client_group", "Client");
         ScriptedPrompter prompter;
         ScriptOpener opener;
@@ -169,7 +169,7 @@ private slots:
 
     void addingNeedsALeafCategory()
     {
-        TestBook book;
+        Book book;
         makeTree(book.db(), "Client_group", "Client");
         ScriptedPrompter prompter;
         ScriptOpener opener;
@@ -191,7 +191,7 @@ private slots:
     void deleteRefusedWhenOneIsUsed()
     {
         QFETCH(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         const Tree t = makeTree(book.db(), "Client_group", "Client");
         for (const char* bill : {"BJ2401020001", "BJ2401010003"})
             Database::exec(book.db(), "insert into Quotation_Head (BillNo, ClientNo) values (?, ?)", {bill, "00002"});
@@ -229,7 +229,7 @@ private slots:
     void cardStoresWhatWasTyped()
     {
         QFETCH(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         const Tree t = makeTree(book.db(), "Client_group", "Client");
         ScriptedPrompter prompter;
         TForm_Client_List list;
@@ -290,7 +290,7 @@ private slots:
 
     void searchWorksOnLoadedRows()
     {
-        TestBook book;
+        Book book;
         const Tree t = makeTree(book.db(), "Client_group", "Client");
         Database::exec(book.db(), "update Client set China_Linkman_name='张三' where Corp_code='00003'");
         TForm_Client_List list;
@@ -325,7 +325,7 @@ private slots:
 
     void labelsAndPriceSheetTakeTheSelection()
     {
-        TestBook book;
+        Book book;
         const Tree t = makeTree(book.db(), "Client_group", "Client");
         ScriptedPrompter prompter;
         ScriptOpener opener;

@@ -1,14 +1,15 @@
 #include "Base_unit.h"
+#include "GuiSupport.h"
 #include "BatchTableModel.h"
 #include "MasterdataFixture.h"
 #include "Public_data_model.h"
+#include "public_Style.h"
 #include "frm_Client_Edit.h"
 #include "frm_Client_List.h"
 #include "frm_Provider_Edit.h"
 #include "frm_Provider_List.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,16 +18,14 @@
 using namespace fixture;
 
 // The master-data screens rendered as a user sees them (PNG files in the
-// temporary folder), with every caption shown whole.
+// folder that KELVORA_SHOTS names), with every caption shown whole.
 class tst_MasterdataRender : public QObject {
     Q_OBJECT
-
-    QString m_dir = QDir::tempPath() + "/kelvora-render/";
 
     void render(QWidget& w, const QString& name)
     {
         QTest::qWait(20);
-        QVERIFY(w.grab().save(m_dir + name + ".png"));
+        QVERIFY(GuiSupport::saveShot(&w, name));
         for (QLabel* l : w.findChildren<QLabel*>())
             if (l->isVisible() && !l->text().isEmpty())
                 QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(name + ": " + l->text()));
@@ -36,11 +35,15 @@ class tst_MasterdataRender : public QObject {
     }
 
 private slots:
-    void initTestCase() { QDir().mkpath(m_dir); }
+    void initTestCase()
+    {
+        // The look of the running program.
+        TPublic_StyleControl::installApplicationStyle(*qApp);
+    }
 
     void customerScreens()
     {
-        TestBook book;
+        Book book;
         const Tree t = makeTree(book.db(), "Client_group", "Client");
         Database::exec(book.db(), "update Client set Corp_name='香格里拉大酒店', China_Linkman_name='王先生', "
                                   "LinkMan_Telephone='021-12345678', Linkman_country='马来西亚', "
@@ -58,7 +61,7 @@ private slots:
 
     void supplierScreens()
     {
-        TestBook book;
+        Book book;
         const Tree t = makeTree(book.db(), "Provider_group", "Provider");
         Database::exec(book.db(), "update Provider set provider_Corp_Name='佛山五金有限公司', provider_mobile='13900001111' "
                                   "where Corp_code='00001'");
@@ -76,7 +79,7 @@ private slots:
 
     void unitScreen()
     {
-        TestBook book;
+        Book book;
         for (const auto& [code, name] : {std::pair{"UN001", "个"}, {"UN002", "箱"}, {"UN003", "平方米"}})
             Database::exec(book.db(), "insert into unit (unit_code, Unit_name, remark) values (?,?,?)",
                            {code, QString::fromUtf8(name), "备注"});
@@ -85,7 +88,6 @@ private slots:
         f.SelectMode = 1;
         f.show();
         render(f, "units");
-        qInfo("rendered to %s", qPrintable(m_dir));
     }
 };
 

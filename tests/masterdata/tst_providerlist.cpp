@@ -34,7 +34,7 @@ private slots:
     void deleteRefusedWhenGoodsNameTheSupplier()
     {
         QFETCH(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         makeTree(book.db(), "Provider_group", "Provider");
         for (const auto& [code, name] : {std::pair{"SP00000002", "门锁"}, {"SP00000001", "O'Hara 螺丝"}})
             Database::exec(book.db(), "insert into goods (code, Goods_name, Provide_corp) values (?,?,?)",
@@ -58,7 +58,7 @@ private slots:
 
     void addingWhilePickingKeepsTheListOpen()
     {
-        TestBook book;
+        Book book;
         const Tree t = makeTree(book.db(), "Provider_group", "Provider");
         ScriptedPrompter prompter;
         ScriptOpener opener;
@@ -94,7 +94,7 @@ private slots:
     void printSavesTheCardFirst()
     {
         QFETCH(QString, engine);
-        TestBook book(engine);
+        Book book(engine);
         const Tree t = makeTree(book.db(), "Provider_group", "Provider");
         ScriptedPrompter prompter;
         ScriptOpener opener;
@@ -124,7 +124,7 @@ private slots:
 
     void searchColumns()
     {
-        TestBook book;
+        Book book;
         makeTree(book.db(), "Provider_group", "Provider");
         Database::exec(book.db(), "update Provider set provider_Linkman2='李四', provider_mobile='13900001111', "
                                   "provider_Corp_Name='Acme', provider_Telephone='777' where Corp_code='00003'");

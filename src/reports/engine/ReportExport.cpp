@@ -2,17 +2,16 @@
 
 #include "ReportPainter.h"
 
+#include "JpegFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QSaveFile>
-#include <csetjmp>
-#include <cstdio>
 #include <map>
 #include <set>
 
-#include <jpeglib.h>
 #include <xlsxwriter.h>
 
 namespace {
@@ -147,63 +146,14 @@ void ReportExport::toHtml(const PreparedReport& report, const QString& path)
 // ---------------------------------------------------------------------------
 // JPEG
 
-namespace {
-
-// libjpeg reports errors by a jump back here instead of ending the process.
-struct JpegError {
-    jpeg_error_mgr mgr;
-    jmp_buf jump;
-};
-
-void jpegErrorExit(j_common_ptr cinfo)
-{
-    longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
-
-// False when libjpeg failed; no C++ object lives between setjmp and longjmp.
-bool encodeJpeg(const QImage& rgb, FILE* out, int quality, int dpcmX, int dpcmY)
-{
-    jpeg_compress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegErrorExit;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = JDIMENSION(rgb.width());
-    cinfo.image_height = JDIMENSION(rgb.height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.density_unit = 2;  // dots per cm
-    cinfo.X_density = UINT16(dpcmX);
-    cinfo.Y_density = UINT16(dpcmY);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rowPtr = const_cast<JSAMPROW>(rgb.constScanLine(int(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &rowPtr, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return true;
-}
-
-} // namespace
-
 void ReportExport::writeJpeg(const QImage& image, const QString& path, int quality)
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!out)
+    const QByteArray data = JpegFile::encode(image, quality, true);
+    QFile out(path);
+    if (data.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.flush())
         throw ReportError(QStringLiteral("无法写入文件“%1”。").arg(path));
-    const bool ok = encodeJpeg(rgb, out, quality, qRound(image.dotsPerMeterX() / 100.0),
-                               qRound(image.dotsPerMeterY() / 100.0));
-    const bool failed = std::ferror(out);
-    if (std::fclose(out) != 0 || failed || !ok)
+    out.close();
+    if (out.error() != QFileDevice::NoError)
         throw ReportError(QStringLiteral("无法写入文件“%1”。").arg(path));
 }
 

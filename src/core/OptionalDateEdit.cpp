@@ -1,0 +1,109 @@
+#include "OptionalDateEdit.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+
+QIcon calendarIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 2));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(4, 6, 24, 22), 3, 3);
+    p.fillRect(QRectF(5, 7, 22, 6), QColor(200, 60, 50));
+    p.setPen(QPen(QColor(60, 60, 60), 2));
+    p.drawLine(QPointF(10, 3), QPointF(10, 9));
+    p.drawLine(QPointF(22, 3), QPointF(22, 9));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(80, 80, 80));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            p.drawRect(QRectF(8 + c * 5, 15 + r * 4, 2.5, 2.5));
+    p.end();
+    return QIcon(pm);
+}
+
+} // namespace
+
+OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setPlaceholderText(QStringLiteral("年-月-日"));
+    QAction* pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
+    pick->setToolTip(QStringLiteral("选择日期"));
+    connect(pick, &QAction::triggered, this, &OptionalDateEdit::showCalendar);
+    connect(this, &QLineEdit::editingFinished, this, &OptionalDateEdit::commitText);
+
+    m_popup = new QWidget(this, Qt::Popup);
+    auto* lay = new QVBoxLayout(m_popup);
+    lay->setContentsMargins(1, 1, 1, 1);
+    m_calendar = new QCalendarWidget(m_popup);
+    m_calendar->setGridVisible(true);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    lay->addWidget(m_calendar);
+    connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate& d) {
+        setDate(d);
+        m_popup->hide();
+    });
+    connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate& d) {
+        setDate(d);
+        m_popup->hide();
+    });
+}
+
+QDate OptionalDateEdit::parse(const QString& text)
+{
+    static const QRegularExpression sep(QStringLiteral("^\\s*(\\d{4})\\s*[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?\\s*$"));
+    static const QRegularExpression compact(QStringLiteral("^\\s*(\\d{4})(\\d{2})(\\d{2})\\s*$"));
+    QRegularExpressionMatch m = sep.match(text);
+    if (!m.hasMatch())
+        m = compact.match(text);
+    if (!m.hasMatch())
+        return {};
+    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+QDate OptionalDateEdit::date() const
+{
+    if (text().trimmed().isEmpty())
+        return {};
+    const QDate typed = parse(text());
+    return typed.isValid() ? typed : m_date;
+}
+
+void OptionalDateEdit::setDate(const QDate& date)
+{
+    const QDate old = m_date;
+    m_date = date.isValid() ? date : QDate();
+    setText(m_date.isValid() ? m_date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    if (old != m_date)
+        emit dateChanged(m_date);
+}
+
+void OptionalDateEdit::commitText()
+{
+    if (text().trimmed().isEmpty()) {
+        setDate(QDate());
+        return;
+    }
+    const QDate d = parse(text());
+    setDate(d.isValid() ? d : m_date);
+}
+
+void OptionalDateEdit::showCalendar()
+{
+    const QDate d = date().isValid() ? date() : QDate::currentDate();
+    m_calendar->setSelectedDate(d);
+    m_calendar->setCurrentPage(d.year(), d.month());
+    m_popup->adjustSize();
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    m_popup->move(at);
+    m_popup->show();
+    m_calendar->setFocus();
+}

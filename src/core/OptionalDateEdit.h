@@ -1,0 +1,37 @@
+#pragma once
+#include <QDate>
+#include <QLineEdit>
+
+class QCalendarWidget;
+
+// A date box that may be empty: the date is typed (2024-03-31, 2024-3-31,
+// 2024/3/31, 20240331) or picked from the calendar of its button. Text that
+// is not a date is put back to the last date when editing ends. Shows dates
+// as yyyy-MM-dd.
+class OptionalDateEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit OptionalDateEdit(QWidget* parent = nullptr);
+
+    // Null while the box is empty (blank text counts as empty); the typed
+    // date, or the last one while the text is not a date.
+    QDate date() const;
+    // A null date empties the box.
+    void setDate(const QDate& date);
+
+    // Reads a typed date; null when the text is not one.
+    static QDate parse(const QString& text);
+
+    // Opens the calendar under the box.
+    void showCalendar();
+    QCalendarWidget* calendar() const { return m_calendar; }
+
+signals:
+    void dateChanged(const QDate& date);
+
+private:
+    void commitText();
+    QWidget* m_popup = nullptr;
+    QCalendarWidget* m_calendar = nullptr;
+    QDate m_date;
+};

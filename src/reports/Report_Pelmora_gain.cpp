@@ -1,0 +1,51 @@
+#include "Report_Pelmora_gain.h"
+
+#include "ScreenOpener.h"
+
+TReport_Pelmora_gain_frm* Report_Pelmora_gain_frm = nullptr;
+
+namespace {
+const ScreenOpener::Registration kRegistration(QStringLiteral("TReport_Pelmora_gain_frm"),
+                                                [] { return new TReport_Pelmora_gain_frm; });
+}
+
+TReport_Pelmora_gain_frm::TReport_Pelmora_gain_frm(QWidget* parent)
+    : TStatisticsScreen(QStringLiteral("Report_Pelmora_gain_frm"), QStringLiteral("利润统计"), parent)
+{
+    Report_Pelmora_gain_frm = this;
+}
+
+TReport_Pelmora_gain_frm::~TReport_Pelmora_gain_frm()
+{
+    if (Report_Pelmora_gain_frm == this)
+        Report_Pelmora_gain_frm = nullptr;
+}
+
+ReportStatement TReport_Pelmora_gain_frm::Statement(const DateRange& range)
+{
+    QVariantList values = range.values();
+    values += range.values();
+    return {QStringLiteral(
+                "SELECT * FROM ("
+                "SELECT a.paytime AS billdate, b.StatusName AS subject_name, 0 AS Income_price, "
+                "a.totalprice AS PayoutPrice, a.remark AS remark "
+                "FROM payout a LEFT JOIN Sys_Status_Describe b ON b.StatusValue = a.subject "
+                "WHERE b.ParamentName = '费用名目' AND %1 "
+                "UNION ALL "
+                "SELECT s.keyin_Date AS billdate, '收款收据' AS subject_name, s.TotalPrice AS Income_price, "
+                "0 AS PayoutPrice, "
+                "COALESCE(h.Rummery, '') || CASE WHEN COALESCE(h.Add_ClientName, '') = '' THEN '' "
+                "ELSE '(' || h.Add_ClientName || ')' END AS remark "
+                "FROM Receipt_Head s, Quotation_Head h "
+                "WHERE %2 AND s.QuotationNo = h.BillNo AND h.state = TRUE"
+                ") t ORDER BY billdate, Income_price, PayoutPrice")
+                .arg(range.condition(QStringLiteral("a.paytime")), range.condition(QStringLiteral("s.keyin_Date"))),
+            values};
+}
+
+bool TReport_Pelmora_gain_frm::LoadReport()
+{
+    const DateRange range = Range();
+    return showStatement(Statement(range), QString::fromLatin1(kTemplate),
+                         {{QStringLiteral("Period"), PeriodText(range)}});
+}
