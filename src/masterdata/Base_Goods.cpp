@@ -383,8 +383,6 @@ void Tbase_goods_frm::buildUi()
     g->addColumn(p + QStringLiteral("id"), QStringLiteral("id"), QString(), false);
     g->setColumnLookup(unit, GridLookup::units(this));
     g->setColumnLookup(provider, ADOQuery_LK_Provider);
-    g->setColumnWidthChars(code, 12);
-    g->setColumnWidthChars(provider, 22);
     g->setSortColumn(code, Qt::AscendingOrder);
     g->setFooterSummary(code, GridSummary::Count, QStringLiteral("共0个商品"));
     g->setSourceModel(ADOTable_Goods);
@@ -443,6 +441,8 @@ void Tbase_goods_frm::InitForm()
     cxButton_SelectGoodsFinish->setVisible(picker);
     ActionManager1->action(QStringLiteral("Action_SelectGoodsInToList"))->setEnabled(false);
     ActionManager1->action(QStringLiteral("Action_SelectGoodsOutToList"))->setEnabled(false);
+    // Columns as wide as their captions and the goods shown.
+    cxGrid1DBTableView1->view()->resizeColumnsToContents();
 }
 
 void Tbase_goods_frm::reloadTree(int focusId) { cxDBTreeList1->rebuild(ADOTable_Goods_Group, focusId); }
@@ -847,6 +847,8 @@ void Tbase_goods_frm::Action_SelectGoodsOutToListExecute()
 {
     qDeleteAll(cxMCListBox_Select_goods->selectedItems());
     ActionManager1->action(QStringLiteral("Action_SelectGoodsOutToList"))->setEnabled(false);
+    // Columns as wide as their captions and the goods shown.
+    cxGrid1DBTableView1->view()->resizeColumnsToContents();
 }
 
 void Tbase_goods_frm::Action_SelectGoodsFinishExecute() { done(QDialog::Accepted); }
