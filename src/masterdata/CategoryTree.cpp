@@ -11,14 +11,21 @@ CategoryKind CategoryKind::customers() { return {QStringLiteral("Client_group"),
 
 CategoryKind CategoryKind::suppliers() { return {QStringLiteral("Provider_group"), QStringLiteral("Provider")}; }
 
+CategoryKind CategoryKind::goods()
+{
+    return {QStringLiteral("goods_group"), QStringLiteral("goods"), QStringLiteral("Goods_class"), QStringLiteral("id"),
+            false};
+}
+
 CategoryTree::CategoryTree(const CategoryKind& kind) : m_kind(kind) {}
 
 QSqlDatabase CategoryTree::db() const { return TDataModule1::ADOConnection_Main(); }
 
 void CategoryTree::load()
 {
-    QSqlQuery q = Database::exec(db(), QStringLiteral("select id, Class_name, Parent_id, ico_no, CorpType from ")
-                                           + m_kind.groupTable + QStringLiteral(" order by id"));
+    QSqlQuery q = Database::exec(db(), QStringLiteral("select id, Class_name, Parent_id, ico_no, ")
+                                           + (m_kind.hasCorpType ? QStringLiteral("CorpType") : QStringLiteral("0"))
+                                           + QStringLiteral(" from ") + m_kind.groupTable + QStringLiteral(" order by id"));
     m_nodes.clear();
     while (q.next()) {
         CategoryNode n;
@@ -26,7 +33,7 @@ void CategoryTree::load()
         n.name = q.value(1).toString();
         n.parentId = q.value(2).isNull() ? -1 : q.value(2).toInt();
         n.icoNo = q.value(3).toInt();
-        n.corpType = q.value(4).toInt();
+        n.corpType = m_kind.hasCorpType ? q.value(4).toInt() : (n.parentId == -1 ? 0 : 1);
         m_nodes << n;
     }
 }
@@ -94,8 +101,10 @@ int CategoryTree::addChild(int parentId, const QString& name, bool moveMembers)
         Database::Transaction tx(d);
         QSqlQuery& q = runKept(keep, d,
                                QStringLiteral("insert into ") + m_kind.groupTable
-                                   + QStringLiteral(" (Class_name, Parent_id, ico_no, CorpType) "
-                                                    "values (?, ?, 0, 1) returning id"),
+                                   + (m_kind.hasCorpType ? QStringLiteral(" (Class_name, Parent_id, ico_no, CorpType) "
+                                                                          "values (?, ?, 0, 1) returning id")
+                                                         : QStringLiteral(" (Class_name, Parent_id, ico_no) "
+                                                                          "values (?, ?, 0) returning id")),
                                {name, parentId});
         if (!q.next())
             throw DbError(QStringLiteral("新类别没有得到编号。"));

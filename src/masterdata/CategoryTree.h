@@ -12,9 +12,13 @@ struct CategoryKind {
     QString memberTable;  // Client, Provider
     QString memberGroupField = QStringLiteral("GroupClass");
     QString memberKey = QStringLiteral("ID");
+    // The group table marks its root with CorpType 0 (goods_group has no
+    // such column: a category without a parent is a root there).
+    bool hasCorpType = true;
 
     static CategoryKind customers();
     static CategoryKind suppliers();
+    static CategoryKind goods();
 };
 
 struct CategoryNode {
