@@ -140,7 +140,7 @@ TBase_CustomerPrice_Frm::TBase_CustomerPrice_Frm(QWidget* parent) : QDialog(pare
     const QList<PriceSheet::Group>& groups = PriceSheet::groups();
     for (int gi = 0; gi < groups.size(); ++gi) {
         const PriceSheet::Group& g = groups[gi];
-        auto* box = new QGroupBox(g.name + QStringLiteral(" 组"), sheet);
+        auto* box = new QGroupBox(g.name + QStringLiteral("　") + g.title, sheet);
         box->setObjectName(QStringLiteral("GroupBox_") + g.name);
         auto* bl = new QGridLayout(box);
         bl->setContentsMargins(10, 8, 10, 8);
@@ -151,17 +151,26 @@ TBase_CustomerPrice_Frm::TBase_CustomerPrice_Frm(QWidget* parent) : QDialog(pare
             perRow = std::max(perRow, c.mid(2).toInt());
             lines = std::max(lines, c.mid(1, 1).toInt());
         }
-        for (const QString& c : g.cells) {
-            const int line = c.mid(1, 1).toInt() - 1;  // 1xx in the first line, 2xx in the second
-            const int pos = c.mid(2).toInt() - 1;
-            auto* label = new QLabel(c.mid(1) + QStringLiteral("："), box);
+        // Column captions on top, line captions on the left, as on the print.
+        for (int i = 0; i < g.columnTitles.size(); ++i) {
+            auto* head = new QLabel(g.columnTitles[i], box);
+            head->setAlignment(Qt::AlignCenter);
+            bl->addWidget(head, 0, i + 1);
+        }
+        for (int i = 0; i < g.lineTitles.size(); ++i) {
+            auto* label = new QLabel(g.lineTitles[i] + QStringLiteral("："), box);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            bl->addWidget(label, i + 1, 0);
+        }
+        for (const QString& c : g.cells) {
+            const int line = c.mid(1, 1).toInt();  // 1xx in the first line, 2xx in the second
+            const int pos = c.mid(2).toInt();
             auto* e = new QLineEdit(box);
             e->setObjectName(QStringLiteral("Edit_") + c);
             e->setAlignment(Qt::AlignRight);
             e->setValidator(validator);
             e->setFixedWidth(84);
-            label->setBuddy(e);
+            e->setToolTip(c);
             connect(e, &QLineEdit::textEdited, this, [this] { markEdited(); });
             connect(e, &QLineEdit::editingFinished, this, [e] {
                 bool ok = false;
@@ -170,14 +179,14 @@ TBase_CustomerPrice_Frm::TBase_CustomerPrice_Frm(QWidget* parent) : QDialog(pare
                     e->setText(m.toString(2));
             });
             m_cells.insert(c.toLower(), e);
-            bl->addWidget(label, line, pos * 2);
-            bl->addWidget(e, line, pos * 2 + 1);
+            bl->addWidget(e, line, pos);
         }
         auto* rl = new QLabel(QStringLiteral("备注："), box);
         rl->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        bl->addWidget(rl, lines, 0);
-        bl->addWidget(remarkEditor(box, g.remark), lines, 1, 1, perRow * 2 - 1);
-        bl->setColumnStretch(perRow * 2, 1);
+        bl->addWidget(rl, lines + 1, 0);
+        bl->addWidget(remarkEditor(box, g.remark), lines + 1, 1, 1, perRow);
+        bl->setColumnStretch(perRow + 1, 1);
+        bl->setRowStretch(lines + 2, 1);
         grid->addWidget(box, gi / 2, gi % 2);
     }
     auto* noteBox = new QGroupBox(QStringLiteral("说明："), sheet);

@@ -21,11 +21,21 @@ const QList<Group>& groups()
                 out << QStringLiteral("%1%2").arg(QLatin1String(group)).arg(200 + i);
             return out;
         };
-        return QList<Group>{{QStringLiteral("A"), cells("A", 3, 0), QStringLiteral("A_Remark")},
-                            {QStringLiteral("B"), cells("B", 3, 3), QStringLiteral("B_Remark")},
-                            {QStringLiteral("C"), cells("C", 3, 3), QStringLiteral("C_Remark")},
-                            {QStringLiteral("D"), cells("D", 4, 4), QStringLiteral("D_Remark")},
-                            {QStringLiteral("E"), cells("E", 3, 3), QStringLiteral("E_Remark")}};
+        const QString profiles[] = {QStringLiteral("普通型材"), QStringLiteral("加厚型材"), QStringLiteral("断桥型材")};
+        const QStringList profileTitles(std::begin(profiles), std::end(profiles));
+        return QList<Group>{
+            {QStringLiteral("A"), cells("A", 3, 0), QStringLiteral("A_Remark"), QStringLiteral("平开门（元/平方米）"),
+             {QStringLiteral("单开门"), QStringLiteral("子母门"), QStringLiteral("双开门")}, {QStringLiteral("单价")}},
+            {QStringLiteral("B"), cells("B", 3, 3), QStringLiteral("B_Remark"), QStringLiteral("推拉门（元/平方米）"),
+             profileTitles, {QStringLiteral("两轨推拉"), QStringLiteral("三轨推拉")}},
+            {QStringLiteral("C"), cells("C", 3, 3), QStringLiteral("C_Remark"), QStringLiteral("折叠门（元/平方米）"),
+             profileTitles, {QStringLiteral("单向折叠"), QStringLiteral("双向折叠")}},
+            {QStringLiteral("D"), cells("D", 4, 4), QStringLiteral("D_Remark"), QStringLiteral("门窗（元/平方米）"),
+             {QStringLiteral("白玻"), QStringLiteral("钢化玻璃"), QStringLiteral("中空玻璃"), QStringLiteral("夹胶玻璃")},
+             {QStringLiteral("平开窗"), QStringLiteral("推拉窗")}},
+            {QStringLiteral("E"), cells("E", 3, 3), QStringLiteral("E_Remark"), QStringLiteral("锁具（元/套）"),
+             {QStringLiteral("执手锁"), QStringLiteral("钩锁"), QStringLiteral("月牙锁")},
+             {QStringLiteral("厂内安装"), QStringLiteral("现场安装")}}};
     }();
     return g;
 }

@@ -17,10 +17,14 @@ inline const QString kCustomerTable = QStringLiteral("base_Pelmora_Customer_pric
 // remarks of groups A to E, All_Remark.
 const QStringList& columns();
 // A group's cells ("A101", ...) and its remark column ("A_Remark").
+// The captions are those of the printed sheet.
 struct Group {
     QString name;  // "A" .. "E"
     QStringList cells;
     QString remark;
+    QString title;            // "平开门（元/平方米）"
+    QStringList columnTitles; // one per cell of a line (xx01, xx02, ...)
+    QStringList lineTitles;   // one per line (1xx, 2xx)
 };
 const QList<Group>& groups();
 // The decimal price cells (two decimals).
