@@ -69,15 +69,7 @@ CategoryDragTexts dragTexts()
     return t;
 }
 
-template <typename Fn>
-void guarded(Fn fn)
-{
-    try {
-        fn();
-    } catch (const AppError& e) {
-        ActionList::showError(e.message());
-    }
-}
+using MasterdataUi::guarded;
 
 // Paints the goods rows and, while the remark preview is on, the goods'
 // remark on a line of its own under each row, across all its columns.
@@ -587,18 +579,9 @@ void Tbase_goods_frm::cxGrid1DBTableView1EndDrag() { m_drag->endRowsDrag(); }
 void Tbase_goods_frm::cxButton2Click()
 {
     cxDBTreeList1->focusId(ADOTable_Goods_Group.firstTopLevel());
-    const QString text = cxTextEdit_Filter->text();
-    if (text.trimmed().isEmpty()) {
-        cxGrid1DBTableView1->clearFilter();
-        return;
-    }
-    GridFilter f;
-    f.orGroup = true;
-    for (const char* field : {"Goods_name", "Corp_Goods_Code", "code"}) {
-        const int c = cxGrid1DBTableView1->columnIndex(QLatin1String(field));
-        f.conditions << GridCondition{c, GridOp::Like, QLatin1Char('%') + text + QLatin1Char('%'), {}, {}};
-    }
-    cxGrid1DBTableView1->setFilter(f);
+    MasterdataUi::filterByText(cxGrid1DBTableView1,
+                               {QStringLiteral("Goods_name"), QStringLiteral("Corp_Goods_Code"), QStringLiteral("code")},
+                               cxTextEdit_Filter->text());
 }
 
 void Tbase_goods_frm::cxButton3Click()

@@ -68,15 +68,7 @@ QPushButton* smallButton(QWidget* parent, const QString& objectName, const QStri
     return b;
 }
 
-template <typename Fn>
-void guarded(Fn fn)
-{
-    try {
-        fn();
-    } catch (const AppError& e) {
-        ActionList::showError(e.message());
-    }
-}
+using MasterdataUi::guarded;
 
 QString dateTimeText(const QVariant& v)
 {

@@ -158,25 +158,19 @@ void TCorpListBase::buildUi()
     dxStatusBar1 = MasterdataUi::addStatusLine(this, root, kNormalStatus);
 
     // Wiring of the tree and the grid.
-    auto guarded = [](auto fn) {
-        try {
-            fn();
-        } catch (const AppError& e) {
-            ActionList::showError(e.message());
-        }
-    };
+    using MasterdataUi::guarded;
     connect(cxDBTreeList2, &CategoryTreeWidget::focusedChanged, this,
-            [this, guarded] { guarded([this] { cxDBTreeList2SelectionChanged(); }); });
+            [this] { guarded([this] { cxDBTreeList2SelectionChanged(); }); });
     cxDBTreeList2->onStartDrag = [this] { cxDBTreeList2StartDrag(); };
     cxDBTreeList2->onDragOver = [this](int id, bool fromTree) { return cxDBTreeList2DragOver(id, fromTree); };
-    cxDBTreeList2->onDrop = [this, guarded](int id, bool fromTree) {
+    cxDBTreeList2->onDrop = [this](int id, bool fromTree) {
         guarded([&] { cxDBTreeList2DragDrop(id, fromTree); });
     };
     cxDBTreeList2->onEndDrag = [this] { cxDBTreeList2EndDrag(); };
     connect(cxGrid1DBTableView1, &DataGrid::dragRowsStarted, this,
             [this](const QList<int>& rows) { cxGrid1DBTableView1StartDrag(rows); });
     connect(cxGrid1DBTableView1, &DataGrid::dragRowsEnded, this,
-            [this, guarded] { guarded([this] { cxGrid1DBTableView1EndDrag(); }); });
+            [this] { guarded([this] { cxGrid1DBTableView1EndDrag(); }); });
     connect(cxGrid1DBTableView1, &DataGrid::cellDoubleClicked, this, [this] {
         ActionManager1->trigger(SelectMode == 1 ? QStringLiteral("Action_Select") : QStringLiteral("Action_EditCustomer"));
     });
@@ -342,19 +336,7 @@ void TCorpListBase::cxGrid1DBTableView1EndDrag() { m_drag->endRowsDrag(); }
 void TCorpListBase::cxButton2Click()
 {
     cxDBTreeList2->focusId(ADOTable_customer_group.firstTopLevel());
-    const QString text = cxTextEdit_Filter->text();
-    if (text.trimmed().isEmpty()) {
-        cxGrid1DBTableView1->clearFilter();
-        return;
-    }
-    GridFilter f;
-    f.orGroup = true;
-    for (const QString& field : searchFields()) {
-        const int c = cxGrid1DBTableView1->columnIndex(field);
-        if (c >= 0)
-            f.conditions << GridCondition{c, GridOp::Like, QLatin1Char('%') + text + QLatin1Char('%'), {}, {}};
-    }
-    cxGrid1DBTableView1->setFilter(f);
+    MasterdataUi::filterByText(cxGrid1DBTableView1, searchFields(), cxTextEdit_Filter->text());
 }
 
 void TCorpListBase::cxButton3Click()

@@ -1,6 +1,8 @@
 #include "MasterdataUi.h"
 
+#include "ActionList.h"
 #include "CategoryTreeWidget.h"
+#include "DataGrid.h"
 #include "Prompter.h"
 #include "public_Style.h"
 
@@ -28,6 +30,8 @@ bool confirm(const QString& text)
                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
 }
+
+void showError(const QString& text) { ActionList::showError(text); }
 
 void applyStyle(QWidget* widget, const QString& name)
 {
@@ -131,6 +135,22 @@ CategoryPanel categoryPanel(QWidget* parent, const QString& addName, const QStri
     applyStyle(c.tree, QStringLiteral("TreeListStyleSheet_ZQ"));
     c.layout->addWidget(c.tree, 1);
     return c;
+}
+
+void filterByText(DataGrid* grid, const QStringList& fields, const QString& text)
+{
+    if (text.trimmed().isEmpty()) {
+        grid->clearFilter();
+        return;
+    }
+    GridFilter f;
+    f.orGroup = true;
+    for (const QString& field : fields) {
+        const int c = grid->columnIndex(field);
+        if (c >= 0)
+            f.conditions << GridCondition{c, GridOp::Like, QLatin1Char('%') + text + QLatin1Char('%'), {}, {}};
+    }
+    grid->setFilter(f);
 }
 
 QLabel* addStatusLine(QWidget* parent, QBoxLayout* layout, const QString& text)

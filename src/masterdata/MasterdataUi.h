@@ -1,10 +1,13 @@
 #pragma once
+#include "AppError.h"
+
 #include <QList>
 #include <QMargins>
 #include <QSize>
 #include <QString>
 
 class CategoryTreeWidget;
+class DataGrid;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
@@ -21,6 +24,20 @@ namespace MasterdataUi {
 void info(const QString& text);
 // A confirmation with Yes and No; true for Yes.
 bool confirm(const QString& text);
+
+// The error message box of a failed command.
+void showError(const QString& text);
+
+// Runs `fn`; an AppError it throws is shown as the error message.
+template <typename Fn>
+void guarded(Fn&& fn)
+{
+    try {
+        fn();
+    } catch (const AppError& e) {
+        showError(e.message());
+    }
+}
 
 // A named shared style (grid, tree list, layout look).
 void applyStyle(QWidget* widget, const QString& name);
@@ -72,6 +89,10 @@ struct CategoryPanel {
 };
 CategoryPanel categoryPanel(QWidget* parent, const QString& addName, const QString& editName,
                             const QString& removeName, const QString& treeName);
+
+// Filters the grid to rows where any of the fields contains `text` (fields
+// the grid lacks are passed over); an empty text clears the filter.
+void filterByText(DataGrid* grid, const QStringList& fields, const QString& text);
 
 // The status line at the foot of a screen, added to `layout`.
 QLabel* addStatusLine(QWidget* parent, QBoxLayout* layout, const QString& text);
