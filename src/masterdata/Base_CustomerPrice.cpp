@@ -34,11 +34,7 @@ const ActionCatalog::Entry catalog({QStringLiteral("Base_CustomerPrice_Frm"), &T
 
 QPushButton* button(QWidget* parent, const QString& objectName, const QString& caption)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(objectName);
-    b->setMinimumSize(72, 28);
-    b->setAutoDefault(false);
-    return b;
+    return MasterdataUi::pushButton(parent, objectName, caption, QSize(72, 28));
 }
 
 QString cellText(const QVariant& v)
@@ -79,36 +75,21 @@ TBase_CustomerPrice_Frm::TBase_CustomerPrice_Frm(QWidget* parent) : QDialog(pare
     root->setSpacing(0);
 
     // Title and buttons.
-    auto* top = new QWidget(this);
-    top->setObjectName(QStringLiteral("Panel_Top"));
-    top->setAutoFillBackground(true);
-    QPalette tp = top->palette();
-    tp.setColor(QPalette::Window, QColor(0xDFE8F6));
-    top->setPalette(tp);
-    auto* tl = new QHBoxLayout(top);
-    tl->setContentsMargins(12, 6, 10, 6);
-    tl->setSpacing(6);
-    Label_Title = new QLabel(QStringLiteral("客户报价表"), top);
-    Label_Title->setObjectName(QStringLiteral("Label_Title"));
-    QFont tf = Label_Title->font();
-    tf.setPixelSize(22);
-    tf.setBold(true);
-    Label_Title->setFont(tf);
-    Label_Title->setStyleSheet(QStringLiteral("color: #1F3A93;"));
-    tl->addWidget(Label_Title);
+    const MasterdataUi::TitlePanel tp =
+        MasterdataUi::titlePanel(this, QStringLiteral("客户报价表"), {22, QMargins(12, 6, 10, 6), 6});
+    QWidget* top = tp.panel;
+    Label_Title = tp.title;
     Label_Sheet = new QLabel(top);
     Label_Sheet->setObjectName(QStringLiteral("Label_Sheet"));
     Label_Sheet->setStyleSheet(QStringLiteral("color: #333333;"));
-    tl->addSpacing(12);
-    tl->addWidget(Label_Sheet);
-    tl->addStretch();
+    tp.layout->addSpacing(12);
+    tp.layout->addWidget(Label_Sheet);
     cxButton3 = button(top, QStringLiteral("cxButton3"), QStringLiteral("保存"));
     cxButton1 = button(top, QStringLiteral("cxButton1"), QStringLiteral("获取默认值"));
     cxButton2 = button(top, QStringLiteral("cxButton2"), QStringLiteral("清空"));
     cxButton5 = button(top, QStringLiteral("cxButton5"), QStringLiteral("打印"));
     cxButton4 = button(top, QStringLiteral("cxButton4"), QStringLiteral("关闭"));
-    for (QPushButton* b : {cxButton3, cxButton1, cxButton2, cxButton5, cxButton4})
-        tl->addWidget(b);
+    tp.addRight({cxButton3, cxButton1, cxButton2, cxButton5, cxButton4});
     root->addWidget(top);
 
     // The sheet: one box per group, its cells in rows (1xx, 2xx) and its remark.

@@ -55,34 +55,21 @@ QList<ActionInfo> goodsActions()
 const ActionCatalog::Entry catalogEntry({QStringLiteral("base_goods_frm"), &goodsActions, QString(), QString()});
 
 const QString kStartStatus = QStringLiteral("基础资料 >>> 库存商品管理");
-const QString kNormalStatus = QStringLiteral("您的位置：基础资料 >>> 基础商品管理");
-const QString kCanDrop = QStringLiteral("提示：可以拖放");
-const QString kOnlyEmptyCategory = QStringLiteral("提示：只能把商品类别拖放到没有商品记录的类别中！");
-const QString kOnlyLeaf = QStringLiteral("提示：只能把商品拖放到没有子类的商品类别中！");
-const QString kNotIntoItself = QStringLiteral("提示：不能把类别拖放到它自己或它的下级类别中！");
 const QString kChooseCategory = QStringLiteral("请选择一个类别");
 
-QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption)
+CategoryDragTexts dragTexts()
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(objectName);
-    b->setText(caption);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(56);
-    b->setMinimumHeight(28);
-    return b;
+    CategoryDragTexts t;
+    t.normal = QStringLiteral("您的位置：基础资料 >>> 基础商品管理");
+    t.canDrop = QStringLiteral("提示：可以拖放");
+    t.notIntoItself = QStringLiteral("提示：不能把类别拖放到它自己或它的下级类别中！");
+    t.onlyEmptyCategory = QStringLiteral("提示：只能把商品类别拖放到没有商品记录的类别中！");
+    t.onlyLeaf = QStringLiteral("提示：只能把商品拖放到没有子类的商品类别中！");
+    t.leafOnDrop = QStringLiteral("该商品类别下面还有分类，不能归类到该商品类别下");
+    return t;
 }
 
-template <typename Fn>
-void guarded(Fn fn)
-{
-    try {
-        fn();
-    } catch (const AppError& e) {
-        ActionList::showError(e.message());
-    }
-}
+using MasterdataUi::guarded;
 
 // Paints the goods rows and, while the remark preview is on, the goods'
 // remark on a line of its own under each row, across all its columns.
@@ -216,52 +203,29 @@ void Tbase_goods_frm::buildUi()
     root->setSpacing(0);
 
     // Title and tool buttons.
-    auto* top = new QWidget(this);
-    top->setObjectName(QStringLiteral("Panel_Top"));
-    top->setAutoFillBackground(true);
-    QPalette tp = top->palette();
-    tp.setColor(QPalette::Window, QColor(0xDFE8F6));
-    top->setPalette(tp);
-    auto* topLay = new QHBoxLayout(top);
-    topLay->setContentsMargins(10, 4, 6, 4);
-    auto* title = new QLabel(QStringLiteral("商品管理"), top);
-    title->setObjectName(QStringLiteral("Label_Title"));
-    QFont tf = title->font();
-    tf.setPixelSize(20);
-    tf.setBold(true);
-    title->setFont(tf);
-    title->setStyleSheet(QStringLiteral("color: #1F3A93;"));
-    topLay->addWidget(title);
-    topLay->addStretch();
-    SpeedButton_AddGoods = toolButton(top, QStringLiteral("SpeedButton_AddGoods"), QStringLiteral("新建商品"));
-    SpeedButton_EditGoods = toolButton(top, QStringLiteral("SpeedButton_EditGoods"), QStringLiteral("修改商品"));
-    SpeedButton_DeleteGoods = toolButton(top, QStringLiteral("SpeedButton_DeleteGoods"), QStringLiteral("删除商品"));
-    SpeedButton1 = toolButton(top, QStringLiteral("SpeedButton1"), QStringLiteral("关闭窗口"));
-    for (QToolButton* b : {SpeedButton_AddGoods, SpeedButton_EditGoods, SpeedButton_DeleteGoods, SpeedButton1})
-        topLay->addWidget(b);
-    root->addWidget(top);
+    const MasterdataUi::TitlePanel top = MasterdataUi::titlePanel(this, QStringLiteral("商品管理"));
+    auto button = [&top](const char* name, const char* caption) {
+        return MasterdataUi::toolButton(top.panel, QLatin1String(name), QString::fromUtf8(caption));
+    };
+    SpeedButton_AddGoods = button("SpeedButton_AddGoods", "新建商品");
+    SpeedButton_EditGoods = button("SpeedButton_EditGoods", "修改商品");
+    SpeedButton_DeleteGoods = button("SpeedButton_DeleteGoods", "删除商品");
+    SpeedButton1 = button("SpeedButton1", "关闭窗口");
+    top.addRight({SpeedButton_AddGoods, SpeedButton_EditGoods, SpeedButton_DeleteGoods, SpeedButton1});
+    root->addWidget(top.panel);
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { close(); });
 
     // Search.
-    auto* search = new QWidget(this);
-    auto* sl = new QHBoxLayout(search);
-    sl->setContentsMargins(8, 4, 8, 4);
-    sl->addWidget(new QLabel(QStringLiteral("查找内容："), search));
-    cxTextEdit_Filter = new QLineEdit(search);
-    cxTextEdit_Filter->setObjectName(QStringLiteral("cxTextEdit_Filter"));
-    cxTextEdit_Filter->setMinimumWidth(220);
-    cxButton2 = new QPushButton(QStringLiteral("查找"), search);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    cxButton3 = new QPushButton(QStringLiteral("显示全部"), search);
-    cxButton3->setObjectName(QStringLiteral("cxButton3"));
-    cxCheckBox1 = new QCheckBox(QStringLiteral("显示商品备注"), search);
+    const MasterdataUi::SearchBar search = MasterdataUi::searchBar(this);
+    cxTextEdit_Filter = search.text;
+    cxButton2 = search.find;
+    cxButton3 = search.showAll;
+    cxCheckBox1 = new QCheckBox(QStringLiteral("显示商品备注"), search.bar);
     cxCheckBox1->setObjectName(QStringLiteral("cxCheckBox1"));
-    for (QWidget* w : std::initializer_list<QWidget*>{cxTextEdit_Filter, cxButton2, cxButton3})
-        sl->addWidget(w);
-    sl->addSpacing(16);
-    sl->addWidget(cxCheckBox1);
-    sl->addStretch();
-    root->addWidget(search);
+    search.layout->addSpacing(16);
+    search.layout->addWidget(cxCheckBox1);
+    search.layout->addStretch();
+    root->addWidget(search.bar);
     connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(); });
     connect(cxButton3, &QPushButton::clicked, this, [this] { cxButton3Click(); });
     connect(cxTextEdit_Filter, &QLineEdit::returnPressed, this, [this] { cxButton2Click(); });
@@ -269,34 +233,20 @@ void Tbase_goods_frm::buildUi()
 
     // Categories and preview | goods | basket.
     m_basketSplitter = new QSplitter(Qt::Horizontal, this);
-    auto* left = new QWidget(m_basketSplitter);
-    auto* ll = new QVBoxLayout(left);
-    ll->setContentsMargins(4, 0, 0, 4);
-    ll->setSpacing(2);
-    auto* treeButtons = new QHBoxLayout;
-    treeButtons->setSpacing(2);
-    SpeedButton_AddGroup = toolButton(left, QStringLiteral("SpeedButton_AddGroup"), QStringLiteral("增加"));
-    SpeedButton_AddGroup->setToolTip(QStringLiteral("在选中的类别下增加子类"));
-    SpeedButton_EditGroup = toolButton(left, QStringLiteral("SpeedButton_EditGroup"), QStringLiteral("编辑"));
-    SpeedButton_EditGroup->setToolTip(QStringLiteral("编辑选中的类别"));
-    SpeedButton_DeleteGroup = toolButton(left, QStringLiteral("SpeedButton_DeleteGroup"), QStringLiteral("删除"));
-    SpeedButton_DeleteGroup->setToolTip(QStringLiteral("删除类别"));
-    for (QToolButton* b : {SpeedButton_AddGroup, SpeedButton_EditGroup, SpeedButton_DeleteGroup}) {
-        b->setMinimumWidth(44);
-        treeButtons->addWidget(b);
-    }
-    treeButtons->addStretch();
-    ll->addLayout(treeButtons);
-    cxDBTreeList1 = new CategoryTreeWidget(left);
-    cxDBTreeList1->setObjectName(QStringLiteral("cxDBTreeList1"));
-    MasterdataUi::applyStyle(cxDBTreeList1, QStringLiteral("TreeListStyleSheet_ZQ"));
-    ll->addWidget(cxDBTreeList1, 1);
+    const MasterdataUi::CategoryPanel categories = MasterdataUi::categoryPanel(
+        m_basketSplitter, QStringLiteral("SpeedButton_AddGroup"), QStringLiteral("SpeedButton_EditGroup"),
+        QStringLiteral("SpeedButton_DeleteGroup"), QStringLiteral("cxDBTreeList1"));
+    QWidget* left = categories.panel;
+    SpeedButton_AddGroup = categories.add;
+    SpeedButton_EditGroup = categories.edit;
+    SpeedButton_DeleteGroup = categories.remove;
+    cxDBTreeList1 = categories.tree;
     cxImage_GoodsPriview = new GoodsPictureBox(left);
     cxImage_GoodsPriview->setObjectName(QStringLiteral("cxImage_GoodsPriview"));
     cxImage_GoodsPriview->setToolTip(QStringLiteral("点击查看大图"));
     cxImage_GoodsPriview->showCaption(QStringLiteral("商品图片"));
     cxImage_GoodsPriview->setFixedHeight(150);
-    ll->addWidget(cxImage_GoodsPriview);
+    categories.layout->addWidget(cxImage_GoodsPriview);
     connect(cxImage_GoodsPriview, &GoodsPictureBox::clicked, this, [this] { guarded([this] { cxImage_GoodsPriviewClick(); }); });
 
     auto* middle = new QWidget(m_basketSplitter);
@@ -355,12 +305,7 @@ void Tbase_goods_frm::buildUi()
     m_basketSplitter->setSizes({200, 780, 230});
     root->addWidget(m_basketSplitter, 1);
 
-    auto* status = new QStatusBar(this);
-    status->setSizeGripEnabled(false);
-    dxStatusBar1 = new QLabel(kStartStatus, status);
-    dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
-    status->addWidget(dxStatusBar1, 1);
-    root->addWidget(status);
+    dxStatusBar1 = MasterdataUi::addStatusLine(this, root, kStartStatus);
 
     // The goods grid.
     DataGrid* g = cxGrid1DBTableView1;
@@ -408,6 +353,11 @@ void Tbase_goods_frm::buildUi()
     connect(g, &DataGrid::currentSourceRowChanged, this, [this] { cxGrid1DBTableView1CellClick(); });
     connect(g->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { syncBasketButtons(); });
     connect(g->view(), &QAbstractItemView::pressed, this, [this] { syncBasketButtons(); });
+
+    m_drag = std::make_unique<CategoryDrag>(cxDBTreeList1, ADOTable_Goods_Group, dragTexts());
+    m_drag->setStatus = [this](const QString& text) { setStatus(text); };
+    m_drag->listHasRows = [this] { return ADOTable_Goods->rowCount() > 0; };
+    m_drag->membersFiled = [this] { requeryGoods(); };
 
     resize(1180, 660);
 }
@@ -605,71 +555,23 @@ void Tbase_goods_frm::Action_DeleteGroupExecute()
     reloadTree(ADOTable_Goods_Group.node(parent) ? parent : ADOTable_Goods_Group.firstTopLevel());
 }
 
-void Tbase_goods_frm::cxDBTreeList1StartDrag()
-{
-    m_dragSource = cxDBTreeList1->focusedId();
-    m_draggedIds.clear();
-}
+void Tbase_goods_frm::cxDBTreeList1StartDrag() { m_drag->startTreeDrag(); }
 
 void Tbase_goods_frm::cxGrid1DBTableView1StartDrag(const QList<int>& sourceRows)
 {
-    m_dragSource = cxDBTreeList1->focusedId();
-    m_draggedIds.clear();
+    QVariantList ids;
     for (int r : sourceRows)
-        m_draggedIds << ADOTable_Goods->value(r, QStringLiteral("id"));
+        ids << ADOTable_Goods->value(r, QStringLiteral("id"));
+    m_drag->startRowsDrag(ids);
 }
 
-bool Tbase_goods_frm::cxDBTreeList1DragOver(int targetId, bool fromTree)
-{
-    if (!targetId) {
-        setStatus(kNormalStatus);
-        return false;
-    }
-    if (fromTree) {
-        if (ADOTable_Goods_Group.isTopLevel(m_dragSource))
-            return false;
-        if (ADOTable_Goods_Group.isInSubtree(targetId, m_dragSource)) {
-            setStatus(kNotIntoItself);
-            return false;
-        }
-        if (ADOTable_Goods->rowCount() > 0 && !ADOTable_Goods_Group.isTopLevel(targetId)) {
-            setStatus(kOnlyEmptyCategory);
-            return false;
-        }
-    } else if (ADOTable_Goods_Group.hasChildren(targetId)) {
-        setStatus(kOnlyLeaf);
-        return false;
-    }
-    setStatus(kCanDrop);
-    return true;
-}
+bool Tbase_goods_frm::cxDBTreeList1DragOver(int targetId, bool fromTree) { return m_drag->dragOver(targetId, fromTree); }
 
-void Tbase_goods_frm::cxDBTreeList1DragDrop(int targetId, bool fromTree)
-{
-    if (fromTree) {
-        // The rules of the drag-over hold for the drop too.
-        if (!cxDBTreeList1DragOver(targetId, true))
-            return;
-        ADOTable_Goods_Group.move(m_dragSource, targetId);
-        reloadTree(targetId);
-        return;
-    }
-    if (ADOTable_Goods_Group.hasChildren(targetId)) {
-        MasterdataUi::info(QStringLiteral("该商品类别下面还有分类，不能归类到该商品类别下"));
-        return;
-    }
-    ADOTable_Goods_Group.fileMembers(targetId, m_draggedIds);
-    requeryGoods();
-}
+void Tbase_goods_frm::cxDBTreeList1DragDrop(int targetId, bool fromTree) { m_drag->drop(targetId, fromTree); }
 
-void Tbase_goods_frm::cxDBTreeList1EndDrag() { setStatus(kNormalStatus); }
+void Tbase_goods_frm::cxDBTreeList1EndDrag() { m_drag->endTreeDrag(); }
 
-void Tbase_goods_frm::cxGrid1DBTableView1EndDrag()
-{
-    if (ADOTable_Goods_Group.node(m_dragSource))
-        cxDBTreeList1->focusId(m_dragSource);
-    setStatus(kNormalStatus);
-}
+void Tbase_goods_frm::cxGrid1DBTableView1EndDrag() { m_drag->endRowsDrag(); }
 
 // ---------------------------------------------------------------------------
 // Search, remark preview, picture preview
@@ -677,18 +579,9 @@ void Tbase_goods_frm::cxGrid1DBTableView1EndDrag()
 void Tbase_goods_frm::cxButton2Click()
 {
     cxDBTreeList1->focusId(ADOTable_Goods_Group.firstTopLevel());
-    const QString text = cxTextEdit_Filter->text();
-    if (text.trimmed().isEmpty()) {
-        cxGrid1DBTableView1->clearFilter();
-        return;
-    }
-    GridFilter f;
-    f.orGroup = true;
-    for (const char* field : {"Goods_name", "Corp_Goods_Code", "code"}) {
-        const int c = cxGrid1DBTableView1->columnIndex(QLatin1String(field));
-        f.conditions << GridCondition{c, GridOp::Like, QLatin1Char('%') + text + QLatin1Char('%'), {}, {}};
-    }
-    cxGrid1DBTableView1->setFilter(f);
+    MasterdataUi::filterByText(cxGrid1DBTableView1,
+                               {QStringLiteral("Goods_name"), QStringLiteral("Corp_Goods_Code"), QStringLiteral("code")},
+                               cxTextEdit_Filter->text());
 }
 
 void Tbase_goods_frm::cxButton3Click()

@@ -4,9 +4,11 @@
 #include <QDialog>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 
 class ActionList;
 class BatchTableModel;
+class CategoryDrag;
 class CategoryTreeWidget;
 class DataGrid;
 class GridLookup;
@@ -123,8 +125,7 @@ private:
     QSplitter* m_basketSplitter = nullptr;
     bool m_shown = false;
     bool m_settingTotal = false;
-    int m_dragSource = 0;
-    QVariantList m_draggedIds;
+    std::unique_ptr<CategoryDrag> m_drag;
 };
 
 extern Tbase_goods_frm* base_goods_frm;

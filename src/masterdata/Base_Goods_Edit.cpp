@@ -57,13 +57,7 @@ const QString kPictureFilter = QStringLiteral(
 
 QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(objectName);
-    b->setText(caption);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setMinimumSize(64, 28);
-    return b;
+    return MasterdataUi::toolButton(parent, objectName, caption, QSize(64, 28));
 }
 
 QPushButton* smallButton(QWidget* parent, const QString& objectName, const QString& caption)
@@ -74,15 +68,7 @@ QPushButton* smallButton(QWidget* parent, const QString& objectName, const QStri
     return b;
 }
 
-template <typename Fn>
-void guarded(Fn fn)
-{
-    try {
-        fn();
-    } catch (const AppError& e) {
-        ActionList::showError(e.message());
-    }
-}
+using MasterdataUi::guarded;
 
 QString dateTimeText(const QVariant& v)
 {
@@ -186,29 +172,13 @@ void Tfrm_Goods_edit::buildUi()
     root->setContentsMargins(0, 0, 0, 6);
     root->setSpacing(4);
 
-    auto* top = new QWidget(this);
-    top->setObjectName(QStringLiteral("Panel_Top"));
-    top->setAutoFillBackground(true);
-    QPalette tp = top->palette();
-    tp.setColor(QPalette::Window, QColor(0xDFE8F6));
-    top->setPalette(tp);
-    auto* tl = new QHBoxLayout(top);
-    tl->setContentsMargins(10, 4, 6, 4);
-    auto* title = new QLabel(QStringLiteral("商品编辑"), top);
-    title->setObjectName(QStringLiteral("Label_Title"));
-    QFont tf = title->font();
-    tf.setPixelSize(18);
-    tf.setBold(true);
-    title->setFont(tf);
-    title->setStyleSheet(QStringLiteral("color: #1F3A93;"));
-    tl->addWidget(title);
-    tl->addStretch();
+    const MasterdataUi::TitlePanel tp = MasterdataUi::titlePanel(this, QStringLiteral("商品编辑"), {18});
+    QWidget* top = tp.panel;
     SpeedButton_Save = toolButton(top, QStringLiteral("SpeedButton_Save"), QStringLiteral("保存"));
     SpeedButton_SaveAndExit = toolButton(top, QStringLiteral("SpeedButton_SaveAndExit"), QStringLiteral("保存并关闭"));
     SpeedButton_AddGoods = toolButton(top, QStringLiteral("SpeedButton_AddGoods"), QStringLiteral("增加商品"));
     SpeedButton2 = toolButton(top, QStringLiteral("SpeedButton2"), QStringLiteral("关闭"));
-    for (QToolButton* b : {SpeedButton_Save, SpeedButton_SaveAndExit, SpeedButton_AddGoods, SpeedButton2})
-        tl->addWidget(b);
+    tp.addRight({SpeedButton_Save, SpeedButton_SaveAndExit, SpeedButton_AddGoods, SpeedButton2});
     root->addWidget(top);
 
     auto* body = new QWidget(this);

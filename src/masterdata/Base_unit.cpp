@@ -25,13 +25,7 @@ const ActionCatalog::Entry catalog({QStringLiteral("base_unit_frm"), &Tbase_unit
 
 QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(objectName);
-    b->setText(caption);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setMinimumSize(48, 26);
-    return b;
+    return MasterdataUi::toolButton(parent, objectName, caption, QSize(48, 26));
 }
 } // namespace
 
@@ -47,31 +41,18 @@ Tbase_unit_frm::Tbase_unit_frm(QWidget* parent) : QDialog(parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto* top = new QWidget(this);
-    top->setAutoFillBackground(true);
-    QPalette tp = top->palette();
-    tp.setColor(QPalette::Window, QColor(0xDFE8F6));
-    top->setPalette(tp);
-    auto* tl = new QHBoxLayout(top);
-    tl->setContentsMargins(8, 4, 4, 4);
-    Label_Title = new QLabel(QStringLiteral("计量单位"), top);
-    Label_Title->setObjectName(QStringLiteral("Label_Title"));
-    QFont f = Label_Title->font();
-    f.setPixelSize(18);
-    f.setBold(true);
-    Label_Title->setFont(f);
-    Label_Title->setStyleSheet(QStringLiteral("color: #1F3A93;"));
-    tl->addWidget(Label_Title);
-    tl->addStretch();
+    const MasterdataUi::TitlePanel tp =
+        MasterdataUi::titlePanel(this, QStringLiteral("计量单位"), {18, QMargins(8, 4, 4, 4)});
+    QWidget* top = tp.panel;
+    Label_Title = tp.title;
     SpeedButton_Select = toolButton(top, QStringLiteral("SpeedButton_Select"), QStringLiteral("选取"));
     SpeedButton_Add = toolButton(top, QStringLiteral("SpeedButton_Add"), QStringLiteral("增加"));
     SpeedButton_Edit = toolButton(top, QStringLiteral("SpeedButton_Edit"), QStringLiteral("编辑"));
     SpeedButton_Save = toolButton(top, QStringLiteral("SpeedButton_Save"), QStringLiteral("保存"));
     SpeedButton_Delete = toolButton(top, QStringLiteral("SpeedButton_Delete"), QStringLiteral("删除"));
     SpeedButton1 = toolButton(top, QStringLiteral("SpeedButton1"), QStringLiteral("关闭"));
-    for (QToolButton* b : {SpeedButton_Select, SpeedButton_Add, SpeedButton_Edit, SpeedButton_Save, SpeedButton_Delete,
-                           SpeedButton1})
-        tl->addWidget(b);
+    tp.addRight({SpeedButton_Select, SpeedButton_Add, SpeedButton_Edit, SpeedButton_Save, SpeedButton_Delete,
+                 SpeedButton1});
     root->addWidget(top);
 
     cxGrid1DBTableView1 = new DataGrid(this);

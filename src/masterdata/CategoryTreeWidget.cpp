@@ -2,6 +2,7 @@
 
 #include "CategoryTree.h"
 #include "DataGrid.h"
+#include "MasterdataUi.h"
 
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -177,4 +178,73 @@ void CategoryTreeWidget::dropEvent(QDropEvent* e)
     e->accept();
     if (onDrop)
         onDrop(target->data(0, Qt::UserRole).toInt(), fromTree);
+}
+
+CategoryDrag::CategoryDrag(CategoryTreeWidget* tree, CategoryTree& categories, const CategoryDragTexts& texts)
+    : m_tree(tree), m_categories(categories), m_texts(texts)
+{
+}
+
+void CategoryDrag::startTreeDrag()
+{
+    m_source = m_tree->focusedId();
+    m_memberKeys.clear();
+}
+
+void CategoryDrag::startRowsDrag(const QVariantList& memberKeys)
+{
+    m_source = m_tree->focusedId();
+    m_memberKeys = memberKeys;
+}
+
+bool CategoryDrag::dragOver(int targetId, bool fromTree)
+{
+    if (!targetId) {
+        setStatus(m_texts.normal);
+        return false;
+    }
+    if (fromTree) {
+        if (m_tree->level(m_source) <= 0)
+            return false;
+        if (m_categories.isInSubtree(targetId, m_source)) {
+            setStatus(m_texts.notIntoItself);
+            return false;
+        }
+        if (listHasRows() && m_tree->level(targetId) != 0) {
+            setStatus(m_texts.onlyEmptyCategory);
+            return false;
+        }
+    } else if (m_categories.hasChildren(targetId)) {
+        setStatus(m_texts.onlyLeaf);
+        return false;
+    }
+    setStatus(m_texts.canDrop);
+    return true;
+}
+
+void CategoryDrag::drop(int targetId, bool fromTree)
+{
+    if (fromTree) {
+        // The rules of the drag-over hold for the drop too.
+        if (!dragOver(targetId, true))
+            return;
+        m_categories.move(m_source, targetId);
+        m_tree->rebuild(m_categories, targetId);
+        return;
+    }
+    if (m_categories.hasChildren(targetId)) {
+        MasterdataUi::info(m_texts.leafOnDrop);
+        return;
+    }
+    m_categories.fileMembers(targetId, m_memberKeys);
+    membersFiled();
+}
+
+void CategoryDrag::endTreeDrag() { setStatus(m_texts.normal); }
+
+void CategoryDrag::endRowsDrag()
+{
+    if (m_categories.node(m_source))
+        m_tree->focusId(m_source);
+    setStatus(m_texts.normal);
 }

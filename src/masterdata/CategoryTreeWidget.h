@@ -1,6 +1,7 @@
 #pragma once
 #include <QSet>
 #include <QTreeWidget>
+#include <QVariantList>
 #include <functional>
 
 class CategoryTree;
@@ -43,4 +44,44 @@ private:
     bool handleOver(QDropEvent* e);
     bool m_rebuilding = false;
     QIcon m_folder;
+};
+
+// The texts of a list screen's category drags, in the screen's own words.
+struct CategoryDragTexts {
+    QString normal;             // the status line when nothing is dragged
+    QString canDrop;
+    QString notIntoItself;      // a category onto itself or one of its sub-categories
+    QString onlyEmptyCategory;  // a category below the top level while the list shows members
+    QString onlyLeaf;           // members onto a category with sub-categories
+    QString leafOnDrop;         // the message when members are dropped there all the same
+};
+
+// The drag rules of a category tree and the member grid beside it: a
+// category is moved within the tree (never a top-level one), members are
+// filed under a category without sub-categories. The hints go to the
+// screen's status line.
+class CategoryDrag {
+public:
+    CategoryDrag(CategoryTreeWidget* tree, CategoryTree& categories, const CategoryDragTexts& texts);
+
+    std::function<void(const QString&)> setStatus;
+    // Whether the member list shows rows (it follows the focused category).
+    std::function<bool()> listHasRows;
+    // After members were filed under another category.
+    std::function<void()> membersFiled;
+
+    void startTreeDrag();
+    void startRowsDrag(const QVariantList& memberKeys);
+    // Whether the drop is allowed; shows the hint.
+    bool dragOver(int targetId, bool fromTree);
+    void drop(int targetId, bool fromTree);
+    void endTreeDrag();
+    void endRowsDrag();
+
+private:
+    CategoryTreeWidget* m_tree;
+    CategoryTree& m_categories;
+    CategoryDragTexts m_texts;
+    int m_source = 0;
+    QVariantList m_memberKeys;
 };

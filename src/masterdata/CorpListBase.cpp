@@ -24,21 +24,17 @@
 namespace {
 
 const QString kNormalStatus = QStringLiteral("您的位置：基础资料 >>> 往来单位管理");
-const QString kCanDrop = QStringLiteral("提示：可以拖放");
-const QString kOnlyEmptyCategory = QStringLiteral("提示：只能把客户类别拖放到没有客户记录的类别中！");
-const QString kOnlyLeaf = QStringLiteral("提示：只能把客户拖放到没有子类的客户类别中！");
-const QString kNotIntoItself = QStringLiteral("提示：不能把类别拖放到它自己或它的下级类别中！");
 
-QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption)
+CategoryDragTexts dragTexts()
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(objectName);
-    b->setText(caption);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(56);
-    b->setMinimumHeight(28);
-    return b;
+    CategoryDragTexts t;
+    t.normal = kNormalStatus;
+    t.canDrop = QStringLiteral("提示：可以拖放");
+    t.notIntoItself = QStringLiteral("提示：不能把类别拖放到它自己或它的下级类别中！");
+    t.onlyEmptyCategory = QStringLiteral("提示：只能把客户类别拖放到没有客户记录的类别中！");
+    t.onlyLeaf = QStringLiteral("提示：只能把客户拖放到没有子类的客户类别中！");
+    t.leafOnDrop = QStringLiteral("因为这个类别还有下一层类别，所以不能归类到这个客户类别下");
+    return t;
 }
 
 } // namespace
@@ -88,7 +84,7 @@ void TCorpListBase::cxButton1Click() { RegisterFormActions(*ActionManager1, this
 QToolButton* TCorpListBase::addToolButton(const QString& objectName, const QString& caption, const QString& action)
 {
     auto* lay = static_cast<QHBoxLayout*>(m_toolBar->layout());
-    QToolButton* b = toolButton(m_toolBar, objectName, caption);
+    QToolButton* b = MasterdataUi::toolButton(m_toolBar, objectName, caption);
     // Before "删除" and "关闭窗口".
     lay->insertWidget(lay->indexOf(SpeedButton2), b);
     connect(b, &QToolButton::clicked, this, [this, action] { ActionManager1->trigger(action); });
@@ -102,36 +98,23 @@ void TCorpListBase::buildUi()
     root->setSpacing(0);
 
     // Title and tool buttons.
-    auto* top = new QWidget(this);
-    top->setObjectName(QStringLiteral("Panel_Top"));
-    top->setAutoFillBackground(true);
-    QPalette tp = top->palette();
-    tp.setColor(QPalette::Window, QColor(0xDFE8F6));
-    top->setPalette(tp);
-    auto* topLay = new QHBoxLayout(top);
-    topLay->setContentsMargins(10, 4, 6, 4);
-    auto* title = new QLabel(m_config.title, top);
-    title->setObjectName(QStringLiteral("Label_Title"));
-    QFont tf = title->font();
-    tf.setPixelSize(20);
-    tf.setBold(true);
-    title->setFont(tf);
-    title->setStyleSheet(QStringLiteral("color: #1F3A93;"));
-    topLay->addWidget(title);
-    topLay->addStretch();
-    m_toolBar = new QWidget(top);
+    const MasterdataUi::TitlePanel top = MasterdataUi::titlePanel(this, m_config.title);
+    m_toolBar = new QWidget(top.panel);
     auto* tb = new QHBoxLayout(m_toolBar);
     tb->setContentsMargins(0, 0, 0, 0);
     tb->setSpacing(2);
-    SpeedButton_Select = toolButton(m_toolBar, QStringLiteral("SpeedButton_Select"), QStringLiteral("选择"));
-    SpeedButton1 = toolButton(m_toolBar, QStringLiteral("SpeedButton1"), QStringLiteral("新建"));
-    SpeedButton4 = toolButton(m_toolBar, QStringLiteral("SpeedButton4"), QStringLiteral("修改"));
-    SpeedButton2 = toolButton(m_toolBar, QStringLiteral("SpeedButton2"), QStringLiteral("删除"));
-    SpeedButton5 = toolButton(m_toolBar, QStringLiteral("SpeedButton5"), QStringLiteral("关闭窗口"));
+    auto button = [this](const char* name, const char* caption) {
+        return MasterdataUi::toolButton(m_toolBar, QLatin1String(name), QString::fromUtf8(caption));
+    };
+    SpeedButton_Select = button("SpeedButton_Select", "选择");
+    SpeedButton1 = button("SpeedButton1", "新建");
+    SpeedButton4 = button("SpeedButton4", "修改");
+    SpeedButton2 = button("SpeedButton2", "删除");
+    SpeedButton5 = button("SpeedButton5", "关闭窗口");
     for (QToolButton* b : {SpeedButton_Select, SpeedButton1, SpeedButton4, SpeedButton2, SpeedButton5})
         tb->addWidget(b);
-    topLay->addWidget(m_toolBar);
-    root->addWidget(top);
+    top.addRight({m_toolBar});
+    root->addWidget(top.panel);
     connect(SpeedButton_Select, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_Select")); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_AddCustomer")); });
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_EditCustomer")); });
@@ -139,50 +122,25 @@ void TCorpListBase::buildUi()
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { close(); });
 
     // Search.
-    auto* search = new QWidget(this);
-    auto* sl = new QHBoxLayout(search);
-    sl->setContentsMargins(8, 4, 8, 4);
-    sl->addWidget(new QLabel(QStringLiteral("查找内容："), search));
-    cxTextEdit_Filter = new QLineEdit(search);
-    cxTextEdit_Filter->setObjectName(QStringLiteral("cxTextEdit_Filter"));
-    cxTextEdit_Filter->setMinimumWidth(220);
-    cxButton2 = new QPushButton(QStringLiteral("查找"), search);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    cxButton3 = new QPushButton(QStringLiteral("显示全部"), search);
-    cxButton3->setObjectName(QStringLiteral("cxButton3"));
-    sl->addWidget(cxTextEdit_Filter);
-    sl->addWidget(cxButton2);
-    sl->addWidget(cxButton3);
-    sl->addStretch();
-    root->addWidget(search);
+    const MasterdataUi::SearchBar search = MasterdataUi::searchBar(this);
+    cxTextEdit_Filter = search.text;
+    cxButton2 = search.find;
+    cxButton3 = search.showAll;
+    search.layout->addStretch();
+    root->addWidget(search.bar);
     connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(); });
     connect(cxButton3, &QPushButton::clicked, this, [this] { cxButton3Click(); });
     connect(cxTextEdit_Filter, &QLineEdit::returnPressed, this, [this] { cxButton2Click(); });
 
     // Tree and grid.
     auto* split = new QSplitter(Qt::Horizontal, this);
-    auto* left = new QWidget(split);
-    auto* ll = new QVBoxLayout(left);
-    ll->setContentsMargins(4, 0, 0, 4);
-    ll->setSpacing(2);
-    auto* treeButtons = new QHBoxLayout;
-    treeButtons->setSpacing(2);
-    SpeedButton3 = toolButton(left, QStringLiteral("SpeedButton3"), QStringLiteral("增加"));
-    SpeedButton3->setToolTip(QStringLiteral("在选中的类别下增加子类"));
-    SpeedButton6 = toolButton(left, QStringLiteral("SpeedButton6"), QStringLiteral("编辑"));
-    SpeedButton6->setToolTip(QStringLiteral("编辑选中的类别"));
-    SpeedButton7 = toolButton(left, QStringLiteral("SpeedButton7"), QStringLiteral("删除"));
-    SpeedButton7->setToolTip(QStringLiteral("删除类别"));
-    for (QToolButton* b : {SpeedButton3, SpeedButton6, SpeedButton7}) {
-        b->setMinimumWidth(44);
-        treeButtons->addWidget(b);
-    }
-    treeButtons->addStretch();
-    ll->addLayout(treeButtons);
-    cxDBTreeList2 = new CategoryTreeWidget(left);
-    cxDBTreeList2->setObjectName(QStringLiteral("cxDBTreeList2"));
-    MasterdataUi::applyStyle(cxDBTreeList2, QStringLiteral("TreeListStyleSheet_ZQ"));
-    ll->addWidget(cxDBTreeList2);
+    const MasterdataUi::CategoryPanel left =
+        MasterdataUi::categoryPanel(split, QStringLiteral("SpeedButton3"), QStringLiteral("SpeedButton6"),
+                                    QStringLiteral("SpeedButton7"), QStringLiteral("cxDBTreeList2"));
+    SpeedButton3 = left.add;
+    SpeedButton6 = left.edit;
+    SpeedButton7 = left.remove;
+    cxDBTreeList2 = left.tree;
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
     connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
@@ -191,42 +149,36 @@ void TCorpListBase::buildUi()
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setMultiSelect(true);
     cxGrid1DBTableView1->setDragRowsEnabled(true);
-    split->addWidget(left);
+    split->addWidget(left.panel);
     split->addWidget(cxGrid1DBTableView1);
     split->setStretchFactor(1, 1);
     split->setSizes({210, 790});
     root->addWidget(split, 1);
 
-    auto* status = new QStatusBar(this);
-    status->setSizeGripEnabled(false);
-    dxStatusBar1 = new QLabel(kNormalStatus, status);
-    dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
-    status->addWidget(dxStatusBar1, 1);
-    root->addWidget(status);
+    dxStatusBar1 = MasterdataUi::addStatusLine(this, root, kNormalStatus);
 
     // Wiring of the tree and the grid.
-    auto guarded = [](auto fn) {
-        try {
-            fn();
-        } catch (const AppError& e) {
-            ActionList::showError(e.message());
-        }
-    };
+    using MasterdataUi::guarded;
     connect(cxDBTreeList2, &CategoryTreeWidget::focusedChanged, this,
-            [this, guarded] { guarded([this] { cxDBTreeList2SelectionChanged(); }); });
+            [this] { guarded([this] { cxDBTreeList2SelectionChanged(); }); });
     cxDBTreeList2->onStartDrag = [this] { cxDBTreeList2StartDrag(); };
     cxDBTreeList2->onDragOver = [this](int id, bool fromTree) { return cxDBTreeList2DragOver(id, fromTree); };
-    cxDBTreeList2->onDrop = [this, guarded](int id, bool fromTree) {
+    cxDBTreeList2->onDrop = [this](int id, bool fromTree) {
         guarded([&] { cxDBTreeList2DragDrop(id, fromTree); });
     };
     cxDBTreeList2->onEndDrag = [this] { cxDBTreeList2EndDrag(); };
     connect(cxGrid1DBTableView1, &DataGrid::dragRowsStarted, this,
             [this](const QList<int>& rows) { cxGrid1DBTableView1StartDrag(rows); });
     connect(cxGrid1DBTableView1, &DataGrid::dragRowsEnded, this,
-            [this, guarded] { guarded([this] { cxGrid1DBTableView1EndDrag(); }); });
+            [this] { guarded([this] { cxGrid1DBTableView1EndDrag(); }); });
     connect(cxGrid1DBTableView1, &DataGrid::cellDoubleClicked, this, [this] {
         ActionManager1->trigger(SelectMode == 1 ? QStringLiteral("Action_Select") : QStringLiteral("Action_EditCustomer"));
     });
+
+    m_drag = std::make_unique<CategoryDrag>(cxDBTreeList2, ADOTable_customer_group, dragTexts());
+    m_drag->setStatus = [this](const QString& text) { setStatus(text); };
+    m_drag->listHasRows = [this] { return ADOTable_customer->rowCount() > 0; };
+    m_drag->membersFiled = [this] { ADOTable_customer->select(); };
 
     resize(1000, 620);
 }
@@ -360,71 +312,23 @@ void TCorpListBase::SpeedButton7Click()
     reloadTree(ADOTable_customer_group.node(parent) ? parent : ADOTable_customer_group.firstTopLevel());
 }
 
-void TCorpListBase::cxDBTreeList2StartDrag()
-{
-    m_dragSource = cxDBTreeList2->focusedId();
-    m_draggedIds.clear();
-}
+void TCorpListBase::cxDBTreeList2StartDrag() { m_drag->startTreeDrag(); }
 
 void TCorpListBase::cxGrid1DBTableView1StartDrag(const QList<int>& sourceRows)
 {
-    m_dragSource = cxDBTreeList2->focusedId();
-    m_draggedIds.clear();
+    QVariantList keys;
     for (int r : sourceRows)
-        m_draggedIds << ADOTable_customer->value(r, m_config.kind.memberKey);
+        keys << ADOTable_customer->value(r, m_config.kind.memberKey);
+    m_drag->startRowsDrag(keys);
 }
 
-bool TCorpListBase::cxDBTreeList2DragOver(int targetId, bool fromTree)
-{
-    if (!targetId) {
-        setStatus(kNormalStatus);
-        return false;
-    }
-    if (fromTree) {
-        if (cxDBTreeList2->level(m_dragSource) <= 0)
-            return false;
-        if (ADOTable_customer_group.isInSubtree(targetId, m_dragSource)) {
-            setStatus(kNotIntoItself);
-            return false;
-        }
-        if (ADOTable_customer->rowCount() > 0 && cxDBTreeList2->level(targetId) != 0) {
-            setStatus(kOnlyEmptyCategory);
-            return false;
-        }
-    } else if (ADOTable_customer_group.hasChildren(targetId)) {
-        setStatus(kOnlyLeaf);
-        return false;
-    }
-    setStatus(kCanDrop);
-    return true;
-}
+bool TCorpListBase::cxDBTreeList2DragOver(int targetId, bool fromTree) { return m_drag->dragOver(targetId, fromTree); }
 
-void TCorpListBase::cxDBTreeList2DragDrop(int targetId, bool fromTree)
-{
-    if (fromTree) {
-        // The rules of the drag-over hold for the drop too.
-        if (!cxDBTreeList2DragOver(targetId, true))
-            return;
-        ADOTable_customer_group.move(m_dragSource, targetId);
-        reloadTree(targetId);
-        return;
-    }
-    if (ADOTable_customer_group.hasChildren(targetId)) {
-        MasterdataUi::info(QStringLiteral("因为这个类别还有下一层类别，所以不能归类到这个客户类别下"));
-        return;
-    }
-    ADOTable_customer_group.fileMembers(targetId, m_draggedIds);
-    ADOTable_customer->select();
-}
+void TCorpListBase::cxDBTreeList2DragDrop(int targetId, bool fromTree) { m_drag->drop(targetId, fromTree); }
 
-void TCorpListBase::cxDBTreeList2EndDrag() { setStatus(kNormalStatus); }
+void TCorpListBase::cxDBTreeList2EndDrag() { m_drag->endTreeDrag(); }
 
-void TCorpListBase::cxGrid1DBTableView1EndDrag()
-{
-    if (ADOTable_customer_group.node(m_dragSource))
-        cxDBTreeList2->focusId(m_dragSource);
-    setStatus(kNormalStatus);
-}
+void TCorpListBase::cxGrid1DBTableView1EndDrag() { m_drag->endRowsDrag(); }
 
 // ---------------------------------------------------------------------------
 // Search
@@ -432,19 +336,7 @@ void TCorpListBase::cxGrid1DBTableView1EndDrag()
 void TCorpListBase::cxButton2Click()
 {
     cxDBTreeList2->focusId(ADOTable_customer_group.firstTopLevel());
-    const QString text = cxTextEdit_Filter->text();
-    if (text.trimmed().isEmpty()) {
-        cxGrid1DBTableView1->clearFilter();
-        return;
-    }
-    GridFilter f;
-    f.orGroup = true;
-    for (const QString& field : searchFields()) {
-        const int c = cxGrid1DBTableView1->columnIndex(field);
-        if (c >= 0)
-            f.conditions << GridCondition{c, GridOp::Like, QLatin1Char('%') + text + QLatin1Char('%'), {}, {}};
-    }
-    cxGrid1DBTableView1->setFilter(f);
+    MasterdataUi::filterByText(cxGrid1DBTableView1, searchFields(), cxTextEdit_Filter->text());
 }
 
 void TCorpListBase::cxButton3Click()

@@ -2,11 +2,12 @@
 #include "CategoryTree.h"
 
 #include <QDialog>
-#include <QVariantList>
+#include <memory>
 
 class ActionList;
 struct ActionInfo;
 class BatchTableModel;
+class CategoryDrag;
 class CategoryTreeWidget;
 class DataGrid;
 class QLabel;
@@ -129,6 +130,5 @@ private:
 
     QWidget* m_toolBar = nullptr;
     bool m_shown = false;
-    int m_dragSource = 0;
-    QVariantList m_draggedIds;
+    std::unique_ptr<CategoryDrag> m_drag;
 };

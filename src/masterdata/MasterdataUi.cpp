@@ -1,9 +1,19 @@
 #include "MasterdataUi.h"
 
+#include "ActionList.h"
+#include "CategoryTreeWidget.h"
+#include "DataGrid.h"
 #include "Prompter.h"
 #include "public_Style.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace MasterdataUi {
@@ -21,9 +31,137 @@ bool confirm(const QString& text)
            == QMessageBox::Yes;
 }
 
+void showError(const QString& text) { ActionList::showError(text); }
+
 void applyStyle(QWidget* widget, const QString& name)
 {
     TPublic_StyleControl::apply(widget, name);
+}
+
+QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption, QSize minimumSize)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setMinimumSize(minimumSize);
+    return b;
+}
+
+QPushButton* pushButton(QWidget* parent, const QString& objectName, const QString& caption, QSize minimumSize)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(objectName);
+    b->setMinimumSize(minimumSize);
+    b->setAutoDefault(false);
+    return b;
+}
+
+void TitlePanel::addRight(const QList<QWidget*>& widgets) const
+{
+    layout->addStretch();
+    for (QWidget* w : widgets)
+        layout->addWidget(w);
+}
+
+TitlePanel titlePanel(QWidget* parent, const QString& title, const TitlePanelLook& look)
+{
+    TitlePanel p;
+    p.panel = new QWidget(parent);
+    p.panel->setObjectName(QStringLiteral("Panel_Top"));
+    p.panel->setAutoFillBackground(true);
+    QPalette pal = p.panel->palette();
+    pal.setColor(QPalette::Window, QColor(0xDFE8F6));
+    p.panel->setPalette(pal);
+    p.layout = new QHBoxLayout(p.panel);
+    p.layout->setContentsMargins(look.margins);
+    if (look.spacing >= 0)
+        p.layout->setSpacing(look.spacing);
+    p.title = new QLabel(title, p.panel);
+    p.title->setObjectName(QStringLiteral("Label_Title"));
+    QFont f = p.title->font();
+    f.setPixelSize(look.titlePixelSize);
+    f.setBold(true);
+    p.title->setFont(f);
+    p.title->setStyleSheet(QStringLiteral("color: #1F3A93;"));
+    p.layout->addWidget(p.title);
+    return p;
+}
+
+SearchBar searchBar(QWidget* parent)
+{
+    SearchBar s;
+    s.bar = new QWidget(parent);
+    s.layout = new QHBoxLayout(s.bar);
+    s.layout->setContentsMargins(8, 4, 8, 4);
+    s.layout->addWidget(new QLabel(QStringLiteral("查找内容："), s.bar));
+    s.text = new QLineEdit(s.bar);
+    s.text->setObjectName(QStringLiteral("cxTextEdit_Filter"));
+    s.text->setMinimumWidth(220);
+    s.find = new QPushButton(QStringLiteral("查找"), s.bar);
+    s.find->setObjectName(QStringLiteral("cxButton2"));
+    s.showAll = new QPushButton(QStringLiteral("显示全部"), s.bar);
+    s.showAll->setObjectName(QStringLiteral("cxButton3"));
+    for (QWidget* w : std::initializer_list<QWidget*>{s.text, s.find, s.showAll})
+        s.layout->addWidget(w);
+    return s;
+}
+
+CategoryPanel categoryPanel(QWidget* parent, const QString& addName, const QString& editName,
+                            const QString& removeName, const QString& treeName)
+{
+    CategoryPanel c;
+    c.panel = new QWidget(parent);
+    c.layout = new QVBoxLayout(c.panel);
+    c.layout->setContentsMargins(4, 0, 0, 4);
+    c.layout->setSpacing(2);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    c.add = toolButton(c.panel, addName, QStringLiteral("增加"));
+    c.add->setToolTip(QStringLiteral("在选中的类别下增加子类"));
+    c.edit = toolButton(c.panel, editName, QStringLiteral("编辑"));
+    c.edit->setToolTip(QStringLiteral("编辑选中的类别"));
+    c.remove = toolButton(c.panel, removeName, QStringLiteral("删除"));
+    c.remove->setToolTip(QStringLiteral("删除类别"));
+    for (QToolButton* b : {c.add, c.edit, c.remove}) {
+        b->setMinimumWidth(44);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    c.layout->addLayout(buttons);
+    c.tree = new CategoryTreeWidget(c.panel);
+    c.tree->setObjectName(treeName);
+    applyStyle(c.tree, QStringLiteral("TreeListStyleSheet_ZQ"));
+    c.layout->addWidget(c.tree, 1);
+    return c;
+}
+
+void filterByText(DataGrid* grid, const QStringList& fields, const QString& text)
+{
+    if (text.trimmed().isEmpty()) {
+        grid->clearFilter();
+        return;
+    }
+    GridFilter f;
+    f.orGroup = true;
+    for (const QString& field : fields) {
+        const int c = grid->columnIndex(field);
+        if (c >= 0)
+            f.conditions << GridCondition{c, GridOp::Like, QLatin1Char('%') + text + QLatin1Char('%'), {}, {}};
+    }
+    grid->setFilter(f);
+}
+
+QLabel* addStatusLine(QWidget* parent, QBoxLayout* layout, const QString& text)
+{
+    auto* status = new QStatusBar(parent);
+    status->setSizeGripEnabled(false);
+    auto* label = new QLabel(text, status);
+    label->setObjectName(QStringLiteral("dxStatusBar1"));
+    status->addWidget(label, 1);
+    layout->addWidget(status);
+    return label;
 }
 
 } // namespace MasterdataUi

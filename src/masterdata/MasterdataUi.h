@@ -1,6 +1,20 @@
 #pragma once
+#include "AppError.h"
+
+#include <QList>
+#include <QMargins>
+#include <QSize>
 #include <QString>
 
+class CategoryTreeWidget;
+class DataGrid;
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 // Small user-interface helpers of the master-data screens.
@@ -11,7 +25,76 @@ void info(const QString& text);
 // A confirmation with Yes and No; true for Yes.
 bool confirm(const QString& text);
 
+// The error message box of a failed command.
+void showError(const QString& text);
+
+// Runs `fn`; an AppError it throws is shown as the error message.
+template <typename Fn>
+void guarded(Fn&& fn)
+{
+    try {
+        fn();
+    } catch (const AppError& e) {
+        showError(e.message());
+    }
+}
+
 // A named shared style (grid, tree list, layout look).
 void applyStyle(QWidget* widget, const QString& name);
+
+// A flat, text-only tool button.
+QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption,
+                        QSize minimumSize = QSize(56, 28));
+// A push button that never acts as the dialog's default button.
+QPushButton* pushButton(QWidget* parent, const QString& objectName, const QString& caption, QSize minimumSize);
+
+// The title panel across the top of a screen ("Panel_Top"): the bold title
+// ("Label_Title") on the left; the screen adds what follows it to `layout`,
+// its buttons usually through addRight().
+struct TitlePanel {
+    QWidget* panel = nullptr;
+    QLabel* title = nullptr;
+    QHBoxLayout* layout = nullptr;
+
+    // A stretch, then the widgets, on the right of the panel.
+    void addRight(const QList<QWidget*>& widgets) const;
+};
+struct TitlePanelLook {
+    int titlePixelSize = 20;
+    QMargins margins = QMargins(10, 4, 6, 4);
+    int spacing = -1;  // -1: the style's spacing
+};
+TitlePanel titlePanel(QWidget* parent, const QString& title, const TitlePanelLook& look = {});
+
+// The search row of a list screen: "查找内容：", the text (cxTextEdit_Filter),
+// "查找" (cxButton2) and "显示全部" (cxButton3); the screen ends the row.
+struct SearchBar {
+    QWidget* bar = nullptr;
+    QHBoxLayout* layout = nullptr;
+    QLineEdit* text = nullptr;
+    QPushButton* find = nullptr;
+    QPushButton* showAll = nullptr;
+};
+SearchBar searchBar(QWidget* parent);
+
+// The category side of a list screen: the buttons "增加", "编辑" and "删除"
+// above the category tree.
+struct CategoryPanel {
+    QWidget* panel = nullptr;
+    QVBoxLayout* layout = nullptr;
+    QToolButton* add = nullptr;
+    QToolButton* edit = nullptr;
+    QToolButton* remove = nullptr;
+    CategoryTreeWidget* tree = nullptr;
+};
+CategoryPanel categoryPanel(QWidget* parent, const QString& addName, const QString& editName,
+                            const QString& removeName, const QString& treeName);
+
+// Filters the grid to rows where any of the fields contains `text` (fields
+// the grid lacks are passed over); an empty text clears the filter.
+void filterByText(DataGrid* grid, const QStringList& fields, const QString& text);
+
+// The status line at the foot of a screen, added to `layout`.
+QLabel* addStatusLine(QWidget* parent, QBoxLayout* layout, const QString& text);
 
 } // namespace MasterdataUi

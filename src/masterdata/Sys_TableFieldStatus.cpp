@@ -38,11 +38,7 @@ const QString kDetail = QStringLiteral("cxGrid1DBTableView1");
 
 QPushButton* button(QWidget* parent, const QString& objectName, const QString& caption)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(objectName);
-    b->setMinimumSize(64, 26);
-    b->setAutoDefault(false);
-    return b;
+    return MasterdataUi::pushButton(parent, objectName, caption, QSize(64, 26));
 }
 
 bool sameName(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
@@ -92,30 +88,15 @@ TSys_TableFieldStatus_frm::TSys_TableFieldStatus_frm(QWidget* parent) : QDialog(
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto* top = new QWidget(this);
-    top->setObjectName(QStringLiteral("Panel_Top"));
-    top->setAutoFillBackground(true);
-    QPalette tp = top->palette();
-    tp.setColor(QPalette::Window, QColor(0xDFE8F6));
-    top->setPalette(tp);
-    auto* tl = new QHBoxLayout(top);
-    tl->setContentsMargins(10, 6, 8, 6);
-    tl->setSpacing(4);
-    Label_Title = new QLabel(QStringLiteral("参数表"), top);
-    Label_Title->setObjectName(QStringLiteral("Label_Title"));
-    QFont tf = Label_Title->font();
-    tf.setPixelSize(20);
-    tf.setBold(true);
-    Label_Title->setFont(tf);
-    Label_Title->setStyleSheet(QStringLiteral("color: #1F3A93;"));
-    tl->addWidget(Label_Title);
-    tl->addStretch();
+    const MasterdataUi::TitlePanel tp =
+        MasterdataUi::titlePanel(this, QStringLiteral("参数表"), {20, QMargins(10, 6, 8, 6), 4});
+    QWidget* top = tp.panel;
+    Label_Title = tp.title;
     cxButton2 = button(top, QStringLiteral("cxButton2"), QStringLiteral("添加"));
     cxButton3 = button(top, QStringLiteral("cxButton3"), QStringLiteral("删除"));
     cxButton_Select = button(top, QStringLiteral("cxButton_Select"), QStringLiteral("选择"));
     cxButton1 = button(top, QStringLiteral("cxButton1"), QStringLiteral("关闭"));
-    for (QPushButton* b : {cxButton2, cxButton3, cxButton_Select, cxButton1})
-        tl->addWidget(b);
+    tp.addRight({cxButton2, cxButton3, cxButton_Select, cxButton1});
     root->addWidget(top);
 
     auto* split = new QSplitter(Qt::Horizontal, this);

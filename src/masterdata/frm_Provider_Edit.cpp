@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "BatchTableModel.h"
+#include "MasterdataUi.h"
 #include "RowBinder.h"
 #include "ActionList.h"
 #include "Public_unit.h"
@@ -54,13 +55,7 @@ TForm_Provider_Edit::TForm_Provider_Edit(QWidget* parent)
     cxButton4->setAutoDefault(false);
     cxButton4->setMinimumWidth(72);
     buttonRow()->insertWidget(buttonRow()->indexOf(cxButton1), cxButton4);
-    connect(cxButton4, &QPushButton::clicked, this, [this] {
-        try {
-            cxButton4Click();
-        } catch (const AppError& e) {
-            ActionList::showError(e.message());
-        }
-    });
+    connect(cxButton4, &QPushButton::clicked, this, [this] { MasterdataUi::guarded([this] { cxButton4Click(); }); });
     resize(620, height());
 }
 
