@@ -56,7 +56,7 @@ QList<ActionInfo> TBase_CustomerPrice_Frm::actionInfos()
             {QStringLiteral("Action_Print"), QStringLiteral("打印")}};
 }
 
-TBase_CustomerPrice_Frm::TBase_CustomerPrice_Frm(QWidget* parent) : QDialog(parent)
+TBase_CustomerPrice_Frm::TBase_CustomerPrice_Frm(QWidget* parent) : TCloseQueryDialog(parent)
 {
     Base_CustomerPrice_Frm = this;
     setObjectName(QStringLiteral("Base_CustomerPrice_Frm"));
@@ -359,20 +359,3 @@ bool TBase_CustomerPrice_Frm::FormCloseQuery()
     return true;
 }
 
-void TBase_CustomerPrice_Frm::done(int r)
-{
-    if (!m_closing) {
-        m_closing = true;
-        const bool close = FormCloseQuery();
-        m_closing = false;
-        if (!close)
-            return;
-    }
-    QDialog::done(r);
-}
-
-void TBase_CustomerPrice_Frm::closeEvent(QCloseEvent* e)
-{
-    e->ignore();
-    done(QDialog::Rejected);
-}

@@ -1,4 +1,5 @@
 #pragma once
+#include "MasterdataUi.h"
 #include <QDialog>
 #include <QHash>
 #include <QList>
@@ -16,7 +17,7 @@ class QPushButton;
 // time it is opened. Shows and edits the cells of groups A to E (two
 // decimals), each group's remark and the sheet's note; saves, takes the
 // default values again, empties and prints.
-class TBase_CustomerPrice_Frm : public QDialog {
+class TBase_CustomerPrice_Frm : public TCloseQueryDialog {
     Q_OBJECT
     Q_PROPERTY(QString CorpCode MEMBER CorpCode)
     Q_PROPERTY(int DefaultMode MEMBER DefaultMode)
@@ -51,13 +52,11 @@ public:
     // True while the screen holds changes that are not saved.
     bool isModified() const { return m_dirty; }
     // The close question; false keeps the screen open.
-    bool FormCloseQuery();
+    bool FormCloseQuery() override;
 
-    void done(int r) override;
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     void Action_saveExecute();
@@ -74,7 +73,6 @@ private:
     bool m_opened = false;
     bool m_dirty = false;
     bool m_loading = false;
-    bool m_closing = false;
 };
 
 extern TBase_CustomerPrice_Frm* Base_CustomerPrice_Frm;

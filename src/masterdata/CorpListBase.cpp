@@ -263,18 +263,26 @@ void TCorpListBase::SpeedButton3Click()
     reloadTree(newId);
 }
 
-void TCorpListBase::SpeedButton6Click()
+const CategoryNode* TCorpListBase::focusedEditableCategory()
 {
-    const int id = cxDBTreeList2->focusedId();
-    const CategoryNode* node = ADOTable_customer_group.node(id);
+    const CategoryNode* node = ADOTable_customer_group.node(cxDBTreeList2->focusedId());
     if (!node) {
         MasterdataUi::info(QStringLiteral("请选择一个类别"));
-        return;
+        return nullptr;
     }
     if (node->corpType == 0) {
         MasterdataUi::info(QStringLiteral("不能删除或修改根目录"));
-        return;
+        return nullptr;
     }
+    return node;
+}
+
+void TCorpListBase::SpeedButton6Click()
+{
+    const CategoryNode* node = focusedEditableCategory();
+    if (!node)
+        return;
+    const int id = node->id;
     const auto name =
         Prompter::instance().inputText(QStringLiteral("更改类别名称"), QStringLiteral("请输入类别名称："), node->name);
     if (!name || name->trimmed().isEmpty())
@@ -285,16 +293,10 @@ void TCorpListBase::SpeedButton6Click()
 
 void TCorpListBase::SpeedButton7Click()
 {
-    const int id = cxDBTreeList2->focusedId();
-    const CategoryNode* node = ADOTable_customer_group.node(id);
-    if (!node) {
-        MasterdataUi::info(QStringLiteral("请选择一个类别"));
+    const CategoryNode* node = focusedEditableCategory();
+    if (!node)
         return;
-    }
-    if (node->corpType == 0) {
-        MasterdataUi::info(QStringLiteral("不能删除或修改根目录"));
-        return;
-    }
+    const int id = node->id;
     if (ADOTable_customer_group.hasChildren(id)) {
         MasterdataUi::info(QStringLiteral(
             "删除该类别前，请删除该类别的所有分类，或者把这些分类移动到其他类别后再进行删除！"));

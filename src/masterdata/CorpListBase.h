@@ -83,6 +83,8 @@ public:
     void SpeedButton3Click();  // add a sub-category
     void SpeedButton6Click();  // rename
     void SpeedButton7Click();  // delete
+    // The focused category when it may be renamed or deleted; else shows why and gives null.
+    const CategoryNode* focusedEditableCategory();
     void cxDBTreeList2StartDrag();
     void cxGrid1DBTableView1StartDrag(const QList<int>& sourceRows);
     bool cxDBTreeList2DragOver(int targetId, bool fromTree);

@@ -6,6 +6,7 @@
 #include "Prompter.h"
 #include "public_Style.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -165,3 +166,21 @@ QLabel* addStatusLine(QWidget* parent, QBoxLayout* layout, const QString& text)
 }
 
 } // namespace MasterdataUi
+
+void TCloseQueryDialog::done(int r)
+{
+    if (!m_closing) {
+        m_closing = true;
+        const bool close = FormCloseQuery();
+        m_closing = false;
+        if (!close)
+            return;
+    }
+    QDialog::done(r);
+}
+
+void TCloseQueryDialog::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    done(QDialog::Rejected);
+}

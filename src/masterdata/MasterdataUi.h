@@ -1,6 +1,7 @@
 #pragma once
 #include "AppError.h"
 
+#include <QDialog>
 #include <QList>
 #include <QMargins>
 #include <QSize>
@@ -98,3 +99,18 @@ void filterByText(DataGrid* grid, const QStringList& fields, const QString& text
 QLabel* addStatusLine(QWidget* parent, QBoxLayout* layout, const QString& text);
 
 } // namespace MasterdataUi
+
+// A dialog that runs its close question before every way of closing
+// (buttons, Escape, the window's close box); false keeps it open.
+class TCloseQueryDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    virtual bool FormCloseQuery() = 0;
+    void done(int r) override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool m_closing = false;
+};

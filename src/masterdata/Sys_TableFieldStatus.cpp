@@ -59,7 +59,7 @@ QList<ActionInfo> TSys_TableFieldStatus_frm::actionInfos()
             {QStringLiteral("Action_Delete"), QStringLiteral("删除")}};
 }
 
-TSys_TableFieldStatus_frm::TSys_TableFieldStatus_frm(QWidget* parent) : QDialog(parent)
+TSys_TableFieldStatus_frm::TSys_TableFieldStatus_frm(QWidget* parent) : TCloseQueryDialog(parent)
 {
     Sys_TableFieldStatus_frm = this;
     setObjectName(QStringLiteral("Sys_TableFieldStatus_frm"));
@@ -403,9 +403,7 @@ void TSys_TableFieldStatus_frm::pick(int entryRow)
     if (!FormCloseQuery())
         return;
     ReturnValue = ADOTable_detail->value(entryRow, QStringLiteral("StatusValue")).toString().trimmed();
-    m_closing = true;
-    QDialog::done(QDialog::Rejected);
-    m_closing = false;
+    QDialog::done(QDialog::Rejected);  // the close question has run already
 }
 
 bool TSys_TableFieldStatus_frm::eventFilter(QObject* watched, QEvent* event)
@@ -433,20 +431,3 @@ bool TSys_TableFieldStatus_frm::FormCloseQuery()
     return true;
 }
 
-void TSys_TableFieldStatus_frm::done(int r)
-{
-    if (!m_closing) {
-        m_closing = true;
-        const bool close = FormCloseQuery();
-        m_closing = false;
-        if (!close)
-            return;
-    }
-    QDialog::done(r);
-}
-
-void TSys_TableFieldStatus_frm::closeEvent(QCloseEvent* e)
-{
-    e->ignore();
-    done(QDialog::Rejected);
-}

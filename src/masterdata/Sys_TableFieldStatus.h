@@ -1,4 +1,5 @@
 #pragma once
+#include "MasterdataUi.h"
 #include <QDialog>
 #include <QList>
 
@@ -15,7 +16,7 @@ class QTreeView;
 // system list, edited in place and written row by row; also the picker of
 // the list bound to one (table, column) pair (ShowAllLists 0), which returns
 // the picked entry number in ReturnValue (empty when nothing was picked).
-class TSys_TableFieldStatus_frm : public QDialog {
+class TSys_TableFieldStatus_frm : public TCloseQueryDialog {
     Q_OBJECT
     Q_PROPERTY(int ShowAllLists MEMBER ShowAllLists)
     Q_PROPERTY(QString PickTableName MEMBER PickTableName)
@@ -52,7 +53,7 @@ public:
     void PostEntries();
     void cxButton_SelectClick();
     // Posts pending entries; false (error shown) keeps the screen open.
-    bool FormCloseQuery();
+    bool FormCloseQuery() override;
 
     // The current list head's row, or -1; its fields.
     int currentHeadRow() const;
@@ -62,11 +63,9 @@ public:
     // The current entry's row in ADOTable_detail, or -1.
     int currentEntryRow() const;
 
-    void done(int r) override;
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -81,7 +80,6 @@ private:
     bool m_loading = false;
     bool m_adding = false;
     bool m_postQueued = false;
-    bool m_closing = false;
     QString m_currentHead;
 };
 
