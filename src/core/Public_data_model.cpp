@@ -3,11 +3,11 @@
 #include "AppError.h"
 #include "AppTerminate.h"
 #include "BatchTableModel.h"
+#include "CoreNotice.h"
 #include "Database.h"
 #include "Encode.h"
 #include "IniFile.h"
 #include "ProgramFolder.h"
-#include "Prompter.h"
 #include "Public_unit.h"
 
 #include <QCoreApplication>
@@ -66,8 +66,7 @@ void TDataModule1::ConnectDatabases()
         connectOrThrow();
         m_connected = true;
     } catch (const AppError& e) {
-        Prompter::instance().message(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                                     e.message(), QMessageBox::Ok);
+        CoreNotice::show(QCoreApplication::applicationName(), e.message());
         AppTerminate::request();
     }
 }

@@ -91,7 +91,3 @@ void ExecQrycmd(const QString& sql, const QVariantList& values = {});
 // The pair matches in any letter case on both engines.
 QString ValueListLookupSql();
 
-// Message boxes with the system's title "系统提示", through the Prompter.
-void ShowInfoBox(const QString& message);
-// True only when the user chose OK (closing the box counts as Cancel).
-bool ShowConfirmBox(const QString& message);

@@ -4,7 +4,6 @@
 #include "AppError.h"
 #include "Database.h"
 #include "Numbering.h"
-#include "Prompter.h"
 #include "Public_data_model.h"
 
 #include <QRegularExpression>
@@ -105,16 +104,4 @@ QString ValueListLookupSql()
                           "WHERE d.ParamentName = h.paramentName "
                           "AND LOWER(h.TableName) = LOWER(?) AND LOWER(h.FieldName) = LOWER(?) "
                           "ORDER BY LENGTH(d.StatusValue), d.StatusValue");
-}
-
-void ShowInfoBox(const QString& message)
-{
-    Prompter::instance().message(QMessageBox::Information, QStringLiteral("系统提示"), message, QMessageBox::Ok);
-}
-
-bool ShowConfirmBox(const QString& message)
-{
-    return Prompter::instance().message(QMessageBox::Question, QStringLiteral("系统提示"), message,
-                                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
-        == QMessageBox::Ok;
 }

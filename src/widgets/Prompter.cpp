@@ -1,5 +1,7 @@
 #include "Prompter.h"
 
+#include "CoreNotice.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -70,4 +72,26 @@ bool Prompter::printSetup(QPrinter& printer, int pageCount)
     dialog.setMinMax(1, qMax(1, pageCount));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     return dialog.exec() == QDialog::Accepted;
+}
+
+void ShowInfoBox(const QString& message)
+{
+    Prompter::instance().message(QMessageBox::Information, QStringLiteral("系统提示"), message, QMessageBox::Ok);
+}
+
+bool ShowConfirmBox(const QString& message)
+{
+    return Prompter::instance().message(QMessageBox::Question, QStringLiteral("系统提示"), message,
+                                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+        == QMessageBox::Ok;
+}
+
+namespace {
+// Widget-free code reports through the prompter as a plain box.
+const bool g_noticeSink = [] {
+    CoreNotice::setSink([](const QString& title, const QString& text) {
+        Prompter::instance().message(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+    });
+    return true;
+}();
 }

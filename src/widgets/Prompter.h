@@ -46,3 +46,8 @@ public:
     QString saveFileName(const QString& title, const QString& dir, const QString& filter) override;
     QString existingDirectory(const QString& title, const QString& dir) override;
 };
+
+// Message boxes with the system's title "系统提示", through the Prompter.
+void ShowInfoBox(const QString& message);
+// True only when the user chose OK (closing the box counts as Cancel).
+bool ShowConfirmBox(const QString& message);

@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "Database.h"
 #include "Public_data_model.h"
+#include "Prompter.h"
 #include "Public_unit.h"
 #include "ScriptedPrompter.h"
 #include "TestBook.h"
