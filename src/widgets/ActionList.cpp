@@ -1,5 +1,7 @@
 #include "ActionList.h"
 
+#include "Guard.h"
+
 #include "AppError.h"
 #include "Database.h"
 #include "Prompter.h"
@@ -108,14 +110,9 @@ bool ActionList::execute(const QString& name)
 
 bool ActionList::trigger(QAction* action)
 {
-    try {
-        return execute(action);
-    } catch (const AppError& e) {
-        showError(e.message());
-    } catch (const std::exception& e) {
-        showError(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    bool done = false;
+    Guard::run([&] { done = execute(action); });
+    return done;
 }
 
 bool ActionList::trigger(const QString& name) { return trigger(action(name)); }
