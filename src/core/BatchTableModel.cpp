@@ -633,3 +633,17 @@ QVariant BatchTableModel::headerData(int section, Qt::Orientation orientation, i
         return m_record.fieldName(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
+
+void BatchTableModel::submitGroup(const QList<BatchTableModel*>& models,
+                                  const std::function<void(QSqlDatabase&)>& inside)
+{
+    if (models.isEmpty())
+        return;
+    QSqlDatabase db = models.first()->database();
+    Database::Transaction tx(db);
+    for (BatchTableModel* m : models)
+        m->submitAll();
+    if (inside)
+        inside(db);
+    tx.commit();
+}

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 #include <deque>
+#include <functional>
 
 class QSqlQuery;
 
@@ -96,6 +97,13 @@ public:
     // Sends every pending change in one transaction. On failure nothing is
     // written, the cache is kept and DbError is thrown.
     void submitAll();
+    // Sends the pending changes of several models (a document's head and
+    // lines) in one transaction; `inside`, when given, runs in the same
+    // transaction after them (further statements of the save). The caches
+    // count as saved only once the outermost transaction has committed; on
+    // failure nothing is written, every cache is kept and DbError is thrown.
+    static void submitGroup(const QList<BatchTableModel*>& models,
+                            const std::function<void(QSqlDatabase&)>& inside = {});
     // Sends the change of one row at once (RowByRow mode, or a single post).
     void submitRow(int row);
     // Deletes rows from the database at once, in one transaction.

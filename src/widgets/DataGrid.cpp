@@ -1429,3 +1429,7 @@ void DataGrid::updateFilterBar()
     }
     m_filterBar->setVisible(any);
 }
+
+void DataGrid::setRowStyleHook(GridRowStyleHook hook) { m_rowStyle = std::move(hook); }
+
+void DataGrid::setColumnContentStyle(int c, const QString& styleName) { m_columnStyles.insert(c, styleName); }

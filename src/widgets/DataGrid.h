@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 #include <QVariant>
 #include <functional>
 
@@ -180,6 +181,14 @@ class GridView;
 // rows of the grid, look-up columns, multi-select helpers, the column filter
 // drop-downs (with the custom filter when enabled) and the filter bar. A
 // table view (view()) with the footer and the filter bar below it.
+// Colours of one row, chosen from its values; an invalid colour keeps the
+// grid's own.
+struct GridRowStyle {
+    QColor background;
+    QColor text;
+};
+using GridRowStyleHook = std::function<GridRowStyle(int sourceRow)>;
+
 class DataGrid : public QWidget {
     Q_OBJECT
 public:
@@ -229,6 +238,11 @@ public:
     // ("cxGridTableViewStyleSheet_ZQ", the default, or "GridTableViewStyleSheetDevExpress").
     void setGridStyle(const QString& name);
     QString gridStyle() const { return m_style; }
+    // Colour of each row from its values (none: the style's colours).
+    void setRowStyleHook(GridRowStyleHook hook);
+    // Content style of one column by name of a shared style ("cxStyle11");
+    // empty for the grid's own.
+    void setColumnContentStyle(int c, const QString& styleName);
 
     // Filter of the loaded rows; a new filter is active.
     void setFilter(const GridFilter& f) { m_model->setFilter(f); }
@@ -286,4 +300,6 @@ private:
     bool m_columnFilter = true;
     bool m_customFilter = false;
     QString m_style;
+    GridRowStyleHook m_rowStyle;
+    QHash<int, QString> m_columnStyles;
 };

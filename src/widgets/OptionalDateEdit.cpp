@@ -107,3 +107,5 @@ void OptionalDateEdit::showCalendar()
     m_popup->show();
     m_calendar->setFocus();
 }
+
+void OptionalDateEdit::setButtons(Buttons buttons) { m_buttons = buttons; }

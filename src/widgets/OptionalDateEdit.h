@@ -11,7 +11,15 @@ class QCalendarWidget;
 class OptionalDateEdit : public QLineEdit {
     Q_OBJECT
 public:
+    // Buttons beside the calendar button: clear the box, put now (date and
+    // time) or today into it.
+    enum Button { NoButton = 0, ClearButton = 1, NowButton = 2, TodayButton = 4 };
+    Q_DECLARE_FLAGS(Buttons, Button)
+
     explicit OptionalDateEdit(QWidget* parent = nullptr);
+
+    void setButtons(Buttons buttons);
+    Buttons buttons() const { return m_buttons; }
 
     // Null while the box is empty (blank text counts as empty); the typed
     // date, or the last one while the text is not a date.
@@ -34,4 +42,7 @@ private:
     QWidget* m_popup = nullptr;
     QCalendarWidget* m_calendar = nullptr;
     QDate m_date;
+    Buttons m_buttons = NoButton;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(OptionalDateEdit::Buttons)
