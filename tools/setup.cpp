@@ -1,6 +1,8 @@
 // Prepares the program folder for the first run:
 //   kelvora_setup [--folder DIR] [--password-stdin]
 //   kelvora_setup --init-server [--folder DIR] [--password-stdin]
+//   kelvora_setup --server-config SERVER DATABASE USER [--folder DIR]
+//                                       (writes [SQL_SERVER] of config.ini; the password on stdin)
 //   kelvora_setup --scramble            (reads a value on stdin, prints its stored form)
 #include "AppError.h"
 #include "Encode.h"
@@ -66,9 +68,14 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString folder = QCoreApplication::applicationDirPath();
-    bool fromStdin = false, initServer = false, scramble = false;
+    bool fromStdin = false, initServer = false, scramble = false, serverConfig = false;
+    QStringList serverValues;
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--folder") && i + 1 < args.size())
+        if (args[i] == QLatin1String("--server-config") && i + 3 < args.size()) {
+            serverConfig = true;
+            serverValues = args.mid(i + 1, 3);
+            i += 3;
+        } else if (args[i] == QLatin1String("--folder") && i + 1 < args.size())
             folder = args[++i];
         else if (args[i] == QLatin1String("--password-stdin"))
             fromStdin = true;
@@ -77,7 +84,9 @@ int main(int argc, char* argv[])
         else if (args[i] == QLatin1String("--scramble"))
             scramble = true;
         else {
-            std::cerr << "usage: kelvora_setup [--folder DIR] [--password-stdin] [--init-server | --scramble]\n";
+            std::cerr << "usage: kelvora_setup [--folder DIR] [--password-stdin] [--init-server | --scramble]\n"
+                         "       kelvora_setup --server-config SERVER DATABASE USER [--folder DIR]"
+                         "   (password on standard input)\n";
             return 2;
         }
     }
@@ -87,6 +96,16 @@ int main(int argc, char* argv[])
             if (out.isEmpty())
                 throw AppError(QStringLiteral("该值无法以加密形式保存。"));
             std::cout << out.toStdString() << "\n";
+            return 0;
+        }
+        if (serverConfig) {
+            // The password never appears on the command line or the screen.
+            if (isatty(STDIN_FILENO))
+                std::cerr << QStringLiteral("请输入数据库用户“%1”的密码: ").arg(serverValues[2]).toStdString()
+                          << std::flush;
+            const QByteArray password = QByteArray::fromStdString(readLine(false));
+            FirstRunSetup::writeServerSettings(folder, serverValues[0], serverValues[1], serverValues[2], password);
+            std::cerr << QStringLiteral("已写入 config.ini 的 [SQL_SERVER] 设置。").toStdString() << "\n";
             return 0;
         }
         auto ask = [&] { return askPassword(fromStdin); };

@@ -223,8 +223,10 @@ void TLoginFrm::cxButton_LoginClick()
             return;
         }
         const Book book = m_books[m_bookRow];
-        SysIniFile->WriteString(QStringLiteral("DefaultSetting"), QStringLiteral("AccountBook"), QString::number(book.id));
-        SysIniFile->WriteString(QStringLiteral("DB"), QStringLiteral("Path"), book.filePath);
+        // The data module writes the path to config.ini once the book has
+        // opened: a path it refuses never reaches the file.
+        if (DataModule1)
+            DataModule1->setBookPath(book.filePath);
         CurrAccountBook->ID = book.id;
         CurrAccountBook->AccountBookName = book.name;
         CurrAccountBook->FilePath = book.filePath;
@@ -237,12 +239,13 @@ void TLoginFrm::cxButton_LoginClick()
         // A failed connection has already said why and ends the program.
         if (AppTerminate::requested() || !DataModule1 || !DataModule1->isConnected())
             return;
+        SysIniFile->WriteString(QStringLiteral("DefaultSetting"), QStringLiteral("AccountBook"), QString::number(book.id));
 
         const QString password = cxTextEdit_Password->text();
         QSqlQuery q = Database::exec(
             TDataModule1::ADOConnection_Main(),
             QStringLiteral("select User_name, password, User_Group from sys_user"
-                           " where type=1 and LOWER(User_name)=LOWER(CAST(? AS VARCHAR(50))) order by id"),
+                           " where type=1 and LOWER(User_name)=LOWER(CAST(? AS TEXT)) order by id"),
             {cxComboBox_Username->currentText()});
         while (q.next()) {
             if (!PasswordHash::verify(q.value(1).toString(), password))

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
 
 namespace {
 
@@ -28,21 +30,176 @@ QString expand(QString sql, bool pg)
     return sql;
 }
 
+// The program's upgrade steps. Append a step for every change of the book
+// schema (and make the same change in book.sql); never alter a step that has
+// been released.
+const QList<BookSchema::UpgradeStep>& ownSteps()
+{
+    static const QList<BookSchema::UpgradeStep> steps = {
+    };
+    return steps;
+}
+
+QList<BookSchema::UpgradeStep>& extraSteps()
+{
+    static QList<BookSchema::UpgradeStep> steps;
+    return steps;
+}
+
+// Lower-cases ASCII letters only, as the rights data is stored.
+QString asciiLower(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
+// Drops the book's views and creates them again from book.sql, so that they
+// see the columns of the upgraded tables.
+void recreateViews(const QSqlDatabase& db)
+{
+    static const QRegularExpression viewName(QStringLiteral("^CREATE\\s+VIEW\\s+(\\w+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QStringList creates, names;
+    for (const QString& s : BookSchema::statements(QStringLiteral(":/sql/book.sql"), db)) {
+        const QRegularExpressionMatch m = viewName.match(s);
+        if (m.hasMatch()) {
+            creates << s;
+            names << m.captured(1);
+        }
+    }
+    // Later views may read earlier ones: drop in reverse order.
+    for (qsizetype i = names.size() - 1; i >= 0; --i)
+        Database::exec(db, QStringLiteral("DROP VIEW IF EXISTS ") + names[i]);
+    for (const QString& s : creates)
+        Database::exec(db, s);
+}
+
 } // namespace
 
 namespace BookSchema {
 
-int currentVersion() { return 1; }
+QList<UpgradeStep> upgradeSteps() { return ownSteps() + extraSteps(); }
+
+int currentVersion() { return 1 + int(upgradeSteps().size()); }
+
+void testing::setExtraUpgradeSteps(const QList<UpgradeStep>& steps) { extraSteps() = steps; }
+
+int bookVersion(const QSqlDatabase& db)
+{
+    const QVariant v = Database::scalar(db, QStringLiteral("SELECT MAX(version) FROM Sys_Schema_Version"));
+    if (v.isNull())
+        throw DbError(QStringLiteral("帐套数据库中没有版本记录（表 Sys_Schema_Version 为空）。"));
+    return v.toInt();
+}
+
+bool upgradeBook(const QSqlDatabase& db)
+{
+    const int target = currentVersion();
+    auto refuseNewer = [&](int version) {
+        if (version > target)
+            throw AppError(QStringLiteral("该帐套的数据库版本（%1）比本程序支持的版本（%2）新，"
+                                          "请使用新版本的程序打开。")
+                               .arg(version)
+                               .arg(target));
+    };
+    int version = bookVersion(db);
+    refuseNewer(version);
+    if (version == target)
+        return false;
+
+    Database::Transaction tx(db);
+    // Another program may have upgraded meanwhile: look again under the lock.
+    if (Database::isPostgres(db))
+        Database::exec(db, QStringLiteral("LOCK TABLE Sys_Schema_Version IN SHARE ROW EXCLUSIVE MODE"));
+    version = bookVersion(db);
+    refuseNewer(version);
+    if (version == target)
+        return false;
+    if (version < 1)
+        throw AppError(QStringLiteral("帐套数据库的版本（%1）无效。").arg(version));
+    try {
+        const QList<UpgradeStep> steps = upgradeSteps();
+        for (int v = version; v < target; ++v) {
+            const UpgradeStep& step = steps[v - 1];
+            for (const QString& s : statementsOfText(step.sql, db))
+                Database::exec(db, s);
+            if (step.run)
+                step.run(db);
+        }
+        recreateViews(db);
+        Database::exec(db, QStringLiteral("DELETE FROM Sys_Schema_Version"));
+        Database::exec(db, QStringLiteral("INSERT INTO Sys_Schema_Version (version) VALUES (?)"), {target});
+        tx.commit();
+    } catch (const AppError& e) {
+        throw DbError(QStringLiteral("帐套数据库从版本 %1 升级到版本 %2 失败，帐套未作任何修改：%3")
+                          .arg(version)
+                          .arg(target)
+                          .arg(e.message()));
+    }
+    return true;
+}
+
+int fileNewCommands(const QSqlDatabase& db)
+{
+    auto filed = [&] {
+        QSet<QString> out;
+        QSqlQuery q = Database::exec(db, QStringLiteral("SELECT Action_Name, Form_Name FROM Sys_Operation_Table"));
+        while (q.next())
+            out.insert(asciiLower(q.value(0).toString()) + QLatin1Char('/') + asciiLower(q.value(1).toString()));
+        return out;
+    };
+    auto missing = [&](const QSet<QString>& have) {
+        for (const ActionCatalog::Screen& s : ActionCatalog::all())
+            for (const ActionInfo& a : s.actions())
+                if (!have.contains(asciiLower(a.name) + QLatin1Char('/') + asciiLower(s.formName)))
+                    return true;
+        return false;
+    };
+    // Usually everything is filed: one read and done.
+    if (!missing(filed()))
+        return 0;
+
+    Database::Transaction tx(db);
+    if (Database::isPostgres(db))
+        Database::exec(db, QStringLiteral("LOCK TABLE Sys_Operation_Table IN SHARE ROW EXCLUSIVE MODE"));
+    const int before = Database::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Sys_Operation_Table")).toInt();
+    const QVariant maxId = Database::scalar(db, QStringLiteral("SELECT MAX(id) FROM Sys_Operation_Table"));
+    ActionCatalog::registerAll(db);
+    // Only the rows filed just now: a right that an administrator took away
+    // from the group stays taken away.
+    Database::exec(db,
+                   QStringLiteral("INSERT INTO Sys_user_Operation (User_name, Action_id) "
+                                  "SELECT ?, o.id FROM Sys_Operation_Table o "
+                                  "WHERE o.id > ? AND COALESCE(o.isControl, 1) <> 0 ORDER BY o.id"),
+                   {QString::fromUtf16(kAdminGroup), maxId.isNull() ? 0 : maxId.toInt()});
+    const int after = Database::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Sys_Operation_Table")).toInt();
+    tx.commit();
+    return after - before;
+}
+
+void prepareBook(const QSqlDatabase& db)
+{
+    upgradeBook(db);
+    fileNewCommands(db);
+}
 
 QStringList statements(const QString& resourcePath, const QSqlDatabase& db)
 {
     QFile f(resourcePath);
     if (!f.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("缺少数据库脚本“%1”。").arg(resourcePath));
+    return statementsOfText(QString::fromUtf8(f.readAll()), db);
+}
+
+QStringList statementsOfText(const QString& sql, const QSqlDatabase& db)
+{
     const bool pg = Database::isPostgres(db);
     QStringList out;
     QString current;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    const QStringList lines = sql.split('\n');
     for (QString line : lines) {
         line.remove('\r');
         const QString t = line.trimmed();

@@ -3,6 +3,7 @@
 #include "AppError.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
 #include <QHash>
@@ -10,6 +11,11 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,10 +91,22 @@ QSqlDatabase createSqlite(const QString& name, const QString& filePath)
     QFileInfo fi(filePath);
     if (fi.exists())
         throw DbError(QStringLiteral("数据库文件“%1”已经存在。").arg(fi.absoluteFilePath()));
+    // Readable by its owner only; SQLite gives its journals the same rights.
+    const int fd = ::open(QFile::encodeName(fi.absoluteFilePath()).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DbError(QStringLiteral("不能创建数据库文件“%1”：%2")
+                          .arg(fi.absoluteFilePath(), QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
     QSqlDatabase db = fresh(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(fi.absoluteFilePath());
     db.setConnectOptions(QString());
-    openOrThrow(db);
+    try {
+        openOrThrow(db);
+    } catch (...) {
+        QFile::remove(fi.absoluteFilePath());
+        throw;
+    }
     sqlitePragmas(db);
     return db;
 }
@@ -118,6 +136,48 @@ QSqlDatabase openPostgres(const QString& name, const QString& server, const QStr
     openOrThrow(db);
     useLocalTimeZone(db);
     return db;
+}
+
+QString sqliteDamage(const QSqlDatabase& db, const QString& filePath)
+{
+    // The engine's own report first.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")))
+        return q.lastError().text().trimmed();
+    QStringList problems;
+    while (q.next()) {
+        const QString line = q.value(0).toString();
+        if (line != QLatin1String("ok"))
+            problems << line;
+    }
+    if (q.lastError().isValid())
+        problems << q.lastError().text().trimmed();
+    if (!problems.isEmpty())
+        return problems.join(QLatin1Char('\n'));
+
+    // What the engine lets pass: an empty file, or one cut short after the
+    // pages that the check reads.
+    QFile f(filePath);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString();
+    const qint64 size = f.size();
+    const QByteArray head = f.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return QStringLiteral("文件长度 %1 字节，没有 SQLite 数据库的文件头").arg(size);
+    auto be = [&](int at, int n) {
+        quint64 v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | quint8(head[at + i]);
+        return v;
+    };
+    quint64 pageSize = be(16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint64 pages = be(28, 4);
+    // The page count is valid when the change counter matches its stamp.
+    if (pages > 0 && be(24, 4) == be(92, 4) && quint64(size) < pages * pageSize)
+        return QStringLiteral("文件长度 %1 字节，短于文件头所记的 %2 页 × %3 字节").arg(size).arg(pages).arg(pageSize);
+    return QString();
 }
 
 bool isPostgres(const QSqlDatabase& db)

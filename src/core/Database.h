@@ -14,6 +14,11 @@ QSqlDatabase openSqlite(const QString& name, const QString& filePath);
 // Creates a new SQLite file (refused when it exists) and opens it as `name`.
 QSqlDatabase createSqlite(const QString& name, const QString& filePath);
 
+// Why an open SQLite file cannot be used as a database: the engine's own
+// report (PRAGMA quick_check), else a missing header or a file shorter than
+// its header says. Empty when the file is sound.
+QString sqliteDamage(const QSqlDatabase& db, const QString& filePath);
+
 // "host" or "host:port".
 QSqlDatabase openPostgres(const QString& name, const QString& server, const QString& database,
                           const QString& user, const QString& password);

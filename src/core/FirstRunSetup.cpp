@@ -9,6 +9,7 @@
 #include "ProgramFolder.h"
 
 #include <QDate>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -129,6 +130,34 @@ Result ensure(const QString& programFolder, const std::function<QString()>& askP
         r.createdBook = true;
     }
     return r;
+}
+
+void writeServerSettings(const QString& programFolder, const QString& server, const QString& database,
+                         const QString& user, const QByteArray& password)
+{
+    if (server.trimmed().isEmpty() || database.isEmpty() || user.isEmpty())
+        throw AppError(QStringLiteral("服务器、数据库和用户名都不能为空。"));
+    auto stored = [](const QByteArray& plain, const QString& what) {
+        const QByteArray s = ScrambleIniValue(plain);
+        if (s.isEmpty() && !plain.isEmpty())
+            throw AppError(QStringLiteral("%1无法以加密形式保存在 config.ini 中，请换一个值。").arg(what));
+        return s;
+    };
+    const QByteArray db = stored(database.toUtf8(), QStringLiteral("数据库名"));
+    const QByteArray usr = stored(user.toUtf8(), QStringLiteral("用户名"));
+    const QByteArray pw = stored(password, QStringLiteral("密码"));
+    if (server.contains('\n') || server.contains('\r'))
+        throw AppError(QStringLiteral("服务器地址无效。"));
+
+    const QString file = QDir(programFolder).absolutePath() + QStringLiteral("/config.ini");
+    IniFile ini(file);
+    const QString section = QStringLiteral("SQL_SERVER");
+    ini.WriteString(section, QStringLiteral("server"), server.trimmed());
+    ini.WriteBytes(section, QStringLiteral("Database"), db);
+    ini.WriteBytes(section, QStringLiteral("Username"), usr);
+    ini.WriteBytes(section, QStringLiteral("password"), pw);
+    // It holds the server password now.
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void initServerBook(const QString& programFolder, const std::function<QString()>& askPassword)

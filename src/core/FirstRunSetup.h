@@ -22,6 +22,13 @@ Result ensure(const QString& programFolder, const std::function<QString()>& askP
 // already holds a book.
 void initServerBook(const QString& programFolder, const std::function<QString()>& askPassword);
 
+// Writes the [SQL_SERVER] section of the folder's config.ini: the server as
+// given, the database, user and password in their stored (scrambled) form.
+// The file is left readable by its owner only. Throws AppError when a value
+// cannot be stored.
+void writeServerSettings(const QString& programFolder, const QString& server, const QString& database,
+                         const QString& user, const QByteArray& password);
+
 // Creates a fresh book file at `filePath` (refused when it exists).
 void createBookFile(const QString& filePath, const QString& adminPassword);
 

@@ -3,8 +3,12 @@
 #include "AppError.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QList>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +41,24 @@ QList<Line> splitLines(const QByteArray& data)
     return lines;
 }
 
+const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// The values of [SQL_SERVER] are scrambled bytes, not text.
+const char* const kBytesSection = "SQL_SERVER";
+
+bool validUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)QString(utf8(bytes));
+    return !utf8.hasError();
+}
+
+QString fromLegacy(const QByteArray& bytes)
+{
+    QStringDecoder gb18030("GB18030");
+    return gb18030.isValid() ? QString(gb18030(bytes)) : QString::fromLocal8Bit(bytes);
+}
+
 bool sameName(const QByteArray& a, const QString& b)
 {
     return QString::fromUtf8(a.trimmed()).compare(b.trimmed(), Qt::CaseInsensitive) == 0;
@@ -61,7 +83,36 @@ bool isComment(const QByteArray& text)
     return t.startsWith(';') || t.startsWith('#');
 }
 
-QByteArray readAll(const QString& fileName, bool* exists = nullptr)
+// A file of the older program is in the system code page (GB18030): its text
+// outside the scrambled section is not valid UTF-8.
+bool isLegacy(const QList<Line>& lines)
+{
+    bool bytesSection = false;
+    for (const Line& l : lines) {
+        const QByteArray sec = sectionOf(l.text);
+        if (!sec.isNull())
+            bytesSection = sameName(sec, QLatin1String(kBytesSection));
+        else if (!bytesSection && !validUtf8(l.text))
+            return true;
+    }
+    return false;
+}
+
+// The lines of a legacy file in UTF-8, the scrambled section as it was.
+void toUtf8(QList<Line>& lines)
+{
+    bool bytesSection = false;
+    for (Line& l : lines) {
+        const QByteArray sec = sectionOf(l.text);
+        if (!sec.isNull())
+            bytesSection = sameName(sec, QLatin1String(kBytesSection));
+        if (!bytesSection || !sec.isNull())
+            l.text = fromLegacy(l.text).toUtf8();
+    }
+}
+
+// The file's bytes without a UTF-8 byte-order mark (`bom` says whether there was one).
+QByteArray readAll(const QString& fileName, bool* exists = nullptr, bool* bom = nullptr)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -71,7 +122,23 @@ QByteArray readAll(const QString& fileName, bool* exists = nullptr)
     }
     if (exists)
         *exists = true;
-    return f.readAll();
+    QByteArray data = f.readAll();
+    const bool hasBom = data.startsWith(kBom);
+    if (hasBom)
+        data.remove(0, kBom.size());
+    if (bom)
+        *bom = hasBom;
+    return data;
+}
+
+// A new settings file holds the server password: readable by its owner only.
+bool createPrivate(const QString& fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 } // namespace
@@ -80,7 +147,9 @@ IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
 bool IniFile::find(const QString& section, const QString& key, QByteArray* value) const
 {
-    const QList<Line> lines = splitLines(readAll(m_fileName));
+    QList<Line> lines = splitLines(readAll(m_fileName));
+    if (isLegacy(lines))
+        toUtf8(lines);
     bool inSection = false;
     for (const Line& line : lines) {
         QByteArray sec = sectionOf(line.text);
@@ -126,8 +195,11 @@ void IniFile::WriteBytes(const QString& section, const QString& key, const QByte
         throw AppError(QStringLiteral("设置项 [%1] %2 的值无效，不能写入“%3”。")
                            .arg(section, key, m_fileName));
 
-    bool exists = false;
-    QList<Line> lines = splitLines(readAll(m_fileName, &exists));
+    bool exists = false, bom = false;
+    QList<Line> lines = splitLines(readAll(m_fileName, &exists, &bom));
+    // An older file becomes UTF-8 with its first write.
+    if (isLegacy(lines))
+        toUtf8(lines);
     QByteArray eol = "\r\n";
     for (const Line& l : lines) {
         if (!l.ending.isEmpty()) {
@@ -185,11 +257,17 @@ void IniFile::WriteBytes(const QString& section, const QString& key, const QByte
         lines.append(Line{key.toUtf8() + '=' + value, eol});
     }
 
-    QByteArray out;
+    QByteArray out = bom ? kBom : QByteArray();
     for (const Line& l : lines)
         out += l.text + l.ending;
 
+    // The save keeps the permissions of the file it replaces.
+    const bool created = !exists && createPrivate(m_fileName);
     QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
-        throw AppError(QStringLiteral("无法写入设置文件“%1”：%2").arg(m_fileName, f.errorString()));
+    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit()) {
+        const QString why = f.errorString();
+        if (created)
+            QFile::remove(m_fileName);
+        throw AppError(QStringLiteral("无法写入设置文件“%1”：%2").arg(m_fileName, why));
+    }
 }

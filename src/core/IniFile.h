@@ -6,7 +6,11 @@
 // regard to letter case. Nothing is cached: every read looks at the file and
 // every write replaces it at once (atomically). Lines that a write does not
 // touch stay byte for byte. Values are single lines, taken after the first
-// '=' without trimming.
+// '=' without trimming. A UTF-8 byte-order mark is skipped (and kept).
+// Text is UTF-8; a file whose text is not valid UTF-8 is one of the older
+// program in GB18030, read as such and rewritten in UTF-8 by the first write
+// (the scrambled bytes of [SQL_SERVER] are no text and stay as they are).
+// A new file is created readable by its owner only.
 class IniFile {
 public:
     explicit IniFile(QString fileName);

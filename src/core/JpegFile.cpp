@@ -22,8 +22,8 @@ void jpegErrorExit(j_common_ptr cinfo)
 
 void jpegQuiet(j_common_ptr, int) {}
 
-// No C++ object with a destructor lives between setjmp and longjmp.
-bool decodeInto(const QByteArray& data, QImage* out)
+// The declared size; false when the header cannot be read.
+bool readHeader(const QByteArray& data, int* width, int* height)
 {
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -38,6 +38,44 @@ bool decodeInto(const QByteArray& data, QImage* out)
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo, TRUE);
+    *width = int(cinfo.image_width);
+    *height = int(cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// No C++ object with a destructor lives between setjmp and longjmp.
+bool decodeInto(const QByteArray& data, QImage* out, int fitWidth, int fitHeight)
+{
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.emit_message = jpegQuiet;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
+                 static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    if (qint64(cinfo.image_width) * qint64(cinfo.image_height) > JpegFile::kMaxPixels) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    // The largest reduction that still covers the wanted size.
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 1;
+    if (fitWidth > 0 && fitHeight > 0) {
+        for (unsigned d = 8; d > 1; d /= 2) {
+            if ((cinfo.image_width + d - 1) / d >= JDIMENSION(fitWidth)
+                || (cinfo.image_height + d - 1) / d >= JDIMENSION(fitHeight)) {
+                cinfo.scale_denom = d;
+                break;
+            }
+        }
+    }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&cinfo);
@@ -117,10 +155,22 @@ bool encodeInto(const QImage& rgb, unsigned char** buffer, unsigned long* size, 
 
 namespace JpegFile {
 
-QImage decode(const QByteArray& data)
+QSize declaredSize(const QByteArray& data)
+{
+    int w = 0, h = 0;
+    if (data.isEmpty() || !readHeader(data, &w, &h))
+        return QSize();
+    return QSize(w, h);
+}
+
+QImage decode(const QByteArray& data) { return decode(data, QSize()); }
+
+QImage decode(const QByteArray& data, const QSize& atLeast)
 {
     QImage img;
-    if (data.isEmpty() || !decodeInto(data, &img))
+    const int w = atLeast.isEmpty() ? 0 : atLeast.width();
+    const int h = atLeast.isEmpty() ? 0 : atLeast.height();
+    if (data.isEmpty() || !decodeInto(data, &img, w, h))
         return QImage();
     return img;
 }

@@ -22,29 +22,51 @@ bool looksLikeBmp(const QByteArray& d) { return d.size() > 14 && d.startsWith("B
 
 } // namespace
 
-Picture Picture::fromData(const QByteArray& data)
+Picture Picture::fromData(const QByteArray& data, QString* error, const QSize& preview)
 {
     Picture p;
+    QSize declared;
+    QBuffer buf;
+    QImageReader bmpReader;
     if (looksLikeJpeg(data)) {
-        p.image = JpegFile::decode(data);
+        declared = JpegFile::declaredSize(data);
+    } else if (looksLikeBmp(data)) {
+        buf.setData(data);
+        bmpReader.setDevice(&buf);
+        bmpReader.setFormat("bmp");
+        declared = bmpReader.size();
+    }
+    if (declared.isValid() && qint64(declared.width()) * declared.height() > JpegFile::kMaxPixels) {
+        if (error)
+            *error = QStringLiteral("图片太大（%1 × %2 像素），只能使用不超过 %3 万像素的图片。")
+                         .arg(declared.width())
+                         .arg(declared.height())
+                         .arg(JpegFile::kMaxPixels / 10000);
+        p.tooLarge = true;
+        return p;
+    }
+    if (looksLikeJpeg(data)) {
+        p.image = JpegFile::decode(data, preview);
         if (!p.image.isNull())
             p.kind = Kind::Jpeg;
-    } else if (looksLikeBmp(data)) {
-        QBuffer buf;
-        buf.setData(data);
-        QImageReader reader(&buf, "bmp");
-        p.image = reader.read();
+    } else if (declared.isValid()) {
+        const QSize fit = declared.scaled(preview, Qt::KeepAspectRatio);
+        if (!preview.isEmpty() && fit.width() < declared.width())
+            bmpReader.setScaledSize(fit);
+        p.image = bmpReader.read();
         if (!p.image.isNull())
             p.kind = Kind::Bitmap;
     }
-    if (p.kind == Kind::None)
+    if (p.kind == Kind::None) {
         p.image = QImage();
-    else
+    } else {
         p.bytes = data;
+        p.reduced = p.image.size() != declared;
+    }
     return p;
 }
 
-Picture Picture::fromFile(const QString& path, QString* error)
+Picture Picture::fromFile(const QString& path, QString* error, const QSize& preview)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -52,10 +74,12 @@ Picture Picture::fromFile(const QString& path, QString* error)
             *error = QStringLiteral("无法打开图片文件“%1”：%2").arg(QDir::toNativeSeparators(path), f.errorString());
         return Picture();
     }
-    const Picture p = fromData(f.readAll());
+    QString why;
+    Picture p = fromData(f.readAll(), &why, preview);
     if (p.isNull() && error)
-        *error = QStringLiteral("“%1”不是可以识别的图片文件（只能打开 JPEG 和 BMP 图片）。")
-                     .arg(QDir::toNativeSeparators(path));
+        *error = why.isEmpty() ? QStringLiteral("“%1”不是可以识别的图片文件（只能打开 JPEG 和 BMP 图片）。")
+                                     .arg(QDir::toNativeSeparators(path))
+                               : QStringLiteral("“%1”：%2").arg(QDir::toNativeSeparators(path), why);
     return p;
 }
 
@@ -65,7 +89,8 @@ QByteArray Picture::jpegData() const
     case Kind::Jpeg:
         return bytes;
     case Kind::Bitmap:
-        return JpegFile::encode(image, 90);
+        // A preview holds fewer pixels than the file: encode the whole picture.
+        return JpegFile::encode(reduced ? fromData(bytes).image : image, 90);
     case Kind::None:
         break;
     }
@@ -118,7 +143,7 @@ bool PictureStore::exists(const QString& name) const
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-Picture PictureStore::read(const QString& name, QString* error) const
+Picture PictureStore::read(const QString& name, QString* error, const QSize& preview) const
 {
     const QString path = filePath(name);
     if (path.isEmpty()) {
@@ -126,7 +151,7 @@ Picture PictureStore::read(const QString& name, QString* error) const
             *error = QStringLiteral("图片文件名“%1”无效。").arg(name);
         return Picture();
     }
-    return Picture::fromFile(path, error);
+    return Picture::fromFile(path, error, preview);
 }
 
 PictureStore::Replacement::~Replacement()

@@ -14,12 +14,18 @@ struct Picture {
     QImage image;
     QByteArray bytes;  // the file's own bytes
 
+    bool reduced = false;   // `image` was decoded at a reduced scale
+    bool tooLarge = false;  // refused: it declares more than JpegFile::kMaxPixels
+
     bool isNull() const { return kind == Kind::None; }
 
-    // A null picture when the data is neither a readable JPEG nor a BMP.
-    static Picture fromData(const QByteArray& data);
+    // A null picture when the data is neither a readable JPEG nor a BMP, or
+    // when it declares more than JpegFile::kMaxPixels pixels (refused before
+    // anything is decompressed); `error` then says why. With `preview`, the
+    // image is decoded only as large as it takes to fill that size.
+    static Picture fromData(const QByteArray& data, QString* error = nullptr, const QSize& preview = QSize());
     // A null picture when the file cannot be read; `error` then says why.
-    static Picture fromFile(const QString& path, QString* error = nullptr);
+    static Picture fromFile(const QString& path, QString* error = nullptr, const QSize& preview = QSize());
 
     // The data of a goods picture file: a JPEG as its own bytes, a bitmap
     // as a baseline colour JPEG of quality 90. Empty for no picture.
@@ -46,7 +52,7 @@ public:
     // The full path of a picture; empty when the name is refused.
     QString filePath(const QString& name) const;
     bool exists(const QString& name) const;
-    Picture read(const QString& name, QString* error = nullptr) const;
+    Picture read(const QString& name, QString* error = nullptr, const QSize& preview = QSize()) const;
 
     // A new content for a picture file, written to a temporary file in the
     // folder. commit() puts it in place of the old file (a rename); a

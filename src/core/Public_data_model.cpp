@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "AppTerminate.h"
 #include "BatchTableModel.h"
+#include "BookSchema.h"
 #include "CoreNotice.h"
 #include "Database.h"
 #include "Encode.h"
@@ -66,6 +67,7 @@ void TDataModule1::ConnectDatabases()
         connectOrThrow();
         m_connected = true;
     } catch (const AppError& e) {
+        m_bookPath.clear();
         CoreNotice::show(QCoreApplication::applicationName(), e.message());
         AppTerminate::request();
     }
@@ -81,13 +83,24 @@ void TDataModule1::connectOrThrow()
     delete m_sysUser;
     m_sysUser = nullptr;
 
+    // A damaged file says so, with the engine's own words.
+    auto checkFile = [](const QSqlDatabase& db, const QString& file, const QString& what) {
+        const QString damage = Database::sqliteDamage(db, file);
+        if (!damage.isEmpty())
+            throw DbError(QStringLiteral("%1文件“%2”已损坏，不能使用：%3").arg(what, file, damage));
+    };
     const QString folder = ProgramFolder::path();
-    Database::openSqlite(QLatin1String(kSystemConnection), folder + QStringLiteral("db/System.db"));
+    const QString systemFile = folder + QStringLiteral("db/System.db");
+    checkFile(Database::openSqlite(QLatin1String(kSystemConnection), systemFile), systemFile,
+              QStringLiteral("系统数据库"));
 
     QSqlDatabase book;
+    const bool newPath = !m_bookPath.isNull();
+    const QString rel = newPath ? m_bookPath : SysIniFile->ReadString(QStringLiteral("db"), QStringLiteral("path"));
     if (SoftwareInfo->IsAccess) {
-        const QString rel = SysIniFile->ReadString(QStringLiteral("db"), QStringLiteral("path"));
-        book = Database::openSqlite(QLatin1String(kMainConnection), ProgramFolder::resolveRelative(rel));
+        const QString file = ProgramFolder::resolveRelative(rel);
+        book = Database::openSqlite(QLatin1String(kMainConnection), file);
+        checkFile(book, file, QStringLiteral("帐套数据库"));
     } else {
         const QString server = SysIniFile->ReadString(QStringLiteral("SQL_SERVER"), QStringLiteral("server"));
         auto plain = [](const QString& key) {
@@ -96,6 +109,9 @@ void TDataModule1::connectOrThrow()
         book = Database::openPostgres(QLatin1String(kMainConnection), server, plain(QStringLiteral("Database")),
                                       plain(QStringLiteral("Username")), plain(QStringLiteral("password")));
     }
+
+    // An older book is upgraded and new commands are filed before any use.
+    BookSchema::prepareBook(book);
 
     m_qry = std::make_unique<QSqlQuery>(book);
     m_qrycmd = std::make_unique<QSqlQuery>(book);
@@ -122,4 +138,9 @@ void TDataModule1::connectOrThrow()
         throw;
     }
     m_sysUser = openTable(QStringLiteral("Sys_user"));
+
+    if (newPath) {
+        SysIniFile->WriteString(QStringLiteral("DB"), QStringLiteral("Path"), rel);
+        m_bookPath.clear();
+    }
 }

@@ -28,6 +28,10 @@ public:
     // config.ini. On failure shows the error's message and asks the
     // application to terminate; returns normally either way.
     void ConnectDatabases();
+    // The book file (relative to the program folder) for the next connections
+    // in place of config.ini's [DB] Path; it is written there only once the
+    // book has opened.
+    void setBookPath(const QString& relativePath) { m_bookPath = relativePath; }
     // True after the last ConnectDatabases succeeded.
     bool isConnected() const { return m_connected; }
 
@@ -47,6 +51,7 @@ private:
     BatchTableModel* m_unit = nullptr;
     QSqlTableModel* m_sysUser = nullptr;
     bool m_connected = false;
+    QString m_bookPath;
 };
 
 extern TDataModule1* DataModule1;

@@ -606,7 +606,7 @@ void Tfrm_Goods_edit::cxButton4Click()
     if (file.isEmpty())
         return;
     QString error;
-    const Picture picture = Picture::fromFile(file, &error);
+    const Picture picture = Picture::fromFile(file, &error, GoodsPicture::kPreviewSize);
     if (picture.isNull())
         throw AppError(error);
     setField(QStringLiteral("PicturePath"), name);

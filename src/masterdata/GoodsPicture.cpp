@@ -65,9 +65,9 @@ void ShowGoodsPicture(GoodsPictureBox* box, const BatchTableModel* goods, int ro
         box->loadFailed = false;
         return;
     }
-    const Picture pic = PictureStore().read(name);
+    const Picture pic = PictureStore().read(name, nullptr, kPreviewSize);
     if (pic.isNull()) {
-        box->showCaption(kNotFound, Qt::red);
+        box->showCaption(pic.tooLarge ? kTooLarge : kNotFound, Qt::red);
         box->loadFailed = true;
         return;
     }

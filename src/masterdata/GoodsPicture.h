@@ -42,11 +42,15 @@ private:
 namespace GoodsPicture {
 inline const QString kNoPicture = QStringLiteral("还没指定商品图片");
 inline const QString kNotFound = QStringLiteral("找不到商品图片");
+inline const QString kTooLarge = QStringLiteral("图片太大，不能显示");
+// Pictures on screens are decoded no larger than it takes to fill this.
+inline const QSize kPreviewSize = QSize(1024, 768);
 inline const QColor kGrey = QColor(128, 128, 128);
 
 // Shows the picture of goods row `row` in `box`: the file named by its
-// PicturePath, "找不到商品图片" in red when that cannot be loaded (the box's
-// load-failure flag is then set), "还没指定商品图片" in grey without one.
+// PicturePath, "找不到商品图片" in red when that cannot be loaded ("图片太大，
+// 不能显示" when it declares too many pixels; the box's load-failure flag is
+// then set), "还没指定商品图片" in grey without one.
 void ShowGoodsPicture(GoodsPictureBox* box, const BatchTableModel* goods, int row);
 
 // The picture viewer's fields for goods row `row`.

@@ -104,6 +104,72 @@ private slots:
         QCOMPARE(prompter.shown.size(), 2);
     }
 
+    // The whole typed name is compared: a longer name that begins with a
+    // user's name is no user, on either engine.
+    void wholeNameIsCompared_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void wholeNameIsCompared()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        const QString longName = QString(47, QLatin1Char('n')) + QStringLiteral("用户名");
+        QCOMPARE(longName.size(), 50);
+        Database::exec(book.db(), "insert into Sys_user (User_name, password, User_Group, type) values (?,?,?,1)",
+                       {longName, PasswordHash::hash("long-pw"), QStringLiteral("财务组")});
+        ScriptedPrompter prompter;
+        TLoginFrm dlg;
+        auto login = [&](const QString& user) {
+            dlg.show();
+            dlg.setResult(QDialog::Rejected);
+            dlg.cxComboBox_Username->setEditText(user);
+            dlg.cxTextEdit_Password->setText("long-pw");
+            dlg.cxButton_Login->click();
+            return dlg.result() == QDialog::Accepted;
+        };
+        QVERIFY(!login(longName + QStringLiteral("x")));
+        QVERIFY(!login(longName + QString(200, QLatin1Char('z'))));
+        QCOMPARE(prompter.texts(), QStringList({kWrong, kWrong}));
+        QVERIFY(CurrUser->user_name.isEmpty());
+        QVERIFY(login(longName.toUpper()));
+        QCOMPARE(CurrUser->user_name, longName);
+    }
+
+    // A book whose path the program refuses ends the program, but config.ini
+    // keeps the book it had, so the next start works.
+    void refusedBookPathIsNotRemembered_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("absolute") << "/tmp/elsewhere.db";
+        QTest::newRow("climbs out") << "db/../../elsewhere.db";
+        QTest::newRow("backslashes climb out") << "..\\elsewhere.db";
+        QTest::newRow("missing file") << "db/UserAccountBook009.db";
+    }
+    void refusedBookPathIsNotRemembered()
+    {
+        QFETCH(QString, path);
+        makeBooks();
+        Database::exec(TDataModule1::ADOConnection_system(),
+                       "insert into AccountBook (AccountBookName, FilePath, Type) values ('外部帐套', ?, 0)", {path});
+        ScriptedPrompter prompter;
+        m_dlg->show();
+        m_dlg->cxComboBox_AccountBook->setEditText(QStringLiteral("外部帐套"));
+        m_dlg->cxTextEdit_Password->setText(QString::fromLatin1(TestBook::kAdminPassword));
+        m_dlg->cxButton_Login->click();
+        QVERIFY(AppTerminate::requested());
+        QCOMPARE(prompter.shown.size(), 1);
+        QVERIFY(CurrUser->user_name.isEmpty());
+        QCOMPARE(SysIniFile->ReadString("DB", "Path"), QStringLiteral("db/UserAccountBook001.db"));
+        QCOMPARE(SysIniFile->ReadString("DefaultSetting", "AccountBook"), QStringLiteral("1"));
+
+        // The next start opens the remembered book.
+        AppTerminate::reset();
+        QVERIFY(m_book->reconnect());
+        QVERIFY(connectedFile().contains("UserAccountBook001.db"));
+    }
+
     void showFillsListsAndPreselects()
     {
         makeBooks();

@@ -105,6 +105,72 @@ private slots:
         IniFile nowhere(dir.filePath("missing-folder/config.ini"));
         QVERIFY_THROWS_EXCEPTION(AppError, nowhere.WriteString("A", "k", "1"));
     }
+
+    // Files written by other editors and by the older program: a UTF-8
+    // byte-order mark, text in GB18030, each beside scrambled bytes and then
+    // written to by this program.
+    void foreignEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray gbAdmin = "\xd7\xdc\xbf\xd8\xd5\xcb\xbb\xa7";  // 总控账户 in GB18030
+        const QByteArray gbPic = "D:\\\xcd\xbc\xc6\xac";                // D:\图片
+        QTest::newRow("BOM") << QByteArray("\xef\xbb\xbf[SYS_Setting]\r\nDBType=SQLSERVER\r\npicPath=D:\\图片\r\n"
+                                           "[DefaultSetting]\r\nUsername=总控账户\r\n");
+        QTest::newRow("GB18030") << QByteArray("[SYS_Setting]\r\nDBType=SQLSERVER\r\npicPath=" + gbPic
+                                               + "\r\n[DefaultSetting]\r\nUsername=" + gbAdmin + "\r\n");
+        QTest::newRow("BOM and GB18030") << QByteArray("\xef\xbb\xbf[SYS_Setting]\nDBType=SQLSERVER\npicPath=" + gbPic
+                                                       + "\n[DefaultSetting]\nUsername=" + gbAdmin + "\n");
+    }
+    void foreignEncodings()
+    {
+        QFETCH(QByteArray, file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("config.ini");
+        const QByteArray scrambled = "q\x85\x84\xa5";
+        writeBytes(path, file + "[SQL_SERVER]\r\npassword=" + scrambled + "\r\n");
+        IniFile ini(path);
+        auto check = [&] {
+            QCOMPARE(ini.ReadString("SYS_Setting", "DBType"), QString("SQLSERVER"));
+            QCOMPARE(ini.ReadString("sys_setting", "picPath"), QString("D:\\图片"));
+            QCOMPARE(ini.ReadString("DefaultSetting", "Username"), QString("总控账户"));
+            QCOMPARE(ini.ReadBytes("SQL_SERVER", "password"), scrambled);
+        };
+        check();
+        // A write adds UTF-8 and leaves the rest as it was.
+        ini.WriteString("DefaultSetting", "AccountBook", "账本2");
+        ini.WriteString("SYS_Setting", "DBType", "SQLSERVER");
+        check();
+        QCOMPARE(ini.ReadString("DefaultSetting", "AccountBook"), QString("账本2"));
+        // All text is UTF-8 now; the scrambled bytes are as they were.
+        QVERIFY(fileBytes(path).contains("AccountBook=\xe8\xb4\xa6\xe6\x9c\xac" "2"));
+        QVERIFY(fileBytes(path).contains("Username=总控账户"));
+        QVERIFY(fileBytes(path).contains("password=" + scrambled + "\r\n"));
+        QCOMPARE(fileBytes(path).startsWith("\xef\xbb\xbf"), file.startsWith("\xef\xbb\xbf"));
+        QCOMPARE(fileBytes(path).count("\xef\xbb\xbf"), file.count("\xef\xbb\xbf"));
+    }
+
+    // The file holds the server password: created for its owner only, and
+    // kept so by later writes.
+    void newFileIsPrivate()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("config.ini");
+        IniFile ini(path);
+        ini.WriteString("SYS_Setting", "picPath", "default");
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+        auto rights = [&] {
+            return QFile::permissions(path)
+                   & (owner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                      | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+        };
+        QCOMPARE(rights(), owner);
+        ini.WriteBytes("SQL_SERVER", "password", "x");
+        QCOMPARE(rights(), owner);
+        // An existing file keeps the rights it was given.
+        QVERIFY(QFile::setPermissions(path, owner | QFile::ReadGroup));
+        ini.WriteString("SYS_Setting", "picPath", "d");
+        QCOMPARE(rights(), owner | QFile::ReadGroup);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_IniFile)

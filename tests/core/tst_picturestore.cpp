@@ -2,6 +2,7 @@
 #include "JpegFile.h"
 #include "PictureStore.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -142,6 +143,97 @@ private slots:
 
     // The old file stays until commit(); a dropped replacement leaves no
     // trace.
+    // A picture whose header claims 20000 x 20000 pixels in a few hundred
+    // bytes is refused before anything is decompressed.
+    void hugeDeclaredSizeIsRefused()
+    {
+        QByteArray jpeg = JpegFile::encode(quadrants(), 90);
+        int sof = 2;
+        while (!(uchar(jpeg[sof]) == 0xFF && uchar(jpeg[sof + 1]) == 0xC0))
+            sof += 2 + ((uchar(jpeg[sof + 2]) << 8) | uchar(jpeg[sof + 3]));
+        // SOF0: length(2) precision(1) height(2) width(2)
+        for (int at : {sof + 5, sof + 7}) {
+            jpeg[at] = char(20000 >> 8);
+            jpeg[at + 1] = char(20000 & 0xFF);
+        }
+        QVERIFY(jpeg.size() < 2000);
+        QCOMPARE(JpegFile::declaredSize(jpeg), QSize(20000, 20000));
+        QVERIFY(JpegFile::decode(jpeg).isNull());
+
+        QString error;
+        const Picture p = Picture::fromData(jpeg, &error);
+        QVERIFY(p.isNull());
+        QVERIFY(p.tooLarge);
+        QCOMPARE(error, QStringLiteral("图片太大（20000 × 20000 像素），只能使用不超过 5000 万像素的图片。"));
+
+        // The same for a bitmap header (width at 18, height at 22); Qt itself
+        // refuses more than 16384 x 16384.
+        QByteArray bmp;
+        {
+            QBuffer b(&bmp);
+            b.open(QIODevice::WriteOnly);
+            quadrants().save(&b, "BMP");
+        }
+        for (int at : {18, 22}) {
+            const quint32 v = 10000;
+            for (int i = 0; i < 4; ++i)
+                bmp[at + i] = char((v >> (8 * i)) & 0xFF);
+        }
+        QVERIFY(Picture::fromData(bmp, &error).tooLarge);
+        QCOMPARE(error, QStringLiteral("图片太大（10000 × 10000 像素），只能使用不超过 5000 万像素的图片。"));
+
+        QTemporaryDir dir;
+        QFile f(dir.filePath("huge.jpg"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(jpeg);
+        f.close();
+        QVERIFY(Picture::fromFile(f.fileName(), &error).isNull());
+        QVERIFY2(error.endsWith(QStringLiteral("图片太大（20000 × 20000 像素），只能使用不超过 5000 万像素的图片。")),
+                 qPrintable(error));
+    }
+
+    // Previews are decoded reduced (by libjpeg for JPEG, by the reader for
+    // bitmaps), no smaller than needed to fill the preview; the file's bytes
+    // stay whole.
+    void previewsDecodeReduced_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QSize>("preview");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("jpeg full") << "jpeg" << QSize() << QSize(800, 600);
+        QTest::newRow("jpeg 1/8") << "jpeg" << QSize(100, 75) << QSize(100, 75);
+        QTest::newRow("jpeg 1/4, wide box") << "jpeg" << QSize(400, 150) << QSize(200, 150);
+        QTest::newRow("jpeg 1/2") << "jpeg" << QSize(300, 300) << QSize(400, 300);
+        QTest::newRow("jpeg box larger") << "jpeg" << QSize(1024, 768) << QSize(800, 600);
+        QTest::newRow("bmp full") << "bmp" << QSize() << QSize(800, 600);
+        QTest::newRow("bmp fitted") << "bmp" << QSize(100, 100) << QSize(100, 75);
+    }
+    void previewsDecodeReduced()
+    {
+        QFETCH(QString, format);
+        QFETCH(QSize, preview);
+        QFETCH(QSize, decoded);
+        const QImage big = quadrants().scaled(800, 600);
+        QByteArray data;
+        if (format == "jpeg") {
+            data = JpegFile::encode(big, 90);
+        } else {
+            QBuffer b(&data);
+            b.open(QIODevice::WriteOnly);
+            big.save(&b, "BMP");
+        }
+        const Picture p = Picture::fromData(data, nullptr, preview);
+        QVERIFY(!p.isNull());
+        QCOMPARE(p.image.size(), decoded);
+        QCOMPARE(p.reduced, decoded != QSize(800, 600));
+        QCOMPARE(p.bytes, data);
+        // Top left stays red, bottom right yellow.
+        QVERIFY(near(p.image.pixel(2, 2), qRgb(220, 30, 30)));
+        QVERIFY(near(p.image.pixel(decoded.width() - 3, decoded.height() - 3), qRgb(240, 240, 40)));
+        // Saved, the picture is whole.
+        QCOMPARE(JpegFile::decode(p.jpegData()).size(), QSize(800, 600));
+    }
+
     void replacement()
     {
         QTemporaryDir dir;

@@ -1,0 +1,241 @@
+// What happens to a book each time it is opened: the schema upgrade, the
+// refusal of newer books, the filing of new commands and the check of the
+// file itself.
+#include "AppTerminate.h"
+#include "BookSchema.h"
+#include "Database.h"
+#include "IniFile.h"
+#include "Public_data_model.h"
+#include "ScriptedPrompter.h"
+#include "TestBook.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+int count(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    return Database::scalar(db, sql, values).toInt();
+}
+
+bool hasColumn(const QSqlDatabase& db, const QString& table, const QString& column)
+{
+    return db.record(Database::isPostgres(db) ? table.toLower() : table).indexOf(column) >= 0;
+}
+
+bool hasTable(const QSqlDatabase& db, const QString& table)
+{
+    return !db.record(Database::isPostgres(db) ? table.toLower() : table).isEmpty();
+}
+
+// Step 2: a new table, a new column of an existing table, a row written by code.
+BookSchema::UpgradeStep newTableAndColumn()
+{
+    return {QStringLiteral("CREATE TABLE Upgrade_Note (\n  id {{AUTOID}},\n  note VARCHAR(20)\n);\n"
+                           "ALTER TABLE Quotation_Head ADD COLUMN Upgrade_Flag INTEGER DEFAULT 7;\n"),
+            [](const QSqlDatabase& db) {
+                Database::exec(db, QStringLiteral("INSERT INTO Upgrade_Note (note) VALUES ('code')"));
+            }};
+}
+
+// Step 3: one statement per engine.
+BookSchema::UpgradeStep enginesOwnLines()
+{
+    return {QStringLiteral("--@sqlite INSERT INTO Upgrade_Note (note) VALUES ('sqlite');\n"
+                           "--@postgres INSERT INTO Upgrade_Note (note) VALUES ('postgres');\n"),
+            {}};
+}
+
+struct ExtraSteps {
+    explicit ExtraSteps(const QList<BookSchema::UpgradeStep>& steps) { BookSchema::testing::setExtraUpgradeSteps(steps); }
+    ~ExtraSteps() { BookSchema::testing::setExtraUpgradeSteps({}); }
+};
+
+void setVersion(const QSqlDatabase& db, int version)
+{
+    Database::exec(db, QStringLiteral("UPDATE Sys_Schema_Version SET version=?"), {version});
+}
+
+} // namespace
+
+class tst_BookOpen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { AppTerminate::reset(); }
+
+    void engines_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+
+    void olderBookIsUpgradedOnce_data() { engines_data(); }
+    void olderBookIsUpgradedOnce()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        Database::exec(book.db(), "INSERT INTO Quotation_Head (BillNo, Freight, state) VALUES ('BJ1', 5, TRUE)");
+        QCOMPARE(BookSchema::currentVersion(), 1);
+
+        // The book is of version 1; the program now knows two more steps.
+        ExtraSteps steps({newTableAndColumn(), enginesOwnLines()});
+        QCOMPARE(BookSchema::currentVersion(), 3);
+        ScriptedPrompter prompter;
+        QVERIFY(book.reconnect());
+        QCOMPARE(prompter.shown.size(), 0);
+        const QSqlDatabase db = book.db();
+        QCOMPARE(BookSchema::bookVersion(db), 3);
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM Sys_Schema_Version"), 1);
+        QCOMPARE(count(db, "SELECT Upgrade_Flag FROM Quotation_Head WHERE BillNo='BJ1'"), 7);
+        auto notes = [&] {
+            QStringList out;
+            QSqlQuery q = Database::exec(db, "SELECT note FROM Upgrade_Note ORDER BY id");
+            while (q.next())
+                out << q.value(0).toString();
+            return out;
+        };
+        QCOMPARE(notes(), QStringList({"code", engine}));
+        // The views were made again and read the upgraded tables.
+        QCOMPARE(Database::scalar(db, "SELECT Head_Total_Price FROM Query_tmp WHERE BillNo='BJ1'").toInt(), 5);
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM Query_Quotation_Head_list"), 1);
+
+        // Opened again: nothing runs twice.
+        QVERIFY(book.reconnect());
+        QCOMPARE(notes(), QStringList({"code", engine}));
+        QCOMPARE(BookSchema::bookVersion(book.db()), 3);
+    }
+
+    void failingStepChangesNothing_data() { engines_data(); }
+    void failingStepChangesNothing()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        ExtraSteps steps({newTableAndColumn(),
+                          {QStringLiteral("INSERT INTO Upgrade_Note (note) VALUES ('x');\n"
+                                          "INSERT INTO No_Such_Table (a) VALUES (1);\n"),
+                           {}}});
+        ScriptedPrompter prompter;
+        QVERIFY(!book.reconnect());
+        QVERIFY(AppTerminate::requested());
+        QCOMPARE(prompter.shown.size(), 1);
+        QVERIFY2(prompter.lastText().startsWith(QStringLiteral("帐套数据库从版本 1 升级到版本 3 失败，帐套未作任何修改：")),
+                 qPrintable(prompter.lastText()));
+        QVERIFY2(prompter.lastText().contains("no_such_table", Qt::CaseInsensitive), qPrintable(prompter.lastText()));
+
+        // Not a trace of the first step.
+        QSqlDatabase db = book.db();
+        QCOMPARE(BookSchema::bookVersion(db), 1);
+        QVERIFY(!hasTable(db, "Upgrade_Note"));
+        QVERIFY(!hasColumn(db, "Quotation_Head", "upgrade_flag"));
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM Query_Quotation_Head_list"), 0);
+    }
+
+    void newerBookIsRefused_data() { engines_data(); }
+    void newerBookIsRefused()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        setVersion(book.db(), 2);
+        ScriptedPrompter prompter;
+        QVERIFY(!book.reconnect());
+        QVERIFY(AppTerminate::requested());
+        QCOMPARE(prompter.texts(),
+                 QStringList{QStringLiteral("该帐套的数据库版本（2）比本程序支持的版本（1）新，请使用新版本的程序打开。")});
+        QCOMPARE(BookSchema::bookVersion(book.db()), 2);
+    }
+
+    // A command missing from the book (added to the program after the book
+    // was made) is filed and granted to the administrators' group only; a
+    // right the administrator took away stays away; nothing is filed twice.
+    void missingCommandsAreFiled_data() { engines_data(); }
+    void missingCommandsAreFiled()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QSqlDatabase db = book.db();
+        const QString idOf = "SELECT id FROM Sys_Operation_Table WHERE Action_Name=? AND Form_Name=?";
+        const int total = count(db, "SELECT COUNT(*) FROM Sys_Operation_Table");
+        const int removed = count(db, idOf, {"action16", "main_frm"});
+        QVERIFY(removed > 0);
+        Database::exec(db, "DELETE FROM Sys_user_Operation WHERE Action_id=?", {removed});
+        Database::exec(db, "DELETE FROM Sys_Operation_Table WHERE id=?", {removed});
+        const int revoked = count(db, idOf, {"action17", "main_frm"});
+        Database::exec(db, "DELETE FROM Sys_user_Operation WHERE Action_id=?", {revoked});
+        // Another group holds something, the group "财务组" nothing new.
+        Database::exec(db, "INSERT INTO Sys_user (User_name, User_Group, type) VALUES ('财务组', '0', 0)");
+
+        QVERIFY(book.reconnect());
+        db = book.db();
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM Sys_Operation_Table"), total);
+        const int filed = count(db, idOf, {"action16", "main_frm"});
+        QVERIFY(filed > 0 && filed != removed);
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM Sys_Operation_Table WHERE Action_Name='action16' AND Form_Name='main_frm' "
+                           "AND Parent_Model='main_frm' AND Parent_ID='-1'"),
+                 1);
+        QSqlQuery q = Database::exec(db, "SELECT User_name FROM Sys_user_Operation WHERE Action_id=?", {filed});
+        QStringList holders;
+        while (q.next())
+            holders << q.value(0).toString();
+        QCOMPARE(holders, QStringList{QStringLiteral("管理员组")});
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM Sys_user_Operation WHERE Action_id=?", {revoked}), 0);
+
+        // Opened again: nothing new.
+        const int grants = count(db, "SELECT COUNT(*) FROM Sys_user_Operation");
+        QCOMPARE(BookSchema::fileNewCommands(db), 0);
+        QVERIFY(book.reconnect());
+        QCOMPARE(count(book.db(), "SELECT COUNT(*) FROM Sys_Operation_Table"), total);
+        QCOMPARE(count(book.db(), "SELECT COUNT(*) FROM Sys_user_Operation"), grants);
+    }
+
+    // A book file that is damaged is named as such, with the engine's text.
+    void damagedBookFile_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("truncated") << "truncate" << "malformed";
+        QTest::newRow("garbage") << "garbage" << "not a database";
+        QTest::newRow("bad header") << "header" << "not a database";
+        QTest::newRow("empty file") << "empty" << "没有 SQLite 数据库的文件头";
+    }
+    void damagedBookFile()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, detail);
+        TestBook book("sqlite", false);
+        const QString path = book.folder() + "db/UserAccountBook001.db";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray data = f.readAll();
+        QVERIFY(data.size() > 40000);
+        if (damage == "truncate") {
+            data.truncate(data.size() / 2);
+        } else if (damage == "garbage") {
+            for (qsizetype i = 0; i < data.size(); ++i)
+                data[i] = char((i * 7919 + 13) & 0xFF);
+        } else if (damage == "header") {
+            data.replace(0, 6, "SQLote");
+        } else {
+            data.clear();
+        }
+        QVERIFY(f.resize(0));
+        QVERIFY(f.seek(0));
+        QCOMPARE(f.write(data), data.size());
+        f.close();
+
+        ScriptedPrompter prompter;
+        QVERIFY(!book.reconnect());
+        QVERIFY(AppTerminate::requested());
+        QCOMPARE(prompter.shown.size(), 1);
+        const QString text = prompter.lastText();
+        QVERIFY2(text.startsWith(QStringLiteral("帐套数据库文件“")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("UserAccountBook001.db”已损坏，不能使用：")), qPrintable(text));
+        QVERIFY2(text.contains(detail), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(tst_BookOpen)
+#include "tst_bookopen.moc"
