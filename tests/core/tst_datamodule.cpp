@@ -117,6 +117,10 @@ private slots:
         QCOMPARE(ini.ReadString("DefaultSetting", "AccountBook"), QString("1"));
         QCOMPARE(ini.ReadString("SYS_Setting", "picPath"), QString("default"));
         QVERIFY(QFile::exists(f + "db/System.db"));
+        // The settings (they may hold the server password) and the databases
+        // are readable by their owner only.
+        for (const QString file : {"config.ini", "db/System.db", "db/UserAccountBook001.db"})
+            QVERIFY2((QFile::permissions(f + file) & 0x7077) == (QFile::ReadOwner | QFile::WriteOwner), qPrintable(file));
 
         // A second run changes nothing and asks nothing.
         r = FirstRunSetup::ensure(f, pw);

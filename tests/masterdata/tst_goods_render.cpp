@@ -1,9 +1,12 @@
+#include "BatchTableModel.h"
 #include "Base_Goods.h"
 #include "Base_Goods_Edit.h"
 #include "Base_Goods_class_Edit.h"
 #include "BookSchema.h"
 #include "CategoryTreeWidget.h"
 #include "GoodsFixture.h"
+#include "GoodsPicture.h"
+#include "JpegFile.h"
 #include "GuiSupport.h"
 #include "MasterdataFixture.h"
 #include "ScriptedPrompter.h"
@@ -83,6 +86,36 @@ private slots:
         viewer.PictureCaption = "商品编码:SP00000002 | 名称:螺母 | 规格: | 型号:M8×40";
         viewer.show();
         render(viewer, "goods_picture_viewer");
+    }
+
+    // A picture file that claims 20000 x 20000 pixels is not decoded: the
+    // preview says why.
+    void oversizedPictureIsNamed()
+    {
+        TestBook book;
+        QByteArray jpeg = JpegFile::encode(QImage(QSize(16, 16), QImage::Format_RGB32), 90);
+        int sof = 2;
+        while (!(uchar(jpeg[sof]) == 0xFF && uchar(jpeg[sof + 1]) == 0xC0))
+            sof += 2 + ((uchar(jpeg[sof + 2]) << 8) | uchar(jpeg[sof + 3]));
+        for (int at : {sof + 5, sof + 7}) {
+            jpeg[at] = char(20000 >> 8);
+            jpeg[at + 1] = char(20000 & 0xFF);
+        }
+        writeFile(PictureFolder + "SP00000009.jpg", jpeg);
+        Database::exec(book.db(), "insert into goods (code, Goods_name, PicturePath) values ('SP00000009', '大图', 'SP00000009.jpg')");
+        BatchTableModel goods;
+        goods.setDatabase(book.db());
+        goods.setTable("goods");
+        goods.select();
+        QCOMPARE(goods.rowCount(), 1);
+        GoodsPictureBox box;
+        box.resize(160, 120);
+        box.show();
+        GoodsPicture::ShowGoodsPicture(&box, &goods, 0);
+        QCOMPARE(box.caption(), QStringLiteral("图片太大，不能显示"));
+        QCOMPARE(box.captionColor(), QColor(Qt::red));
+        QVERIFY(box.loadFailed);
+        render(box, "goods_picture_too_large");
     }
 };
 
