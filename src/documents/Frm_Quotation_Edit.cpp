@@ -347,7 +347,7 @@ TForm_Quotation_Edit::TForm_Quotation_Edit(QWidget* parent) : TCloseQueryDialog(
     const int cName = col(QStringLiteral("goods_name"), QStringLiteral("GoodsNo"), QStringLiteral("货品名称"));
     const int cSize = col(QStringLiteral("goods_size"), QStringLiteral("GoodsNo"), QStringLiteral("规格"));
     const int cUnit = col(QStringLiteral("unit_name"), QStringLiteral("GoodsNo"), QStringLiteral("计量单位"));
-    col(QStringLiteral("QTY"), QStringLiteral("QTY"), QStringLiteral("数量"));
+    const int cQty = col(QStringLiteral("QTY"), QStringLiteral("QTY"), QStringLiteral("数量"));
     const int cPrice = col(QStringLiteral("Price"), QStringLiteral("Price"), QStringLiteral("单价"));
     const int cTotal = col(QStringLiteral("Total_Price"), QStringLiteral("Total_Price"), QStringLiteral("总金额"));
     const int cPurchase = col(QStringLiteral("purchase_Price"), QStringLiteral("purchase_Price"), QStringLiteral("发发1"));
@@ -372,8 +372,10 @@ TForm_Quotation_Edit::TForm_Quotation_Edit(QWidget* parent) : TCloseQueryDialog(
     g->setSortColumn(m_sortColumn, Qt::AscendingOrder);
     g->view()->setSortingEnabled(false);
     g->view()->horizontalHeader()->setSortIndicatorShown(false);
-    g->setColumnWidthChars(cCode, 12);
-    g->setColumnWidthChars(cName, 14);
+    const int widths[][2] = {{cCode, 8}, {cName, 9}, {cSize, 8}, {cUnit, 5}, {cQty, 6},
+                             {cPrice, 7}, {cTotal, 8}, {cPurchase, 7}, {cGain, 7}};
+    for (const auto& w : widths)
+        g->setColumnWidthChars(w[0], w[1]);
     root->addWidget(g, 1);
 
     // Goods look-ups (read when shown).

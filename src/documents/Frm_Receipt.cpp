@@ -238,7 +238,8 @@ TForm_Receipt::TForm_Receipt(QWidget* parent) : TCloseQueryDialog(parent)
         g->setColumnLookup(cType, GridLookup::valueList(QStringLiteral("Receipt_Head"), QStringLiteral("BillType"), this));
         g->setFooterSummary(cNo, GridSummary::Count, QStringLiteral("0 份收据"));
         g->setFooterSummary(cAmount, GridSummary::Sum, QStringLiteral("合计0 元"));
-        g->setColumnWidthChars(cNo, 16);
+        for (const auto& w : {std::pair{cNo, 16}, {cAmount, 9}, {cType, 9}, {cDate, 10}, {cUser, 9}})
+            g->setColumnWidthChars(w.first, w.second);
         g->setColumnFilterEnabled(false);
         g->setMultiSelect(true);
         g->setEditable(true);
@@ -272,17 +273,19 @@ TForm_Receipt::TForm_Receipt(QWidget* parent) : TCloseQueryDialog(parent)
         DataGrid* g = cxGrid_Detail;
         const int cName = g->addColumn(QStringLiteral("cxGridDetailGoodsClassName"), QStringLiteral("GoodsClassName"),
                                        QStringLiteral("货品名称"));
-        g->addColumn(QStringLiteral("cxGridDetailGoodsClassSize"), QStringLiteral("GoodsClassSize"), QStringLiteral("规格"));
+        const int cSize = g->addColumn(QStringLiteral("cxGridDetailGoodsClassSize"), QStringLiteral("GoodsClassSize"),
+                                       QStringLiteral("规格"));
         const int cUnit = g->addColumn(QStringLiteral("cxGridDetailGoodsClassUnit"), QStringLiteral("GoodsClassUnit"),
                                        QStringLiteral("计量单位"));
-        g->addColumn(QStringLiteral("cxGridDetailQTY"), QStringLiteral("QTY"), QStringLiteral("数量"));
-        g->addColumn(QStringLiteral("cxGridDetailPrice"), QStringLiteral("Price"), QStringLiteral("单价"));
+        const int cQty = g->addColumn(QStringLiteral("cxGridDetailQTY"), QStringLiteral("QTY"), QStringLiteral("数量"));
+        const int cPrice = g->addColumn(QStringLiteral("cxGridDetailPrice"), QStringLiteral("Price"), QStringLiteral("单价"));
         const int cTotal = g->addColumn(QStringLiteral("cxGridDetailTotal_Price"), QStringLiteral("Total_Price"),
                                         QStringLiteral("金额"));
         g->setColumnLookup(cUnit, GridLookup::units(this));
         g->setFooterSummary(cName, GridSummary::Count, QStringLiteral("共 0 个货品"));
         g->setFooterSummary(cTotal, GridSummary::Sum, QStringLiteral("合计:0.00"));
-        g->setColumnWidthChars(cName, 16);
+        for (const auto& w : {std::pair{cName, 16}, {cSize, 12}, {cUnit, 8}, {cQty, 8}, {cPrice, 8}, {cTotal, 9}})
+            g->setColumnWidthChars(w.first, w.second);
         g->setColumnFilterEnabled(false);
         g->setMultiSelect(true);
         g->setEditable(true);
