@@ -1,0 +1,148 @@
+#include "QuotationRecords.h"
+
+#include "AppError.h"
+#include "BatchTableModel.h"
+#include "Database.h"
+#include "Public_unit.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace QuotationRecords {
+
+namespace {
+Money money(const BatchTableModel* m, int row, const char* field)
+{
+    return Money::fromVariant(m->value(row, QLatin1String(field)));
+}
+} // namespace
+
+const QStringList& copiedFields()
+{
+    static const QStringList fields{QStringLiteral("ClientNo"), QStringLiteral("Add_ClientName"),
+                                    QStringLiteral("Rummery"),  QStringLiteral("Country"),
+                                    QStringLiteral("telephon"), QStringLiteral("Remark")};
+    return fields;
+}
+
+int appendNewHead(BatchTableModel* head, const QString& user, const QDate& today)
+{
+    const QString billNo = GetAutoIncrementValue(QStringLiteral("Quotation_Head"), QStringLiteral("BillNo"));
+    const int row = head->appendRow();
+    head->setValue(row, QStringLiteral("BillNo"), billNo);
+    head->setValue(row, QStringLiteral("Keyin_User"), user);
+    head->setValue(row, QStringLiteral("Keyin_Date"), today);
+    head->setValue(row, QStringLiteral("Order_Date"), today);
+    head->setValue(row, QStringLiteral("Send_Date"), today.addDays(7));
+    head->setValue(row, QStringLiteral("IsDelete"), 0);
+    head->setValue(row, QStringLiteral("isPigeonhole"), 0);
+    head->setValue(row, QStringLiteral("state"), true);
+    head->setValue(row, QStringLiteral("ClientNo"), QString(""));
+    return row;
+}
+
+QVariantMap copySource(const QSqlDatabase& db, const QString& billNo)
+{
+    QSqlQuery q = Database::exec(db, QStringLiteral("SELECT ClientNo, Add_ClientName, Rummery, Country, telephon, "
+                                                    "Remark FROM Quotation_Head WHERE BillNo = ?"),
+                                 {billNo});
+    const bool found = q.next();
+    QVariantMap out;
+    for (int i = 0; i < copiedFields().size(); ++i)
+        out.insert(copiedFields()[i], found && !q.isNull(i) ? q.value(i).toString() : QString(""));
+    return out;
+}
+
+GoodsDefaults goodsDefaults(const QSqlDatabase& db, const QString& code)
+{
+    QSqlQuery q(db);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT Default_Qty, Default_price, purchase_price FROM goods WHERE code = ?")))
+        Database::fail(q);
+    q.addBindValue(code);
+    if (!q.exec())
+        Database::fail(q);
+    GoodsDefaults d;
+    if (!q.next())
+        return d;
+    d.found = true;
+    d.qty = Money::fromVariant(q.value(0));
+    d.price = Money::fromVariant(q.value(1)).rounded(2);
+    d.purchase = Money::fromVariant(q.value(2)).rounded(2);
+    return d;
+}
+
+LineAmounts lineAmounts(const Money& qty, const Money& price, const Money& purchase)
+{
+    LineAmounts a;
+    a.total = (qty * price).rounded(2);
+    a.gain = (a.total - qty * purchase).rounded(2);
+    return a;
+}
+
+void recomputeLine(BatchTableModel* lines, int row)
+{
+    const LineAmounts a =
+        lineAmounts(money(lines, row, "QTY"), money(lines, row, "Price"), money(lines, row, "purchase_Price"));
+    lines->setValue(row, QStringLiteral("Total_Price"), a.total.toDb(2));
+    lines->setValue(row, QStringLiteral("Gain_Money"), a.gain.toDb(2));
+}
+
+int nextSortNo(const BatchTableModel* lines)
+{
+    int next = 0;
+    for (int r = 0; r < lines->rowCount(); ++r) {
+        const QVariant v = lines->value(r, QStringLiteral("SortNo"));
+        if (!v.isNull())
+            next = std::max(next, v.toInt() + 1);
+    }
+    return next;
+}
+
+QList<int> addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStringList& basket)
+{
+    QSet<QString> present;
+    for (int r = 0; r < lines->rowCount(); ++r)
+        present.insert(lines->value(r, QStringLiteral("GoodsNo")).toString());
+    QList<int> added;
+    for (const QString& item : basket) {
+        const int eq = item.indexOf(QLatin1Char('='));
+        const QString code = eq < 0 ? item : item.left(eq);
+        if (code.isEmpty() || present.contains(code))
+            continue;
+        const GoodsDefaults d = goodsDefaults(db, code);
+        const int sortNo = nextSortNo(lines);
+        const int row = lines->appendRow();
+        lines->setValue(row, QStringLiteral("GoodsNo"), code);
+        lines->setValue(row, QStringLiteral("QTY"), d.qty.toDb(4));
+        lines->setValue(row, QStringLiteral("Price"), d.price.toDb(2));
+        lines->setValue(row, QStringLiteral("purchase_Price"), d.purchase.toDb(2));
+        lines->setValue(row, QStringLiteral("SortNo"), sortNo);
+        recomputeLine(lines, row);
+        present.insert(code);
+        added << row;
+    }
+    return added;
+}
+
+QString checkInput(const BatchTableModel* head, int headRow, const BatchTableModel* lines)
+{
+    const QVariant send = head->value(headRow, QStringLiteral("Send_Date"));
+    if (send.isNull() || send.toString().trimmed().isEmpty())
+        return QStringLiteral("请填写[交货日期]");
+    if (lines->rowCount() == 0)
+        return QStringLiteral("请为该收据添加货品");
+    for (int r = 0; r < lines->rowCount(); ++r)
+        if (lines->value(r, QStringLiteral("GoodsNo")).toString().isEmpty())
+            return QStringLiteral("请填写商品明细的[货品编号]");
+    return QString();
+}
+
+void save(BatchTableModel* head, BatchTableModel* lines)
+{
+    BatchTableModel::submitGroup({head, lines});
+}
+
+} // namespace QuotationRecords

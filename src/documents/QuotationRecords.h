@@ -1,0 +1,60 @@
+#pragma once
+#include "Money.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class BatchTableModel;
+
+// The data rules of a quotation (Quotation_Head with its Quotation_Detail
+// lines), without widgets: new heads, copies, goods lines and their amounts,
+// the checks before a save and the save of head and lines in one transaction.
+namespace QuotationRecords {
+
+// Head fields that a copy takes from its source.
+const QStringList& copiedFields();
+
+// Appends a new head to `head` with a freshly drawn number (used up even if
+// never saved), the user, today as entry and order date, delivery a week
+// later, not deleted or filed, in force, no customer code. Returns its row.
+int appendNewHead(BatchTableModel* head, const QString& user, const QDate& today);
+
+// The copied fields of quotation `billNo` as texts; empty texts when there
+// is no such quotation.
+QVariantMap copySource(const QSqlDatabase& db, const QString& billNo);
+
+// The goods defaults that a new line takes.
+struct GoodsDefaults {
+    bool found = false;
+    Money qty, price, purchase;
+};
+GoodsDefaults goodsDefaults(const QSqlDatabase& db, const QString& code);
+
+// Line amounts: total = qty x price, gain = total - qty x purchase, each
+// rounded half away from zero to 2 places (an empty value counts as 0).
+struct LineAmounts {
+    Money total, gain;
+};
+LineAmounts lineAmounts(const Money& qty, const Money& price, const Money& purchase);
+// Writes the amounts of line `row` of `lines` from its quantity and prices.
+void recomputeLine(BatchTableModel* lines, int row);
+
+// Adds a line for each basket item ("code=name") whose code is not yet on
+// the quotation, with the goods' defaults; SortNo follows the highest shown.
+// Returns the rows added.
+QList<int> addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStringList& basket);
+
+// The highest SortNo of the lines + 1; 0 without lines.
+int nextSortNo(const BatchTableModel* lines);
+
+// The message that stops a save, or empty when head and lines may be saved.
+QString checkInput(const BatchTableModel* head, int headRow, const BatchTableModel* lines);
+
+// Sends head and lines in one transaction; on failure nothing is written,
+// both caches are kept and DbError is thrown.
+void save(BatchTableModel* head, BatchTableModel* lines);
+
+} // namespace QuotationRecords

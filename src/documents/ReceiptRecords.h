@@ -1,0 +1,39 @@
+#pragma once
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+// The receipts of a quotation (Receipt_Head, QuotationNo = the quotation's
+// BillNo) and its receipt lines (Receipt_Detail, HeadNo = the same number),
+// without widgets. Each command runs in one transaction that holds the
+// quotation's head row, so two clients never double a receipt or the lines.
+// Errors are DbError (nothing written).
+namespace ReceiptRecords {
+
+// True when the quotation is listed (stored and not marked deleted).
+bool quotationExists(const QSqlDatabase& db, const QString& billNo);
+
+// Gives a quotation without any receipt its deposit receipt (a new number,
+// type 0, the deposit rounded to whole units). True when one was created.
+bool ensureDepositReceipt(const QSqlDatabase& db, const QString& billNo, const QString& user,
+                          const QDate& today = QDate::currentDate());
+
+// Replaces every deposit receipt of the quotation by one new one with the
+// stored deposit; receipts added by hand stay.
+void refreshDepositReceipt(const QSqlDatabase& db, const QString& billNo, const QString& user,
+                           const QDate& today = QDate::currentDate());
+
+// A receipt added by hand: new number, type 1, the quotation's remark, no amount.
+void addHandReceipt(const QSqlDatabase& db, const QString& billNo, const QString& user,
+                    const QDate& today = QDate::currentDate());
+
+// True when the quotation has receipt lines.
+bool hasReceiptLines(const QSqlDatabase& db, const QString& billNo);
+
+// Replaces the quotation's receipt lines by one line per goods name, size and
+// unit of its goods lines (sums of quantity and amount, the average price;
+// whole numbers, rounded half away from zero), in the order of each group's
+// first line, and a freight line "运费" when the freight is above 0.
+void buildReceiptDetail(const QSqlDatabase& db, const QString& billNo);
+
+} // namespace ReceiptRecords

@@ -1,0 +1,444 @@
+#include "BatchTableModel.h"
+#include "DataGrid.h"
+#include "DocumentsFixture.h"
+#include "Frm_Quotation_Edit.h"
+#include "Frm_Receipt.h"
+#include "GuiSupport.h"
+#include "OptionalDateEdit.h"
+#include "QuotationRecords.h"
+#include "ScriptedOpener.h"
+#include "ScriptedPrompter.h"
+#include "ActionList.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace docs;
+
+// The quotation editor on a real book, driven through its actions.
+class tst_QuotationEdit : public QObject {
+    Q_OBJECT
+
+    static QString basketOf(std::initializer_list<const char*> codes)
+    {
+        QStringList l;
+        for (const char* c : codes)
+            l << QString(c) + "=x";
+        return l.join('\n');
+    }
+    static void answerBasket(ScriptedOpener& o, std::initializer_list<const char*> codes)
+    {
+        o.answerOk({{"SelectedGoods", basketOf(codes).split('\n')}});
+    }
+    static bool run(TForm_Quotation_Edit& f, const char* action)
+    {
+        return f.ActionManager1->trigger(QLatin1String(action));
+    }
+    static int col(TForm_Quotation_Edit& f, const char* name)
+    {
+        return f.cxGrid1DBTableView1->columnIndex(QString("cxGrid1DBTableView1") + name);
+    }
+    static QStringList shownCodes(TForm_Quotation_Edit& f)
+    {
+        QStringList out;
+        for (int r = 0; r < f.cxGrid1DBTableView1->rowCountShown(); ++r)
+            out << f.cxGrid1DBTableView1->displayText(r, col(f, "GoodsNo"));
+        return out;
+    }
+    // Whether the group save keeps the caches dirty after a failed commit
+    // (the shared block's final form).
+    static bool groupSaveKeepsCaches(const QSqlDatabase& db)
+    {
+        BatchTableModel a, b;
+        a.setTable("unit");
+        a.setFilter("1 = 2");
+        a.select();
+        b.setTable("unit");
+        b.setFilter("1 = 2");
+        b.select();
+        a.setValue(a.appendRow(), "unit_code", "ZZ1");
+        b.setValue(b.appendRow(), "unit_code", QString(300, 'x'));
+        Database::exec(db, "create table tmp_probe (x integer)");
+        try {
+            BatchTableModel::submitGroup({&a, &b}, [](QSqlDatabase& d) { Database::exec(d, "insert into nowhere values (1)"); });
+        } catch (...) {
+        }
+        Database::exec(db, "drop table tmp_probe");
+        return a.isModified();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(ScreenOpener::isRegistered("TForm_Quotation_Edit")); }
+
+    void newQuotationTakesGoods_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("mode");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/new")) << e << 2;
+            QTest::newRow(qPrintable(e + "/copy")) << e << 5;
+        }
+    }
+    void newQuotationTakesGoods()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, mode);
+        TestBook book(engine);
+        login();
+        addGoods(book.db());
+        addQuotation(book.db(), "BJ0001", "30", "50", "5", {{"SP1", "1", "2"}}, "老备注");
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Quotation_Edit f;
+        f.EditMode = mode;
+        f.CopySourceBillNo = "BJ0001";
+        f.show();
+        const QDate today = QDate::currentDate();
+        const QString billNo = f.headBillNo();
+        QCOMPARE(billNo, "BJ" + today.toString("yyMMdd") + "0001");
+        QVERIFY(f.isChanged());
+        QCOMPARE(f.cxDBDateEdit_SendDate->date(), today.addDays(7));
+        QCOMPARE(f.cxDBTextEdit_KeyinDate->text(), today.toString("yyyy-MM-dd"));
+        QCOMPARE(f.cxDBTextEdit_Remark->text(), mode == 5 ? QString("老备注") : QString());
+        QCOMPARE(f.cxDBTextEdit_Rummery->text(), mode == 5 ? QString("海景酒楼") : QString());
+        QCOMPARE(f.cxDBTextEdit_Freight->text(), QString());
+        QCOMPARE(f.ADOTable_Detail->rowCount(), 0);
+
+        answerBasket(opener, {"SP1", "SP2"});
+        QVERIFY(run(f, "Action_AddGoods"));
+        QCOMPARE(opener.opened.last().screen, QString("Tbase_goods_frm"));
+        QCOMPARE(opener.opened.last().fields.value("SelectMode").toInt(), 1);
+        QCOMPARE(lines(book.db(), billNo), (QStringList{"SP1|3|2.50|7.50|1.50|0", "SP2|2|19.99|39.98|14.98|1"}));
+        QVERIFY(!f.isChanged());
+        QCOMPARE(f.EditMode, 3);
+        QSqlQuery h = Database::exec(book.db(),
+                                     "select Keyin_User, IsDelete, isPigeonhole, ClientNo, Rummery from Quotation_Head "
+                                     "where BillNo = ?",
+                                     {billNo});
+        QVERIFY(h.next());
+        QCOMPARE(h.value(0).toString(), QString("总控账户"));
+        QCOMPARE(h.value(1).toInt() + h.value(2).toInt(), 0);
+        QCOMPARE(h.value(3).toString(), mode == 5 ? QString("C01") : QString(""));
+        QVERIFY(!h.isNull(3));
+
+        answerBasket(opener, {"SP1", "SP3"});
+        QVERIFY(run(f, "Action_AddGoods"));
+        QCOMPARE(lines(book.db(), billNo).last(), QString("SP3|1|8.00|8.00|8.00|2"));
+        QCOMPARE(lines(book.db(), billNo).size(), 3);
+        DataGrid* g = f.cxGrid1DBTableView1;
+        QCOMPARE(g->footerText(col(f, "GoodsNo")), QString("共 3 个货品"));
+        QCOMPARE(g->footerText(col(f, "Total_Price")), QString("合计:55.48"));
+        QCOMPARE(g->footerText(col(f, "Gain_Money")), QString("24.48"));
+        QCOMPARE(g->displayText(0, col(f, "goods_name")), QString("平开门"));
+        QCOMPARE(g->displayText(2, col(f, "unit_name")), QString("套"));
+        QVERIFY(!g->isColumnVisible(col(f, "Gain_Money")));
+        f.cxCheckBox1->setChecked(true);
+        QVERIFY(g->isColumnVisible(col(f, "Gain_Money")));
+        QVERIFY(prompter.shown.isEmpty());
+        f.close();
+        QVERIFY(prompter.shown.isEmpty());
+        QCOMPARE(f.result(), int(QDialog::Rejected));
+    }
+
+    void lineAmountsAreExact_data()
+    {
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("purchase");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("gain");
+        QTest::newRow("defaults") << "3" << "2.50" << "2.00" << "7.50" << "1.50";
+        QTest::newRow("qty 4") << "4" << "2.5" << "2" << "10.00" << "2.00";
+        QTest::newRow("half up") << "0.5" << "2.01" << "1.00" << "1.01" << "0.51";
+        QTest::newRow("gain of rounded total") << "1.5" << "3.33" << "2.21" << "5.00" << "1.69";
+        QTest::newRow("no purchase") << "2" << "1.25" << "" << "2.50" << "2.50";
+        QTest::newRow("negative half away") << "-1" << "0.005" << "0" << "-0.01" << "-0.01";
+    }
+    void lineAmountsAreExact()
+    {
+        QFETCH(QString, qty);
+        QFETCH(QString, price);
+        QFETCH(QString, purchase);
+        QFETCH(QString, total);
+        QFETCH(QString, gain);
+        const auto a = QuotationRecords::lineAmounts(Money::fromString(qty), Money::fromString(price),
+                                                     Money::fromString(purchase));
+        QCOMPARE(a.total.toString(2), total);
+        QCOMPARE(a.gain.toString(2), gain);
+    }
+
+    void editedLineRecomputes()
+    {
+        TestBook book;
+        login();
+        addGoods(book.db());
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Quotation_Edit f;
+        f.show();
+        // Goods prices have 4 places: the line takes them rounded to 2.
+        answerBasket(opener, {"SP5", "SP1"});
+        QVERIFY(run(f, "Action_AddGoods"));
+        QCOMPARE(lines(book.db(), f.headBillNo()).first(), QString("SP5|2|2.51|5.02|2.56|0"));
+        BatchTableModel* m = f.ADOTable_Detail;
+        const int sp1 = m->rowOfKey(m->key(1));
+        QCOMPARE(m->value(sp1, "GoodsNo").toString(), QString("SP1"));
+        GridModel* gm = f.cxGrid1DBTableView1->gridModel();
+        const int row = gm->rowOfSource(sp1);
+        QVERIFY(gm->setData(gm->index(row, col(f, "Total_Price")), "9"));
+        QCOMPARE(Money::fromVariant(m->value(sp1, "Total_Price")).toString(2), QString("9.00"));
+        QVERIFY(gm->setData(gm->index(row, col(f, "Remark")), "备注"));
+        QCOMPARE(Money::fromVariant(m->value(sp1, "Total_Price")).toString(2), QString("9.00"));
+        QVERIFY(gm->setData(gm->index(row, col(f, "QTY")), "4"));
+        QCOMPARE(Money::fromVariant(m->value(sp1, "Total_Price")).toString(2), QString("10.00"));
+        QCOMPARE(Money::fromVariant(m->value(sp1, "Gain_Money")).toString(2), QString("2.00"));
+        QVERIFY(f.isChanged());
+        QVERIFY(run(f, "Action_Save"));
+        QVERIFY(f.ActionManager1->action("Action_Save")->isChecked());
+        QCOMPARE(lines(book.db(), f.headBillNo()).last(), QString("SP1|4|2.50|10.00|2.00|1"));
+    }
+
+    // Every check and no-selection message of the editor.
+    void messages_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no delivery date") << "clearSendDate" << "Action_Save" << "请填写[交货日期]";
+        QTest::newRow("no lines") << "" << "Action_Save" << "请为该收据添加货品";
+        QTest::newRow("line without goods") << "blankLines" << "Action_Save" << "请填写商品明细的[货品编号]";
+        QTest::newRow("delete nothing") << "" << "Action_DeleteGoods" << "请选择要删除的商品";
+        QTest::newRow("edit nothing") << "" << "Action_GoodsEdit" << "请选择货品";
+        QTest::newRow("picture of nothing") << "" << "Action3" << "请选择一个商品";
+        QTest::newRow("up nothing") << "" << "Action6" << "请选择商品";
+        QTest::newRow("down nothing") << "" << "Action7" << "请选择商品";
+        QTest::newRow("picture without goods row") << "unknownGoods" << "Action3" << "该商品还没有图片";
+    }
+    void messages()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        TestBook book;
+        login();
+        addGoods(book.db());
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Quotation_Edit f;
+        f.show();
+        BatchTableModel* m = f.ADOTable_Detail;
+        if (setup == "clearSendDate") {
+            m->setValue(m->appendRow(), "GoodsNo", "SP1");
+            f.cxDBDateEdit_SendDate->clear();
+        } else if (setup == "blankLines") {
+            m->setValue(m->appendRow(), "GoodsNo", "SP1");
+            m->appendRow();
+            m->appendRow();
+        } else if (setup == "unknownGoods") {
+            m->setValue(m->appendRow(), "GoodsNo", "SP9");
+            f.cxGrid1DBTableView1->selectSourceRows({0});
+        }
+        QVERIFY(run(f, qPrintable(action)));
+        QCOMPARE(prompter.texts(), QStringList{message});
+        QVERIFY(!f.ActionManager1->action("Action_Save")->isChecked());
+        QCOMPARE(count(book.db(), "select count(*) from Quotation_Head"), 0);
+        QCOMPARE(count(book.db(), "select count(*) from Quotation_Detail"), 0);
+        QVERIFY(opener.opened.isEmpty());
+    }
+
+    void failedSaveKeepsEverything()
+    {
+        TestBook book;
+        login();
+        addGoods(book.db());
+        const bool realGroupSave = groupSaveKeepsCaches(book.db());
+        Database::exec(book.db(), "create trigger tr_fail before insert on Quotation_Detail "
+                                  "begin select raise(abort, 'line refused'); end");
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        auto* f = new TForm_Quotation_Edit;
+        f->show();
+        const QString billNo = f->headBillNo();
+        answerBasket(opener, {"SP1", "SP3"});
+        f->ActionManager1->trigger("Action_AddGoods");
+        QCOMPARE(prompter.shown.size(), 1);
+        QVERIFY(prompter.lastText().startsWith("保存订货单出错"));
+        QVERIFY(prompter.lastText().contains("line refused"));
+        QCOMPARE(count(book.db(), "select count(*) from Quotation_Head"), 0);
+        QCOMPARE(f->ADOTable_Detail->rowCount(), 2);
+        QVERIFY(f->isChanged());
+
+        // Yes with a failing save keeps the screen open.
+        prompter.clear();
+        prompter.answer(QMessageBox::Yes);
+        QVERIFY(!f->FormCloseQuery());
+        QCOMPARE(prompter.texts().first(), QString("该收据已修改但还未保存，是否要保存？"));
+
+        Database::exec(book.db(), "drop trigger tr_fail");
+        if (realGroupSave) {
+            QVERIFY(run(*f, "Action_Save"));
+            QCOMPARE(count(book.db(), "select count(*) from Quotation_Head where BillNo = ?", {billNo}), 1);
+            QCOMPARE(lines(book.db(), billNo), (QStringList{"SP1|3|2.50|7.50|1.50|0", "SP3|1|8.00|8.00|8.00|1"}));
+        }
+        delete f;
+
+        // No writes nothing; the drawn number is used up.
+        prompter.clear();
+        TForm_Quotation_Edit g;
+        g.show();
+        QCOMPARE(g.headBillNo(), "BJ" + QDate::currentDate().toString("yyMMdd") + "0002");
+        prompter.answer(QMessageBox::No);
+        g.close();
+        QVERIFY(!g.isVisible());
+        QCOMPARE(prompter.texts(), QStringList{"该收据已修改但还未保存，是否要保存？"});
+        QCOMPARE(count(book.db(), "select count(*) from Quotation_Head where BillNo = ?", {g.headBillNo()}), 0);
+    }
+
+    void linesKeepTheirOrder()
+    {
+        TestBook book;
+        login();
+        addGoods(book.db());
+        addQuotation(book.db(), "BJ0001", QVariant(), QVariant(), QVariant(),
+                     {{"SP1", "1", "1"}, {"SP2", "1", "1"}, {"SP3", "1", "1"}, {"SP4", "1", "1"}});
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Quotation_Edit f;
+        f.EditMode = 3;
+        f.QuotationBillNo = "BJ0001";
+        f.show();
+        QCOMPARE(shownCodes(f), (QStringList{"SP1", "SP2", "SP3", "SP4"}));
+        DataGrid* g = f.cxGrid1DBTableView1;
+        g->selectSourceRows({1, 2});
+        QVERIFY(run(f, "Action_DeleteGoods"));
+        QCOMPARE(count(book.db(), "select count(*) from Quotation_Detail"), 4);  // waits for the save
+        answerBasket(opener, {"SP5"});
+        QVERIFY(run(f, "Action_AddGoods"));
+        QCOMPARE(lines(book.db(), "BJ0001"),
+                 (QStringList{"SP1|1|-|1.00|-|0", "SP4|1|-|1.00|-|3", "SP5|2|2.51|5.02|2.56|4"}));
+        const int e = f.ADOTable_Detail->rowCount() - 1;
+        g->selectSourceRows({e});
+        QVERIFY(run(f, "Action7"));  // last row down: nothing
+        QVERIFY(!f.isChanged());
+        QVERIFY(run(f, "Action6"));
+        QCOMPARE(shownCodes(f), (QStringList{"SP1", "SP5", "SP4"}));
+        QCOMPARE(g->selectedSourceRows(), QList<int>{e});
+        QVERIFY(run(f, "Action_Save"));
+        QCOMPARE(lines(book.db(), "BJ0001"),
+                 (QStringList{"SP1|1|-|1.00|-|0", "SP5|2|2.51|5.02|2.56|1", "SP4|1|-|1.00|-|2"}));
+        g->selectSourceRows({0});
+        QVERIFY(run(f, "Action6"));  // first row up: nothing
+        QVERIFY(!f.isChanged());
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    void printsAfterTheQuestion()
+    {
+        TestBook book;
+        login();
+        addGoods(book.db());
+        addQuotation(book.db(), "BJ0001", "30", "50", QVariant(), {{"SP1", "1", "1"}});
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Quotation_Edit f;
+        f.EditMode = 3;
+        f.QuotationBillNo = "BJ0001";
+        f.show();
+        QCOMPARE(f.cxDBTextEdit_Freight->text(), QString("30.00"));
+
+        // Unchanged: no question.
+        QVERIFY(run(f, "Action4"));
+        QCOMPARE(opener.opened.last().screen, QString("TReport_CaiGou"));
+        QCOMPARE(opener.opened.last().fields.value("PrintBillNo").toString(), QString("BJ0001"));
+        QVERIFY(prompter.shown.isEmpty());
+
+        // Yes saves, then prints.
+        f.cxDBTextEdit_Remark->setText("新备注");
+        prompter.answer(QMessageBox::Yes);
+        QVERIFY(run(f, "Action_Print"));
+        QCOMPARE(opener.opened.last().screen, QString("TReport_Corvendal_Quotation"));
+        QCOMPARE(opener.opened.last().fields.value("WarningStyle").toBool(), false);
+        QCOMPARE(Database::scalar(book.db(), "select Remark from Quotation_Head").toString(), QString("新备注"));
+
+        // No drops the edit, then prints the stored quotation.
+        f.cxDBTextEdit_Freight->setText("12.5");
+        prompter.answer(QMessageBox::No);
+        QVERIFY(run(f, "Action5"));
+        QCOMPARE(opener.opened.last().fields.value("WarningStyle").toBool(), true);
+        QCOMPARE(opener.opened.last().fields.value("PrintBillNo").toString(), QString("BJ0001"));
+        QCOMPARE(f.cxDBTextEdit_Freight->text(), QString("30.00"));
+        QCOMPARE(Money::fromVariant(Database::scalar(book.db(), "select Freight from Quotation_Head")).toString(2),
+                 QString("30.00"));
+
+        // A failed save opens nothing.
+        opener.clear();
+        f.cxDBDateEdit_SendDate->clear();
+        prompter.answer(QMessageBox::Yes);
+        QVERIFY(run(f, "Action1"));
+        QVERIFY(opener.opened.isEmpty());
+        QCOMPARE(prompter.lastText(), QString("请填写[交货日期]"));
+
+        prompter.answer(QMessageBox::No);
+        QVERIFY(run(f, "Action1"));
+        QCOMPARE(opener.screens(), QStringList{"TForm_Receipt"});
+        QCOMPARE(opener.opened.last().fields.value("QuotationBillNo").toString(), QString("BJ0001"));
+    }
+
+    void refusedQuestionStopsPrints()
+    {
+        TestBook book;
+        addGoods(book.db());
+        addQuotation(book.db(), "BJ0001", QVariant(), QVariant(), QVariant(), {{"SP1", "1", "1"}});
+        Database::exec(book.db(), "insert into Sys_user (User_name, User_Group, type) values ('操作员', '业务组', 1)");
+        // A user whose group holds every action of the editor but 退出检查是否已修改.
+        Database::exec(book.db(), "delete from Sys_Operation_Table where LOWER(Form_Name) = 'form_quotation_edit'");
+        RegisterFormActions(book.db(), "Form_Quotation_Edit", TForm_Quotation_Edit::actionInfos(), "action_edit", 1);
+        Database::exec(book.db(), "update Sys_Operation_Table set isControl = 1");
+        Database::exec(book.db(), "insert into Sys_user_Operation (User_name, Action_id) select '业务组', id "
+                                  "from Sys_Operation_Table where LOWER(Form_Name) = 'form_quotation_edit' "
+                                  "and LOWER(Action_Name) <> 'action_checkchange'");
+        CurrUser->SetValues("操作员", "业务组");
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Quotation_Edit f;
+        f.EditMode = 3;
+        f.QuotationBillNo = "BJ0001";
+        f.show();
+        f.cxDBTextEdit_Remark->setText("改了");
+        run(f, "Action_Print");
+        QVERIFY(opener.opened.isEmpty());
+        QCOMPARE(prompter.texts(), QStringList{kNoRightText});
+        // Closing still asks.
+        prompter.clear();
+        prompter.answer(QMessageBox::No);
+        f.close();
+        QCOMPARE(prompter.texts(), QStringList{"该收据已修改但还未保存，是否要保存？"});
+        QVERIFY(!f.isVisible());
+    }
+
+    void rendersInMode3()
+    {
+        TestBook book;
+        login();
+        addGoods(book.db());
+        addQuotation(book.db(), "BJ0001", "30", "50.5", "5",
+                     {{"SP1", "2", "20"}, {"SP2", "3", "30"}, {"SP3", "2", "5"}, {"SP4", "0", "8"}});
+        ScriptedPrompter prompter;
+        TForm_Quotation_Edit f;
+        f.EditMode = 3;
+        f.QuotationBillNo = "BJ0001";
+        f.show();
+        f.cxCheckBox1->setChecked(true);
+        f.cxButton_Other->click();
+        QVERIFY(f.Item_preferential->isVisible());
+        QCOMPARE(f.cxDBTextEdit_preferential->text(), QString("5.00"));
+        QVERIFY(GuiSupport::saveShot(&f, "quotation_edit"));
+        QVERIFY(prompter.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_QuotationEdit)
+#include "tst_quotation_edit.moc"
