@@ -355,8 +355,11 @@ void Tfrm_GainBill::postEdits()
 {
     if (!m_doc->hasHead())
         return;
-    if (m_binder->isEditing())
+    if (m_binder->isEditing()) {
         m_binder->post();
+        m_doc->normaliseHeadAmounts();
+        m_binder->load();
+    }
     const struct {
         OptionalDateEdit* edit;
         const char* field;

@@ -18,11 +18,15 @@ const QString kCode = QStringLiteral("Order_Form_Code");
 bool isBlank(const QVariant& v) { return v.isNull() || v.toString().trimmed().isEmpty(); }
 
 // Money in a column of `decimals` places; null stays null.
+// Money in a column of `decimals` places; null stays null, and so does text
+// that is no number (a lone "-").
 QVariant roundedValue(const QVariant& v, int decimals)
 {
-    if (isBlank(v))
+    bool ok = false;
+    const Money m = Money::fromVariant(v, &ok);
+    if (isBlank(v) || !ok)
         return QVariant();
-    return Money::fromVariant(v).toDb(decimals);
+    return m.toDb(decimals);
 }
 
 // Sets `field` when its value differs as a number (a stored 1380 and a typed
@@ -39,9 +43,11 @@ void setAmount(BatchTableModel* m, int row, const QString& field, const QVariant
 // A quantity at 4 decimals, without trailing zeros ("2", "2.5").
 QVariant quantityValue(const QVariant& v)
 {
-    if (isBlank(v))
+    bool ok = false;
+    const Money m = Money::fromVariant(v, &ok);
+    if (isBlank(v) || !ok)
         return QVariant();
-    QString s = Money::fromVariant(v).toString(4);
+    QString s = m.toString(4);
     if (s.contains(QLatin1Char('.'))) {
         while (s.endsWith(QLatin1Char('0')))
             s.chop(1);
@@ -113,6 +119,16 @@ void GainBillDocument::setHeadValue(const QString& field, const QVariant& value)
 {
     if (hasHead())
         m_head->setValue(0, field, value);
+}
+
+void GainBillDocument::normaliseHeadAmounts()
+{
+    for (const char* field : {"earnest", "preferential"}) {
+        const QString f = QLatin1String(field);
+        const QVariant v = headValue(f);
+        if (!v.isNull())
+            setAmount(m_head, 0, f, roundedValue(v, 2));
+    }
 }
 
 bool GainBillDocument::isChanged() const

@@ -30,6 +30,8 @@ public:
     QString code() const;  // Order_Form_Code of the head, empty without one
     QVariant headValue(const QString& field) const;
     void setHeadValue(const QString& field, const QVariant& value);
+    // 已收订金 and 优惠 at 2 decimals; text that is no number is no amount.
+    void normaliseHeadAmounts();
     // Edits of head or lines that are not saved; a new head counts.
     bool isChanged() const;
 

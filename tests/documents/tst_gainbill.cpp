@@ -161,6 +161,9 @@ private slots:
         typeText(e.cxDBTextEdit_Qty, "3.00005");
         QCOMPARE(line(), (QStringList{"1.01", "3.0001", "3.03"}));
         QCOMPARE(e.cxDBTextEdit_Price->text(), QString("1.01"));
+        // Text that is no number is no price.
+        typeText(e.cxDBTextEdit_Price, "-");
+        QCOMPARE(line(), (QStringList{"null", "3.0001", "3.03"}));
 
         // A name picked in the value-list screen brings its defaults too.
         env.opener.answerOk({{"ReturnValue", "1"}});
@@ -262,6 +265,9 @@ private slots:
         f->cxDBTextEdit_GainCustomerName->setText("海景酒楼");
         f->cxDBTextEdit_LinkMan->setText("王先生");
         f->cxDBTextEdit_Telephon->setText("0755-1234567");
+        f->cxDBTextEdit_Preferential->setText("-");
+        f->postEdits();
+        QVERIFY(f->document()->headValue("preferential").isNull());
         f->cxDBTextEdit_Earnest->setText("500.50");
         f->cxDBCheckBox_isPay->click();
         QCOMPARE(f->cxDBDateEdit_PayOverDate->date(), today);
