@@ -248,6 +248,7 @@ private slots:
             {"expander click does not toggle",
              [&](auto& f, auto& b) {
                  sales(f);
+                 f.cxDBTreeList1->setCurrentItem(f.rightNode(b.action24));  // the expander of the focused node
                  clickExpander(f.cxDBTreeList1, f.rightNode(b.action24));
                  QVERIFY(f.rightNode(b.action24)->isExpanded());
                  clickExpander(f.cxDBTreeList1, f.rightNode(b.action24));
@@ -481,6 +482,14 @@ private slots:
         f.cxButton_AddUser->click();
         QCOMPARE(t->topLevelItemCount(), 6);
         QCOMPARE(book.count("select count(*) from Sys_user"), rows);
+
+        // Left by keyboard too.
+        clickNode(t, f.userNode("空组"));
+        f.cxButton_AddUser->click();
+        t->setFocus();
+        QTest::keyClick(t, Qt::Key_Up);
+        QCOMPARE(currentName(f), QString("空组"));
+        QCOMPARE(f.userNode("空组")->childCount(), 0);
 
         // An emptied name puts the stored values back.
         clickNode(t, f.userNode("空组"));
