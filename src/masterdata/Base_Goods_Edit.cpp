@@ -11,6 +11,7 @@
 #include "Prompter.h"
 #include "Public_data_model.h"
 #include "RowBinder.h"
+#include "TextRules.h"
 #include "ScreenOpener.h"
 
 #include <QCloseEvent>
@@ -439,8 +440,15 @@ void Tfrm_Goods_edit::setField(const QString& field, const QVariant& value)
 bool Tfrm_Goods_edit::CheckInput()
 {
     postEdits();
+    // Blanks and invisible characters around the code and the name go.
+    for (const char* field : {"code", "Goods_name"}) {
+        const QVariant v = m_model->value(m_row, QLatin1String(field));
+        const QString clean = TextRules::cleanKey(v.toString());
+        if (!v.isNull() && clean != v.toString())
+            setField(QLatin1String(field), clean);
+    }
     const QString code = m_model->value(m_row, QStringLiteral("code")).toString();
-    if (code.trimmed().isEmpty()) {
+    if (code.isEmpty()) {
         MasterdataUi::info(QStringLiteral("商品编码不能为空"));
         return false;
     }
