@@ -120,6 +120,7 @@ private slots:
         QCOMPARE(editor->text(), "白色" + QString(16, QChar(u'木')));
         editor->insert("木木木");
         QCOMPARE(editor->text(), "白色" + QString(18, QChar(u'木')));
+        QVERIFY(GuiSupport::saveShot(&f, "value_list_cell_limit_" + engine));
         f.cxButton1->click();
         QVERIFY(!f.isVisible());
         QCOMPARE(prompter.texts(), QStringList());
