@@ -440,15 +440,15 @@ void Tfrm_Goods_edit::setField(const QString& field, const QVariant& value)
 bool Tfrm_Goods_edit::CheckInput()
 {
     postEdits();
-    // Blanks and invisible characters around the code and the name go.
+    // Invisible characters in the code and the name go.
     for (const char* field : {"code", "Goods_name"}) {
         const QVariant v = m_model->value(m_row, QLatin1String(field));
-        const QString clean = TextRules::cleanKey(v.toString());
+        const QString clean = TextRules::withoutFormatChars(v.toString());
         if (!v.isNull() && clean != v.toString())
             setField(QLatin1String(field), clean);
     }
     const QString code = m_model->value(m_row, QStringLiteral("code")).toString();
-    if (code.isEmpty()) {
+    if (code.trimmed().isEmpty()) {
         MasterdataUi::info(QStringLiteral("商品编码不能为空"));
         return false;
     }

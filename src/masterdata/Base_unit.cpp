@@ -159,7 +159,7 @@ bool Tbase_unit_frm::CheckInput()
     BatchTableModel* m = unitTable();
     bool noCode = false, noName = false;
     for (int r = 0; r < m->rowCount(); ++r) {
-        // Blanks and invisible characters around a typed code or name go.
+        // Invisible characters, and blanks around a code or name, go.
         if (m->rowState(r) != BatchTableModel::RowState::Unchanged) {
             for (const char* field : {"unit_code", "Unit_name"}) {
                 const QVariant v = m->value(r, QLatin1String(field));

@@ -148,12 +148,12 @@ bool TCorpEditBase::CheckInput()
 {
     const int row = m_binder->row();
     const QVariant typed = m_model->value(row, QStringLiteral("Corp_code"));
-    const QString code = TextRules::cleanKey(typed.toString());
+    const QString code = TextRules::withoutFormatChars(typed.toString());
     if (!typed.isNull() && code != typed.toString()) {
         m_model->setValue(row, QStringLiteral("Corp_code"), code);
         m_binder->load();
     }
-    if (code.isEmpty()) {
+    if (code.trimmed().isEmpty()) {
         MasterdataUi::info(QStringLiteral("请填写[") + m_codeCaption + QLatin1Char(']'));
         return false;
     }

@@ -258,8 +258,8 @@ void TCorpListBase::SpeedButton3Click()
         moveMembers = true;
     }
     const auto typed = Prompter::instance().inputText(m_config.addBoxCaption, m_config.addBoxPrompt, QString());
-    const QString name = typed ? TextRules::cleanKey(*typed) : QString();
-    if (name.isEmpty())
+    const QString name = typed ? TextRules::withoutFormatChars(*typed) : QString();
+    if (name.trimmed().isEmpty())
         return;
     const int newId = ADOTable_customer_group.addChild(id, name, moveMembers);
     reloadTree(newId);
@@ -287,8 +287,8 @@ void TCorpListBase::SpeedButton6Click()
     const int id = node->id;
     const auto typed =
         Prompter::instance().inputText(QStringLiteral("更改类别名称"), QStringLiteral("请输入类别名称："), node->name);
-    const QString name = typed ? TextRules::cleanKey(*typed) : QString();
-    if (name.isEmpty())
+    const QString name = typed ? TextRules::withoutFormatChars(*typed) : QString();
+    if (name.trimmed().isEmpty())
         return;
     ADOTable_customer_group.rename(id, name);
     reloadTree(id);

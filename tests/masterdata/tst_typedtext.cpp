@@ -177,7 +177,7 @@ private slots:
 
         // Another member's code behind invisible characters: taken.
         c.prompter.clear();
-        RowBinder::setEditorText(code, "\u200B0000\u20602 ");
+        RowBinder::setEditorText(code, "\u200B0000\u20602");
         c.card->cxButton2->click();
         QCOMPARE(c.prompter.texts(), QStringList{caption + "“00002”已被其他记录使用，请换一个编号。"});
         QCOMPARE(c.codes(), before);
@@ -211,10 +211,11 @@ private slots:
             QCOMPARE(e.message(), QString("“类别名称”最多只能输入50个字符，现在是51个。"));
         }
         QCOMPARE(treeShape(book.db(), "Client_group"), shape);
+        // Blanks are kept as typed, invisible characters are not.
         prompter.answerText("\u200BE2\uFEFF ");
         list.SpeedButton6Click();
         QCOMPARE(Database::scalar(book.db(), "select Class_name from Client_group where id=?", {t.E}).toString(),
-                 QString("E2"));
+                 QString("E2 "));
     }
 
     void unitCodesAndNames()
@@ -277,7 +278,7 @@ private slots:
         e.chooseUnit("UN001");
         e.chooseProvider("00001");
         e.cxDBTextEdit_GoodsCode->setText(QString(QChar(0xFEFF)));
-        e.cxDBTextEdit_GoodsName->setText("\u200B螺丝 ");
+        e.cxDBTextEdit_GoodsName->setText("\u200B螺丝");
         QVERIFY(!e.CheckInput());
         QCOMPARE(prompter.texts(), QStringList{"商品编码不能为空"});
         prompter.clear();
