@@ -9,8 +9,7 @@ namespace TextRules {
 // U+200B..U+200D, U+2060, ...) wherever they stand.
 QString withoutFormatChars(const QString& text);
 
-// A code or a name as it is checked and stored: no format characters and no
-// blanks around it.
+// The text without format characters and without blanks around it.
 QString cleanKey(const QString& text);
 
 // True for a control character (category Cc, NUL included). In multi-line
