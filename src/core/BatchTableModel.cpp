@@ -1,8 +1,10 @@
 #include "BatchTableModel.h"
 
 #include "AppError.h"
+#include "BookSchema.h"
 #include "Database.h"
 #include "Public_data_model.h"
+#include "TextRules.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -450,11 +452,45 @@ void BatchTableModel::notifyModified(bool before)
         emit modifiedChanged(now);
 }
 
+int BatchTableModel::maxLength(int column) const
+{
+    if (isReadOnly() || column < 0 || column >= m_record.count())
+        return -1;
+    return BookSchema::maxLength(m_table, m_record.fieldName(column));
+}
+
+void BatchTableModel::setFieldCaption(const QString& field, const QString& caption)
+{
+    m_captions.insert(field.toLower(), caption);
+}
+
+void BatchTableModel::checkLengths(int row) const
+{
+    if (isReadOnly() || row < 0 || row >= m_rows.size())
+        return;
+    const Row& r = m_rows[row];
+    if (r.state == RowState::Unchanged)
+        return;
+    for (int c = 0; c < r.values.size(); ++c) {
+        if (!r.changed.testBit(c) && r.state != RowState::Inserted)
+            continue;
+        const QString field = m_record.fieldName(c);
+        TextRules::checkLength(m_table, field, r.values[c], m_captions.value(field.toLower(), field));
+    }
+}
+
+void BatchTableModel::checkLengths() const
+{
+    for (int row = 0; row < m_rows.size(); ++row)
+        checkLengths(row);
+}
+
 void BatchTableModel::submitAll()
 {
     requireTable("保存");
     if (!isModified())
         return;
+    checkLengths();
     QSqlDatabase db = database();
     // Work on copies: the cache changes only after the commit.
     QVector<Row> rows = m_rows;
@@ -500,6 +536,7 @@ void BatchTableModel::submitRow(int row)
     Row r = m_rows[row];
     if (r.state == RowState::Unchanged)
         return;
+    checkLengths(row);
     const bool before = isModified();
     std::deque<QSqlQuery> keep;
     if (r.state == RowState::Inserted)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QBitArray>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QVariant>
@@ -88,6 +89,16 @@ public:
     // Marks rows deleted (cached); rows that were never sent just vanish.
     void removeRowList(QList<int> rows);
 
+    // The declared length of a column's text (from the schema), -1 when it
+    // has none or the source is a statement.
+    int maxLength(int column) const;
+    // The caption that messages use for a field (the field's name otherwise).
+    void setFieldCaption(const QString& field, const QString& caption);
+    // Throws AppError naming the field when a pending value is longer than
+    // its column allows (SQLite would store it as it is).
+    void checkLengths() const;
+    void checkLengths(int row) const;
+
     // Pending changes: inserts, edits and deletes all count.
     bool isModified() const;
     int pendingInserts() const;
@@ -168,4 +179,5 @@ private:
     QSqlRecord m_tableRecord;  // columns of the table (writable ones)
     QVector<Row> m_rows;
     QVector<Row> m_deleted;
+    QHash<QString, QString> m_captions;  // lower-case field -> caption
 };

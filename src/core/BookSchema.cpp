@@ -5,6 +5,7 @@
 #include "Database.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
@@ -75,6 +76,40 @@ void recreateViews(const QSqlDatabase& db)
         Database::exec(db, QStringLiteral("DROP VIEW IF EXISTS ") + names[i]);
     for (const QString& s : creates)
         Database::exec(db, s);
+}
+
+
+// "table.column" (lower case) -> declared length, from every CREATE TABLE of
+// the schema scripts.
+QHash<QString, int> readLengths()
+{
+    QHash<QString, int> out;
+    static const QRegularExpression table(QStringLiteral("CREATE\\s+TABLE\\s+(\\w+)\\s*\\((.*?)\\n\\s*\\)\\s*;"),
+                                          QRegularExpression::CaseInsensitiveOption
+                                              | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression column(
+        QStringLiteral("(?:^|,)\\s*(\\w+)\\s+(?:VARCHAR|CHAR|CHARACTER\\s+VARYING)\\s*\\(\\s*(\\d+)\\s*\\)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    for (const char* path : {":/sql/book.sql", ":/sql/system.sql"}) {
+        QFile f(QString::fromLatin1(path));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QString text = QString::fromUtf8(f.readAll());
+        text.remove('\r');
+        static const QRegularExpression comment(QStringLiteral("--[^\\n]*"));
+        text.remove(comment);
+        auto tables = table.globalMatch(text);
+        while (tables.hasNext()) {
+            const auto t = tables.next();
+            const QString name = t.captured(1).toLower();
+            auto cols = column.globalMatch(t.captured(2));
+            while (cols.hasNext()) {
+                const auto c = cols.next();
+                out.insert(name + '.' + c.captured(1).toLower(), c.captured(2).toInt());
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -185,6 +220,13 @@ void prepareBook(const QSqlDatabase& db)
     upgradeBook(db);
     fileNewCommands(db);
 }
+
+int maxLength(const QString& table, const QString& column)
+{
+    static const QHash<QString, int> lengths = readLengths();
+    return lengths.value(table.toLower() + '.' + column.toLower(), -1);
+}
+
 
 QStringList statements(const QString& resourcePath, const QSqlDatabase& db)
 {

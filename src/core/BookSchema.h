@@ -54,6 +54,12 @@ namespace testing {
 void setExtraUpgradeSteps(const QList<UpgradeStep>& steps);
 }
 
+// The declared length of a text column (VARCHAR(n)) of a book or system
+// table, in characters; -1 for a column without one (TEXT, numbers, dates) or
+// unknown. Read from the schema scripts, so both engines give the same answer.
+// Names in any letter case.
+int maxLength(const QString& table, const QString& column);
+
 // The system database: the AccountBook table.
 void createSystemDatabase(const QSqlDatabase& db);
 

@@ -35,8 +35,8 @@ QSqlDatabase fresh(const QString& driver, const QString& name)
 void openOrThrow(QSqlDatabase& db)
 {
     if (!db.open()) {
-        const QString msg = db.lastError().text();
-        throw DbError(msg.trimmed().isEmpty() ? QStringLiteral("无法连接数据库。") : msg);
+        const QString msg = db.lastError().text().trimmed();
+        throw DbError(msg.isEmpty() ? QStringLiteral("无法连接数据库。") : QStringLiteral("无法连接数据库：") + msg);
     }
 }
 
@@ -185,12 +185,17 @@ bool isPostgres(const QSqlDatabase& db)
     return db.driverName() == QLatin1String("QPSQL");
 }
 
+QString errorMessage(const QString& engineText)
+{
+    const QString text = engineText.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("数据库操作失败。");
+    return QStringLiteral("数据库操作失败：") + text;
+}
+
 void fail(const QSqlQuery& q)
 {
-    QString msg = q.lastError().text().trimmed();
-    if (msg.isEmpty())
-        msg = QStringLiteral("数据库操作失败。");
-    throw DbError(msg);
+    throw DbError(errorMessage(q.lastError().text()));
 }
 
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
@@ -270,7 +275,7 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
         run(m_db, QStringLiteral("SAVEPOINT ") + m_savepoint);
     } else if (isPostgres(m_db)) {
         if (!m_db.transaction())
-            throw DbError(m_db.lastError().text());
+            throw DbError(errorMessage(m_db.lastError().text()));
     } else {
         // Take the write lock at once: a deferred transaction that reads and
         // then writes fails when another connection wrote in between.
@@ -304,7 +309,7 @@ void Transaction::commit()
         m_db.rollback();
         m_done = true;
         addDepth(m_db.connectionName(), -1);
-        throw DbError(msg);
+        throw DbError(errorMessage(msg));
     }
     m_done = true;
     addDepth(m_db.connectionName(), -1);

@@ -33,6 +33,10 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& v
 QVariant scalar(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values = {});
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
 
+// The message the user sees for an engine's error: "数据库操作失败：" and
+// the engine's own text after it.
+QString errorMessage(const QString& engineText);
+
 // Throws DbError with the query's message.
 [[noreturn]] void fail(const QSqlQuery& q);
 

@@ -2,6 +2,7 @@
 
 #include "ActionList.h"
 #include "AppError.h"
+#include "EditLimits.h"
 #include "MasterdataUi.h"
 #include "Money.h"
 #include "PriceSheet.h"
@@ -110,6 +111,7 @@ TBase_CustomerPrice_Frm::TBase_CustomerPrice_Frm(QWidget* parent) : TCloseQueryD
         e->setObjectName(QStringLiteral("Memo_") + column);
         e->setTabChangesFocus(true);
         e->setFixedHeight(52);
+        EditLimits::applyColumn(e, PriceSheet::kCustomerTable, column);
         connect(e, &QPlainTextEdit::textChanged, this, [this] {
             if (!m_loading)
                 markEdited();

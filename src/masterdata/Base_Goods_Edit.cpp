@@ -11,6 +11,7 @@
 #include "Prompter.h"
 #include "Public_data_model.h"
 #include "RowBinder.h"
+#include "TextRules.h"
 #include "ScreenOpener.h"
 
 #include <QCloseEvent>
@@ -439,6 +440,13 @@ void Tfrm_Goods_edit::setField(const QString& field, const QVariant& value)
 bool Tfrm_Goods_edit::CheckInput()
 {
     postEdits();
+    // Invisible characters in the code and the name go.
+    for (const char* field : {"code", "Goods_name"}) {
+        const QVariant v = m_model->value(m_row, QLatin1String(field));
+        const QString clean = TextRules::withoutFormatChars(v.toString());
+        if (!v.isNull() && clean != v.toString())
+            setField(QLatin1String(field), clean);
+    }
     const QString code = m_model->value(m_row, QStringLiteral("code")).toString();
     if (code.trimmed().isEmpty()) {
         MasterdataUi::info(QStringLiteral("商品编码不能为空"));

@@ -1,6 +1,7 @@
 #include "Base_Goods_class_Edit.h"
 
 #include "BatchTableModel.h"
+#include "EditLimits.h"
 #include "MasterdataUi.h"
 #include "Public_data_model.h"
 #include "ScreenOpener.h"
@@ -30,10 +31,10 @@ TForm_Goods_class_Edit::TForm_Goods_class_Edit(QWidget* parent) : QDialog(parent
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cxDBTextEdit1 = new QLineEdit(this);
     cxDBTextEdit1->setObjectName(QStringLiteral("cxDBTextEdit1"));
-    cxDBTextEdit1->setMaxLength(50);
+    EditLimits::applyColumn(cxDBTextEdit1, QStringLiteral("goods_group"), QStringLiteral("Class_name"));
     cxDBTextEdit2 = new QLineEdit(this);
     cxDBTextEdit2->setObjectName(QStringLiteral("cxDBTextEdit2"));
-    cxDBTextEdit2->setMaxLength(50);
+    EditLimits::applyColumn(cxDBTextEdit2, QStringLiteral("goods_group"), QStringLiteral("Class_Size"));
     cxDBLookupComboBox1 = new QComboBox(this);
     cxDBLookupComboBox1->setObjectName(QStringLiteral("cxDBLookupComboBox1"));
     cxDBLookupComboBox1->addItem(QString(), QString());

@@ -8,6 +8,7 @@
 #include "ActionList.h"
 #include "Public_unit.h"
 #include "ScreenOpener.h"
+#include "TextRules.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -158,6 +159,15 @@ bool Tbase_unit_frm::CheckInput()
     BatchTableModel* m = unitTable();
     bool noCode = false, noName = false;
     for (int r = 0; r < m->rowCount(); ++r) {
+        // Invisible characters, and blanks around a code or name, go.
+        if (m->rowState(r) != BatchTableModel::RowState::Unchanged) {
+            for (const char* field : {"unit_code", "Unit_name"}) {
+                const QVariant v = m->value(r, QLatin1String(field));
+                const QString clean = TextRules::cleanKey(v.toString());
+                if (!v.isNull() && clean != v.toString())
+                    m->setValue(r, QLatin1String(field), clean);
+            }
+        }
         if (m->value(r, QStringLiteral("unit_code")).toString().isEmpty())
             noCode = true;
         if (m->value(r, QStringLiteral("Unit_name")).toString().isEmpty())

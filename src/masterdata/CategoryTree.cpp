@@ -4,6 +4,7 @@
 #include "BatchTableModel.h"
 #include "Database.h"
 #include "Public_data_model.h"
+#include "TextRules.h"
 
 #include <QSqlQuery>
 
@@ -20,6 +21,11 @@ CategoryKind CategoryKind::goods()
 CategoryTree::CategoryTree(const CategoryKind& kind) : m_kind(kind) {}
 
 QSqlDatabase CategoryTree::db() const { return TDataModule1::ADOConnection_Main(); }
+
+void CategoryTree::checkName(const QString& name) const
+{
+    TextRules::checkLength(m_kind.groupTable, QStringLiteral("Class_name"), name, QStringLiteral("类别名称"));
+}
 
 void CategoryTree::load()
 {
@@ -94,6 +100,7 @@ int CategoryTree::memberCount(int id) const
 
 int CategoryTree::addChild(int parentId, const QString& name, bool moveMembers)
 {
+    checkName(name);
     QSqlDatabase d = db();
     int id = 0;
     {
@@ -124,6 +131,7 @@ int CategoryTree::addChild(int parentId, const QString& name, bool moveMembers)
 
 void CategoryTree::rename(int id, const QString& name)
 {
+    checkName(name);
     Database::exec(db(), QStringLiteral("update ") + m_kind.groupTable + QStringLiteral(" set Class_name=? where id=?"),
                    {name, id});
     load();

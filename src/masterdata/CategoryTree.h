@@ -66,6 +66,8 @@ public:
 
 private:
     QSqlDatabase db() const;
+    // A name longer than the column holds is refused.
+    void checkName(const QString& name) const;
     CategoryKind m_kind;
     QList<CategoryNode> m_nodes;
 };

@@ -9,6 +9,7 @@
 #include "ActionList.h"
 #include "Public_unit.h"
 #include "ScreenOpener.h"
+#include "TextRules.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -146,7 +147,12 @@ QWidget* TCorpEditBase::editorOf(const QString& field) const
 bool TCorpEditBase::CheckInput()
 {
     const int row = m_binder->row();
-    const QString code = m_model->value(row, QStringLiteral("Corp_code")).toString();
+    const QVariant typed = m_model->value(row, QStringLiteral("Corp_code"));
+    const QString code = TextRules::withoutFormatChars(typed.toString());
+    if (!typed.isNull() && code != typed.toString()) {
+        m_model->setValue(row, QStringLiteral("Corp_code"), code);
+        m_binder->load();
+    }
     if (code.trimmed().isEmpty()) {
         MasterdataUi::info(QStringLiteral("请填写[") + m_codeCaption + QLatin1Char(']'));
         return false;

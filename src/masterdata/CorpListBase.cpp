@@ -9,6 +9,7 @@
 #include "ActionList.h"
 #include "Public_unit.h"
 #include "ScreenOpener.h"
+#include "TextRules.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -256,10 +257,11 @@ void TCorpListBase::SpeedButton3Click()
             return;
         moveMembers = true;
     }
-    const auto name = Prompter::instance().inputText(m_config.addBoxCaption, m_config.addBoxPrompt, QString());
-    if (!name || name->trimmed().isEmpty())
+    const auto typed = Prompter::instance().inputText(m_config.addBoxCaption, m_config.addBoxPrompt, QString());
+    const QString name = typed ? TextRules::withoutFormatChars(*typed) : QString();
+    if (name.trimmed().isEmpty())
         return;
-    const int newId = ADOTable_customer_group.addChild(id, *name, moveMembers);
+    const int newId = ADOTable_customer_group.addChild(id, name, moveMembers);
     reloadTree(newId);
 }
 
@@ -283,11 +285,12 @@ void TCorpListBase::SpeedButton6Click()
     if (!node)
         return;
     const int id = node->id;
-    const auto name =
+    const auto typed =
         Prompter::instance().inputText(QStringLiteral("更改类别名称"), QStringLiteral("请输入类别名称："), node->name);
-    if (!name || name->trimmed().isEmpty())
+    const QString name = typed ? TextRules::withoutFormatChars(*typed) : QString();
+    if (name.trimmed().isEmpty())
         return;
-    ADOTable_customer_group.rename(id, *name);
+    ADOTable_customer_group.rename(id, name);
     reloadTree(id);
 }
 

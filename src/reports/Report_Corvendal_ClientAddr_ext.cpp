@@ -1,6 +1,7 @@
 #include "Report_Corvendal_ClientAddr_ext.h"
 
 #include "AppError.h"
+#include "Database.h"
 #include "Prompter.h"
 #include "Public_data_model.h"
 #include "Report_Previwe.h"
@@ -37,12 +38,12 @@ void TQuickReport_ClientAddr::SelectCustomers(const QStringList& corpCodes, bool
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text());
+        Database::fail(q);
     if (!allCustomers)  // an empty list binds nothing
         for (int i = 0; i < corpCodes.size(); ++i)
             q.bindValue(i, corpCodes[i]);
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        Database::fail(q);
     m_rows = ReportDataSet::fromQuery(q);
 }
 

@@ -1,6 +1,7 @@
 #include "Report_Previwe.h"
 
 #include "AppError.h"
+#include "Database.h"
 #include "ProgramFolder.h"
 #include "Prompter.h"
 #include "Public_data_model.h"
@@ -234,13 +235,13 @@ bool TReport_Previwe_Frame::LoadReport(const QString& sql, const QVariantList& v
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!q.prepare(sql)) {
-            showError(q.lastError().text());
+            showError(Database::errorMessage(q.lastError().text()));
             return false;
         }
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values[i]);
         if (!q.exec()) {
-            showError(q.lastError().text());
+            showError(Database::errorMessage(q.lastError().text()));
             return false;
         }
         data = ReportDataSet::fromQuery(q);

@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Money.h"
 #include "GridCustomFilterDialog.h"
+#include "GridTextDelegate.h"
 #include "Public_data_model.h"
 #include "Public_unit.h"
 #include "public_Style.h"
@@ -1006,6 +1007,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), m_model(new GridModel(thi
 {
     m_view = new GridView(this);
     m_view->setObjectName(QStringLiteral("GridView"));
+    m_view->setItemDelegate(new GridTextDelegate(this));
     m_header = new GridHeader(this, m_view);
     m_header->onFilterButton = [this](int section) { openFilterMenu(section); };
     m_view->setHorizontalHeader(m_header);
@@ -1083,6 +1085,18 @@ void DataGrid::setSourceModel(QAbstractItemModel* model)
     m_model->setSource(model);
     for (int c = 0; c < m_model->columnCountAll(); ++c)
         m_view->setColumnHidden(c, !m_model->column(c).visible);
+    // Messages about a field name it by its caption.
+    if (auto* table = qobject_cast<BatchTableModel*>(model))
+        for (int c = 0; c < m_model->columnCountAll(); ++c)
+            table->setFieldCaption(m_model->column(c).field, m_model->column(c).caption);
+}
+
+int DataGrid::columnMaxLength(int c) const
+{
+    auto* table = qobject_cast<BatchTableModel*>(m_model->source());
+    if (!table || c < 0 || c >= m_model->columnCountAll())
+        return -1;
+    return table->maxLength(table->fieldIndex(m_model->column(c).field));
 }
 
 int DataGrid::addColumn(const QString& name, const QString& field, const QString& caption, bool visible)

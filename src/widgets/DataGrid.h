@@ -273,6 +273,9 @@ public:
     QVariantList selectedValues(const QString& field) const;
     QString displayText(int row, int c) const { return m_model->displayText(row, c); }
 
+    // The declared length of a column's field (-1: none); cell editors take it.
+    int columnMaxLength(int c) const;
+
     // Commits the value of an open cell editor.
     void commitEditor();
 

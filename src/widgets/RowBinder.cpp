@@ -1,6 +1,7 @@
 #include "RowBinder.h"
 
 #include "BatchTableModel.h"
+#include "EditLimits.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +37,7 @@ void RowBinder::setEditorText(QWidget* editor, const QString& text)
 void RowBinder::bind(QWidget* editor, const QString& field)
 {
     m_bindings.append({editor, field});
+    EditLimits::applyColumn(editor, m_model ? m_model->tableName() : QString(), field);
     if (auto* e = qobject_cast<QLineEdit*>(editor))
         connect(e, &QLineEdit::textChanged, this, [this, e] { propagate(e); });
     else if (auto* e = qobject_cast<QPlainTextEdit*>(editor))

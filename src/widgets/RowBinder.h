@@ -16,7 +16,8 @@ class RowBinder : public QObject {
 public:
     RowBinder(BatchTableModel* model, int row, QObject* parent = nullptr);
 
-    // QLineEdit, QPlainTextEdit or QTextEdit (plain text).
+    // QLineEdit, QPlainTextEdit or QTextEdit (plain text). The editor takes
+    // the column's length and refuses control characters.
     void bind(QWidget* editor, const QString& field);
 
     void setRow(int row);
