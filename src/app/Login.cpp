@@ -1,4 +1,5 @@
 #include "Login.h"
+#include "Guard.h"
 
 #include "ActionList.h"
 #include "AppError.h"
@@ -94,9 +95,9 @@ TLoginFrm::TLoginFrm(QWidget* parent)
     grid->addWidget(cxButton1, 2, 2);
     grid->setColumnStretch(1, 1);
 
-    connect(cxButton_Login, &QPushButton::clicked, this, &TLoginFrm::cxButton_LoginClick);
-    connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cxButton1, &QPushButton::clicked, this, &TLoginFrm::cxButton1Click);
+    Guard::connect(cxButton_Login, &QPushButton::clicked, this, &TLoginFrm::cxButton_LoginClick);
+    Guard::connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    Guard::connect(cxButton1, &QPushButton::clicked, this, &TLoginFrm::cxButton1Click);
 
     // Enter in any control confirms, as "确定" does.
     for (QWidget* w : findChildren<QWidget*>())

@@ -1,4 +1,5 @@
 #include "CategoryTreeWidget.h"
+#include "Guard.h"
 
 #include "CategoryTree.h"
 #include "DataGrid.h"
@@ -21,7 +22,7 @@ CategoryTreeWidget::CategoryTreeWidget(QWidget* parent) : QTreeWidget(parent)
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DragDrop);
     m_folder = style()->standardIcon(QStyle::SP_DirIcon);
-    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
+    Guard::connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
         if (!m_rebuilding)
             emit focusedChanged(cur ? cur->data(0, Qt::UserRole).toInt() : 0);
     });
