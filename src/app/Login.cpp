@@ -14,6 +14,7 @@
 #include "frm_main.h"
 #include "public_Style.h"
 
+#include <QProxyStyle>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -28,6 +29,18 @@ TLoginFrm* LoginFrm = nullptr;
 
 namespace {
 const QString kNoBookText = QStringLiteral("找不到该账本所在的位置！");
+// The application's style, with "*" as the password character.
+class PasswordStarStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 const QString kWrongPasswordText = QStringLiteral("密码错误,请重新输入密码");
 }
 
@@ -70,7 +83,9 @@ TLoginFrm::TLoginFrm(QWidget* parent)
         edit->setMinimumWidth(150);
     }
     // The password box echoes "*".
-    cxTextEdit_Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    auto* star = new PasswordStarStyle;
+    star->setParent(cxTextEdit_Password);
+    cxTextEdit_Password->setStyle(star);
 
     auto button = [this](const char* name, const QString& text) {
         auto* b = new QPushButton(text, this);

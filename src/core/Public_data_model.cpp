@@ -66,7 +66,7 @@ void TDataModule1::ConnectDatabases()
         connectOrThrow();
         m_connected = true;
     } catch (const AppError& e) {
-        CoreNotice::show(QCoreApplication::applicationName(), e.message());
+        CoreNotice::show(SoftwareInfo ? SoftwareInfo->FullTitle : QString::fromLatin1(kStartupTitle), e.message());
         AppTerminate::request();
     }
 }

@@ -8,6 +8,7 @@
 #include "ReportExport.h"
 #include "ReportPainter.h"
 
+#include <QGuiApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -222,7 +223,7 @@ QString TReport_Previwe_Frame::PreparedFileName(const QString& chosen)
 
 void TReport_Previwe_Frame::showError(const QString& text)
 {
-    Prompter::instance().message(QMessageBox::Critical, QCoreApplication::applicationName(), text,
+    Prompter::instance().message(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
                                  QMessageBox::Ok);
 }
 
