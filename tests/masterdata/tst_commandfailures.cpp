@@ -1,3 +1,7 @@
+#include "../masterdata/GoodsFixture.h"
+#include "ActionList.h"
+#include "AppError.h"
+#include "GuardedApplication.h"
 #include "MasterdataFixture.h"
 #include "ScriptedOpener.h"
 #include "ScriptedPrompter.h"
@@ -7,6 +11,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
@@ -49,7 +57,109 @@ class tst_CommandFailures : public QObject {
         return out;
     }
 
+    // Makes every write of the book fail: SQLite locked by another program,
+    // PostgreSQL refusing through triggers on every table.
+    static std::unique_ptr<BookLock> breakBook(TestBook& book)
+    {
+        if (!book.isPostgres()) {
+            QSqlQuery(book.db()).exec("PRAGMA busy_timeout=0");
+            return std::make_unique<BookLock>(book.db().databaseName());
+        }
+        Database::exec(book.db(), "create function refuse() returns trigger as $$ begin raise exception "
+                                  "'refused by the test'; end $$ language plpgsql");
+        QSqlQuery q = Database::exec(book.db(), "select table_name from information_schema.tables where "
+                                                "table_schema = current_schema() and table_type = 'BASE TABLE'");
+        QStringList tables;
+        while (q.next())
+            tables << q.value(0).toString();
+        for (const QString& t : tables)
+            Database::exec(book.db(), "create trigger refuse before insert or update or delete on " + t
+                                          + " for each statement execute function refuse()");
+        return nullptr;
+    }
+
+    static QString rowCounts(TestBook& book)
+    {
+        QStringList out;
+        for (const char* t : {"Client", "Client_group", "Provider", "Provider_group", "goods", "goods_group", "unit",
+                              "Sys_ID_Autoincrement", "base_Pelmora_Customer_price_Table", "Sys_Status_Describe"})
+            out << QString::fromLatin1(t) + "=" + Database::scalar(book.db(), "select count(*) from " + QString::fromLatin1(t)).toString();
+        out << Database::scalar(book.db(), "select CurrID from Sys_ID_Autoincrement where tablename='customer_provider'").toString();
+        return out.join(' ');
+    }
+
 private slots:
+    void everyCommand_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("screen");
+        for (const QString& engine : TestBook::engines())
+            for (const QString& screen : ScreenOpener::registeredScreens())
+                QTest::addRow("%s %s", qPrintable(engine), qPrintable(screen)) << engine << screen;
+    }
+
+    // Every action and every button of every screen, with the book failing:
+    // what fails is shown, nothing escapes, the book is as it was.
+    void everyCommand()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, screen);
+        Book book(engine);
+        makeTree(book.db(), "Client_group", "Client");
+        goods::makeTree(book.db());
+        ScriptedPrompter prompter;
+        for (int i = 0; i < 400; ++i) {
+            prompter.answer(QMessageBox::Yes);
+            prompter.answerText(QStringLiteral("新名称"));
+        }
+        ScriptedOpener opener;
+        std::unique_ptr<QDialog> dlg;
+        try {
+            dlg.reset(ScreenOpener::create(screen, {}));
+        } catch (const AppError& e) {
+            QSKIP(qPrintable("opens only from another screen: " + e.message()));
+        }
+        if (dlg->metaObject()->indexOfProperty("CorpCode") >= 0)
+            dlg->setProperty("CorpCode", "00001");
+        dlg->show();
+        QCoreApplication::processEvents();
+        const QString before = rowCounts(book);
+        std::unique_ptr<BookLock> lock = breakBook(book);
+        // Closes what runs its own loop.
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* p = QApplication::activePopupWidget())
+                p->close();
+            else if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                d->reject();
+        });
+        closer.start(30);
+        const int escaped = static_cast<GuardedApplication*>(qApp)->escapedErrors();
+        if (auto* actions = dlg->findChild<ActionList*>("ActionManager1"))
+            for (QAction* a : actions->actions())
+                actions->trigger(a);
+        QList<QPointer<QAbstractButton>> buttons;
+        for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+            buttons << b;
+        for (const QPointer<QAbstractButton>& b : buttons) {
+            if (!dlg->isVisible())
+                dlg->show();
+            if (b && b->isVisible() && b->isEnabled())
+                b->click();
+            QCoreApplication::processEvents();
+        }
+        closer.stop();
+        lock.reset();
+        QCOMPARE(static_cast<GuardedApplication*>(qApp)->escapedErrors(), escaped);
+        for (const auto& shown : prompter.shown)
+            if (shown.kind == "message")
+                QVERIFY2(!shown.text.trimmed().isEmpty(), "every message says something");
+        qInfo("%lld prompts, %lld screens asked for", qlonglong(prompter.shown.size()), qlonglong(opener.opened.size()));
+        if (book.isPostgres())
+            Database::exec(book.db(), "drop function refuse() cascade");
+        QCOMPARE(rowCounts(book), before);
+    }
+
     void categoryButtons_data()
     {
         QTest::addColumn<QString>("engine");
@@ -119,5 +229,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_CommandFailures)
+int main(int argc, char* argv[])
+{
+    GuardedApplication app(argc, argv);
+    tst_CommandFailures tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_commandfailures.moc"
