@@ -129,9 +129,9 @@ private slots:
         // Typed characters show as "*".
         m_dlg->cxTextEdit_Password->setText("abc");
         QCOMPARE(m_dlg->cxTextEdit_Password->displayText(), QStringLiteral("***"));
-        m_dlg->cxTextEdit_Password->clear();
         QCOMPARE(m_dlg->windowTitle(), QStringLiteral("登陆"));
         QVERIFY(GuiSupport::saveShot(m_dlg.get(), "login"));
+        m_dlg->cxTextEdit_Password->clear();
         QVERIFY(m_dlg->width() >= 324 && m_dlg->height() >= 138);
         // Every caption fits its control.
         for (QPushButton* b : m_dlg->findChildren<QPushButton*>())
