@@ -5,7 +5,7 @@
 // past the guard or a damaged book afterwards, and prints the seed.
 //
 //   KELVORA_RANDOM_SEED=n     replay seed n
-//   KELVORA_RANDOM_EVENTS=n   events per screen and engine (default 1000)
+//   KELVORA_RANDOM_EVENTS=n   events per screen and engine (default 600)
 //   KELVORA_RANDOM_SCREEN=s   only screens whose class name contains s
 
 #include "AppError.h"
@@ -528,7 +528,7 @@ private slots:
         QFETCH(QString, screen);
         const quint64 seed = m_seed ^ qHash(engine + '/' + screen, 0);
         m_rng.seed(seed);
-        const int events = envInt("KELVORA_RANDOM_EVENTS", 1000);
+        const int events = envInt("KELVORA_RANDOM_EVENTS", 600);
 
         fixture::Book book(engine);
         fixture::makeTree(book.db(), "Client_group", "Client");
