@@ -92,8 +92,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 
 TRightsTreeList::TRightsTreeList(QWidget* parent) : QTreeWidget(parent)
 {
-    connect(this, &QTreeWidget::itemExpanded, this, [this] { m_expandMark = true; });
-    connect(this, &QTreeWidget::itemCollapsed, this, [this] { m_expandMark = true; });
+    Guard::connect(this, &QTreeWidget::itemExpanded, this, [this] { m_expandMark = true; });
+    Guard::connect(this, &QTreeWidget::itemCollapsed, this, [this] { m_expandMark = true; });
 }
 
 void TRightsTreeList::mousePressEvent(QMouseEvent* e)
@@ -221,7 +221,7 @@ TSys_User_Operation_Frm::TSys_User_Operation_Frm(QWidget* parent) : QDialog(pare
     cxDBMemo1->setObjectName(QStringLiteral("cxDBMemo1"));
     cxDBMemo1->setTabChangesFocus(true);
     remarkLayout->addWidget(cxDBMemo1);
-    connect(cxDBMemo1, &QPlainTextEdit::textChanged, this, [this] {
+    Guard::connect(cxDBMemo1, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = cxDBMemo1->toPlainText();
         if (t.size() > UserRights::kRemarkLength) {
             cxDBMemo1->setPlainText(t.left(UserRights::kRemarkLength));
@@ -266,11 +266,11 @@ TSys_User_Operation_Frm::TSys_User_Operation_Frm(QWidget* parent) : QDialog(pare
     cxSplitter1->setStretchFactor(1, 1);
     cxSplitter1->setSizes({200, 520});
 
-    connect(cxButton_AddUser, &QPushButton::clicked, this,
+    Guard::connect(cxButton_AddUser, &QPushButton::clicked, this,
             [this] { ActionManager1->trigger(QStringLiteral("Action_AddUser")); });
-    connect(cxButton_AddGroup, &QPushButton::clicked, this,
+    Guard::connect(cxButton_AddGroup, &QPushButton::clicked, this,
             [this] { ActionManager1->trigger(QStringLiteral("Action_AddGroup")); });
-    connect(cxButton_Delete, &QPushButton::clicked, this,
+    Guard::connect(cxButton_Delete, &QPushButton::clicked, this,
             [this] { ActionManager1->trigger(QStringLiteral("Action_DeleteUser")); });
     Guard::connect(cxDBTreeList_user, &QTreeWidget::currentItemChanged, this,
                    [this](QTreeWidgetItem* current) { onCurrentChanged(current); });

@@ -1,4 +1,5 @@
 #include "Login.h"
+#include "Guard.h"
 
 #include "ActionList.h"
 #include "AppError.h"
@@ -13,6 +14,7 @@
 #include "frm_main.h"
 #include "public_Style.h"
 
+#include <QProxyStyle>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -27,6 +29,18 @@ TLoginFrm* LoginFrm = nullptr;
 
 namespace {
 const QString kNoBookText = QStringLiteral("找不到该账本所在的位置！");
+// The application's style, with "*" as the password character.
+class PasswordStarStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 const QString kWrongPasswordText = QStringLiteral("密码错误,请重新输入密码");
 }
 
@@ -69,7 +83,9 @@ TLoginFrm::TLoginFrm(QWidget* parent)
         edit->setMinimumWidth(150);
     }
     // The password box echoes "*".
-    cxTextEdit_Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    auto* star = new PasswordStarStyle;
+    star->setParent(cxTextEdit_Password);
+    cxTextEdit_Password->setStyle(star);
 
     auto button = [this](const char* name, const QString& text) {
         auto* b = new QPushButton(text, this);
@@ -94,9 +110,9 @@ TLoginFrm::TLoginFrm(QWidget* parent)
     grid->addWidget(cxButton1, 2, 2);
     grid->setColumnStretch(1, 1);
 
-    connect(cxButton_Login, &QPushButton::clicked, this, &TLoginFrm::cxButton_LoginClick);
-    connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cxButton1, &QPushButton::clicked, this, &TLoginFrm::cxButton1Click);
+    Guard::connect(cxButton_Login, &QPushButton::clicked, this, &TLoginFrm::cxButton_LoginClick);
+    Guard::connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    Guard::connect(cxButton1, &QPushButton::clicked, this, &TLoginFrm::cxButton1Click);
 
     // Enter in any control confirms, as "确定" does.
     for (QWidget* w : findChildren<QWidget*>())

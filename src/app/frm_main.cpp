@@ -1,4 +1,5 @@
 #include "frm_main.h"
+#include "Guard.h"
 
 #include "AppError.h"
 #include "Login.h"
@@ -225,8 +226,8 @@ void Tmain_frm::buildBanner(QWidget* banner)
     bannerPart(Image4, false);
     bannerPart(Image5, false);
     for (PictureBox* drag : {Image1, Image4}) {
-        connect(drag, &PictureBox::mousePressed, this, [this](QMouseEvent* e) { dragPressed(e->position().toPoint()); });
-        connect(drag, &PictureBox::mouseMoved, this, &Tmain_frm::dragMoved);
+        Guard::connect(drag, &PictureBox::mousePressed, this, [this](QMouseEvent* e) { dragPressed(e->position().toPoint()); });
+        Guard::connect(drag, &PictureBox::mouseMoved, this, &Tmain_frm::dragMoved);
     }
 
     // Caption images.
@@ -249,9 +250,9 @@ void Tmain_frm::buildBanner(QWidget* banner)
         box->setToolTip(c.hint);
         box->setCursor(Qt::PointingHandCursor);
         const int k = c.k;
-        connect(box, &PictureBox::mousePressed, this,
+        Guard::connect(box, &PictureBox::mousePressed, this,
                 [this, box, k] { loadSkin(box, SkinArt::captionButtonFile(k, true), SkinArt::captionButton(k, true)); });
-        connect(box, &PictureBox::mouseReleased, this, [this, box, k] {
+        Guard::connect(box, &PictureBox::mouseReleased, this, [this, box, k] {
             loadSkin(box, SkinArt::captionButtonFile(k, false), SkinArt::captionButton(k, false));
         });
         *c.box = box;
@@ -259,15 +260,15 @@ void Tmain_frm::buildBanner(QWidget* banner)
     Image8->move(2, 4);
     Image13->move(2 + SkinArt::kCaptionButtonWidth, 4);
     Image14->move(2 + 2 * SkinArt::kCaptionButtonWidth, 4);
-    connect(Image12, &PictureBox::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_ManuHelp")); });
-    connect(Image8, &PictureBox::clicked, this, [this] {
+    Guard::connect(Image12, &PictureBox::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_ManuHelp")); });
+    Guard::connect(Image8, &PictureBox::clicked, this, [this] {
         if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
             showNormal();
         else
             showMaximized();
     });
-    connect(Image13, &PictureBox::clicked, this, [this] { showMinimized(); });
-    connect(Image14, &PictureBox::clicked, this, [this] { EndProgram(); });
+    Guard::connect(Image13, &PictureBox::clicked, this, [this] { showMinimized(); });
+    Guard::connect(Image14, &PictureBox::clicked, this, [this] { EndProgram(); });
 
     // Banner buttons.
     auto bannerButton = [](const char* name, const QString& text, const QImage& glyph, QWidget* parent) {
@@ -291,13 +292,13 @@ void Tmain_frm::buildBanner(QWidget* banner)
     };
     SpeedButton_Setting = bannerButton("SpeedButton_Setting", QStringLiteral("系统选项"), SkinArt::settingGlyph(), Image4);
     SpeedButton_help = bannerButton("SpeedButton_help", QStringLiteral("帮助"), SkinArt::helpGlyph(), Image5);
-    connect(SpeedButton_Setting, &QToolButton::clicked, this,
+    Guard::connect(SpeedButton_Setting, &QToolButton::clicked, this,
             [this] { ActionManager1->trigger(QStringLiteral("Action_ManuSystemSetting")); });
-    connect(SpeedButton_help, &QToolButton::clicked, this,
+    Guard::connect(SpeedButton_help, &QToolButton::clicked, this,
             [this] { ActionManager1->trigger(QStringLiteral("Action_ManuHelp")); });
-    connect(SpeedButton_Setting, &QWidget::customContextMenuRequested, this,
+    Guard::connect(SpeedButton_Setting, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu_Setting->popup(SpeedButton_Setting->mapToGlobal(at)); });
-    connect(SpeedButton_help, &QWidget::customContextMenuRequested, this,
+    Guard::connect(SpeedButton_help, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu_Help->popup(SpeedButton_help->mapToGlobal(at)); });
 
     // Login state, top right.
@@ -359,7 +360,7 @@ void Tmain_frm::buildBody(QWidget* body)
     row->addWidget(Image3, 1);
     row->addWidget(strip);
     // A click on the margin round the pages closes the window.
-    connect(Image3, &PictureBox::clicked, this, [this] { close(); });
+    Guard::connect(Image3, &PictureBox::clicked, this, [this] { close(); });
 
     for (int n = 1; n <= kBarButtonCount; ++n) {
         auto* b = new PictureBox(QStringLiteral("cxImage_BarButton") + QString::number(n), m_bar);
@@ -368,8 +369,8 @@ void Tmain_frm::buildBody(QWidget* body)
         b->setCursor(Qt::PointingHandCursor);
         b->setMouseTracking(true);
         b->setProperty("Tag", 1);
-        connect(b, &PictureBox::mouseMoved, this, [this, n](QMouseEvent* e) { BarMouseMove(n, e->position().toPoint()); });
-        connect(b, &PictureBox::clicked, this, [this, n] { BarClick(n); });
+        Guard::connect(b, &PictureBox::mouseMoved, this, [this, n](QMouseEvent* e) { BarMouseMove(n, e->position().toPoint()); });
+        Guard::connect(b, &PictureBox::clicked, this, [this, n] { BarClick(n); });
         m_barButtons[n] = b;
         m_barTags[n] = 1;
     }
@@ -380,6 +381,9 @@ void Tmain_frm::buildBody(QWidget* body)
     auto* inset = new QVBoxLayout(Image3);
     inset->setContentsMargins(6, 6, 6, 6);
     inset->addWidget(PageControl1);
+    // Presses on the pages (blank parts, launcher rows) stay there: only
+    // Image3's own margin closes the window.
+    PageControl1->setAttribute(Qt::WA_NoMousePropagation);
 }
 
 void Tmain_frm::buildFooter(QWidget* footerTop, QWidget* footerBottom)
@@ -397,8 +401,8 @@ void Tmain_frm::buildFooter(QWidget* footerTop, QWidget* footerBottom)
     Image15 = new PictureBox(QStringLiteral("Image15"), this);
     Image15->setImage(SkinArt::resizeGrip(), true);
     Image15->setCursor(Qt::SizeFDiagCursor);
-    connect(Image15, &PictureBox::mousePressed, this, [this](QMouseEvent* e) { dragPressed(e->position().toPoint()); });
-    connect(Image15, &PictureBox::mouseMoved, this, &Tmain_frm::gripMoved);
+    Guard::connect(Image15, &PictureBox::mousePressed, this, [this](QMouseEvent* e) { dragPressed(e->position().toPoint()); });
+    Guard::connect(Image15, &PictureBox::mouseMoved, this, &Tmain_frm::gripMoved);
 }
 
 void Tmain_frm::buildPages()
@@ -479,9 +483,9 @@ Launcher* Tmain_frm::addLauncher(QWidget* page, int row, int column, const QStri
     m_launchers.append(l);
     if (actionName.isEmpty()) {
         // 基础商品 opens its screen directly.
-        connect(l, &Launcher::clicked, this, [this] { openScreenGuarded(QStringLiteral("Tbase_goods_frm")); });
+        Guard::connect(l, &Launcher::clicked, this, [this] { openScreenGuarded(QStringLiteral("Tbase_goods_frm")); });
     } else {
-        connect(l, &Launcher::clicked, this, [this, actionName] { ActionManager1->trigger(actionName); });
+        Guard::connect(l, &Launcher::clicked, this, [this, actionName] { ActionManager1->trigger(actionName); });
     }
     return l;
 }
@@ -500,7 +504,7 @@ void Tmain_frm::buildMenus()
         QAction* a = menu->addAction(ic, caption);
         a->setObjectName(QString::fromLatin1(name));
         if (run)
-            connect(a, &QAction::triggered, this, std::move(run));
+            Guard::connect(a, &QAction::triggered, this, std::move(run));
         return a;
     };
     auto separator = [](QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
@@ -547,7 +551,7 @@ void Tmain_frm::showEvent(QShowEvent* e)
     if (!e->spontaneous() && !m_showHandled) {
         m_showHandled = true;
         // After the window has appeared, inside the event loop.
-        QTimer::singleShot(0, this, [this] { FormShow(); });
+        QTimer::singleShot(0, this, Guard::wrap([this] { FormShow(); }));
     }
 }
 

@@ -6,11 +6,11 @@
 #include "public_Style.h"
 #include "zqDialog_RunTimeInfo.h"
 
-#include <QApplication>
+#include "GuardedApplication.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     // The session records and config.ini, then the wait box.
     InitSession();
     TPublic_StyleControl::installFontSubstitutions();

@@ -68,7 +68,7 @@ void TDataModule1::ConnectDatabases()
         m_connected = true;
     } catch (const AppError& e) {
         m_bookPath.clear();
-        CoreNotice::show(QCoreApplication::applicationName(), e.message());
+        CoreNotice::show(SoftwareInfo ? SoftwareInfo->FullTitle : QString::fromLatin1(kStartupTitle), e.message());
         AppTerminate::request();
     }
 }

@@ -180,9 +180,9 @@ TForm_Quotation_Edit::TForm_Quotation_Edit(QWidget* parent) : TCloseQueryDialog(
     PopupMenu_Operate->addAction(ActionManager1->action(QStringLiteral("Action_Print")));
     PopupMenu_Operate->addAction(ActionManager1->action(QStringLiteral("Action5")));
     ToolButton_Print->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ToolButton_Print, &QWidget::customContextMenuRequested, this,
+    Guard::connect(ToolButton_Print, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu_Operate->popup(ToolButton_Print->mapToGlobal(p)); });
-    connect(ToolButton_Print, &QToolButton::clicked, this, [this] { PopupMenu_Operate->popup(QCursor::pos()); });
+    Guard::connect(ToolButton_Print, &QToolButton::clicked, this, [this] { PopupMenu_Operate->popup(QCursor::pos()); });
 
     // Head panel.
     auto* headPanel = new QFrame(this);
@@ -299,7 +299,7 @@ TForm_Quotation_Edit::TForm_Quotation_Edit(QWidget* parent) : TCloseQueryDialog(
     cl->addWidget(pick);
     Group_Customer->setVisible(false);
     hl->addWidget(Group_Customer);
-    connect(pick, &QPushButton::clicked, this,
+    Guard::connect(pick, &QPushButton::clicked, this,
             [this] { ActionManager1->trigger(QStringLiteral("Action_SelectProvider")); });
 
     Label_Warning = new QLabel(QStringLiteral("客户未订购此单，请勿打印，一经打印，计入总帐"), headPanel);
@@ -319,7 +319,7 @@ TForm_Quotation_Edit::TForm_Quotation_Edit(QWidget* parent) : TCloseQueryDialog(
     auto lineButton = [&](QPushButton*& b, const QString& name, const QString& caption, const QString& action) {
         b = MasterdataUi::pushButton(bar, name, caption, QSize(72, 26));
         bl->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, action] { ActionManager1->trigger(action); });
+        Guard::connect(b, &QPushButton::clicked, this, [this, action] { ActionManager1->trigger(action); });
     };
     lineButton(cxButton_AddGoods, QStringLiteral("cxButton_AddGoods"), QStringLiteral("添加货品"),
                QStringLiteral("Action_AddGoods"));
@@ -393,20 +393,20 @@ TForm_Quotation_Edit::TForm_Quotation_Edit(QWidget* parent) : TCloseQueryDialog(
 
     Guard::connect(g, &DataGrid::cellDoubleClicked, this,
                    [this] { ActionManager1->trigger(QStringLiteral("Action_GoodsEdit")); });
-    connect(cxCheckBox1, &QCheckBox::toggled, this, [g, cPurchase, cGain](bool on) {
+    Guard::connect(cxCheckBox1, &QCheckBox::toggled, this, [g, cPurchase, cGain](bool on) {
         g->setColumnVisible(cPurchase, on);
         g->setColumnVisible(cGain, on);
     });
-    connect(cxButton_Other, &QPushButton::clicked, this,
+    Guard::connect(cxButton_Other, &QPushButton::clicked, this,
             [this] { Item_preferential->setVisible(!Item_preferential->isVisible()); });
 
     auto toolAction = [this](QToolButton* b, const QString& action) {
-        connect(b, &QToolButton::clicked, this, [this, action] { ActionManager1->trigger(action); });
+        Guard::connect(b, &QToolButton::clicked, this, [this, action] { ActionManager1->trigger(action); });
     };
     toolAction(ToolButton_Save, QStringLiteral("Action_Save"));
     toolAction(ToolButton_Receipt, QStringLiteral("Action1"));
     toolAction(ToolButton_PrintCaiGou, QStringLiteral("Action4"));
-    connect(ToolButton_Close, &QToolButton::clicked, this, [this] { close(); });
+    Guard::connect(ToolButton_Close, &QToolButton::clicked, this, [this] { close(); });
     resize(960, 640);
 }
 

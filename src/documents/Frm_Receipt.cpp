@@ -132,7 +132,7 @@ TForm_Receipt::TForm_Receipt(QWidget* parent) : TCloseQueryDialog(parent)
     ToolButton_Close = MasterdataUi::toolButton(tp.panel, QStringLiteral("ToolButton_Close"), QStringLiteral("关闭"));
     tp.addRight({ToolButton_Close});
     root->addWidget(tp.panel);
-    connect(ToolButton_Close, &QToolButton::clicked, this, [this] { close(); });
+    Guard::connect(ToolButton_Close, &QToolButton::clicked, this, [this] { close(); });
 
     // The quotation's data, read-only.
     auto* headPanel = new QFrame(this);
@@ -188,14 +188,14 @@ TForm_Receipt::TForm_Receipt(QWidget* parent) : TCloseQueryDialog(parent)
         grid->setColumnStretch(c, 1);
     hl->addLayout(grid);
     root->addWidget(headPanel);
-    connect(cxButton_Other, &QPushButton::clicked, this,
+    Guard::connect(cxButton_Other, &QPushButton::clicked, this,
             [this] { Item_preferential->setVisible(!Item_preferential->isVisible()); });
 
     auto makeButton = [this](QWidget* parent, QLayout* into, QPushButton*& b, const QString& name,
                              const QString& caption, const QString& action) {
         b = MasterdataUi::pushButton(parent, name, caption, QSize(80, 26));
         into->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, action] { ActionManager1->trigger(action); });
+        Guard::connect(b, &QPushButton::clicked, this, [this, action] { ActionManager1->trigger(action); });
     };
     auto* splitter = new QSplitter(Qt::Vertical, this);
 

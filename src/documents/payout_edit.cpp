@@ -66,9 +66,9 @@ Tfrm_payout_edit::Tfrm_payout_edit(QWidget* parent) : QDialog(parent), m_list(fr
         auto fn = h.fn;
         ActionManager1->setHandler(QLatin1String(h.name), [this, fn] { (this->*fn)(); });
     }
-    connect(SpeedButton_AddGoods, &QToolButton::clicked, this,
+    Guard::connect(SpeedButton_AddGoods, &QToolButton::clicked, this,
             [this] { ActionManager1->trigger(QStringLiteral("Action_AddGoods")); });
-    connect(SpeedButton_SaveAndExit, &QToolButton::clicked, this,
+    Guard::connect(SpeedButton_SaveAndExit, &QToolButton::clicked, this,
             [this] { ActionManager1->trigger(QStringLiteral("Action_SaveAndExit")); });
     Guard::connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
 }

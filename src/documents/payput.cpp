@@ -111,11 +111,11 @@ Tfrm_payout::Tfrm_payout(QWidget* parent) : QDialog(parent)
         const QString name = QLatin1String(a.name);
         auto fn = a.fn;
         ActionManager1->setHandler(name, [this, fn] { (this->*fn)(); });
-        connect(a.button, &QToolButton::clicked, this, [this, name] { ActionManager1->trigger(name); });
+        Guard::connect(a.button, &QToolButton::clicked, this, [this, name] { ActionManager1->trigger(name); });
     }
     Guard::connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     Guard::connect(SpeedButton7, &QToolButton::clicked, this, [this] { close(); });
-    connect(g, &DataGrid::cellDoubleClicked, this,
+    Guard::connect(g, &DataGrid::cellDoubleClicked, this,
             [this] { ActionManager1->trigger(QStringLiteral("Action_Edit")); });
     resize(860, 520);
 }

@@ -1,4 +1,5 @@
 #include "Base_CustomerPrice.h"
+#include "Guard.h"
 
 #include "ActionList.h"
 #include "AppError.h"
@@ -112,7 +113,7 @@ TBase_CustomerPrice_Frm::TBase_CustomerPrice_Frm(QWidget* parent) : TCloseQueryD
         e->setTabChangesFocus(true);
         e->setFixedHeight(52);
         EditLimits::applyColumn(e, PriceSheet::kCustomerTable, column);
-        connect(e, &QPlainTextEdit::textChanged, this, [this] {
+        Guard::connect(e, &QPlainTextEdit::textChanged, this, [this] {
             if (!m_loading)
                 markEdited();
         });
@@ -154,8 +155,8 @@ TBase_CustomerPrice_Frm::TBase_CustomerPrice_Frm(QWidget* parent) : TCloseQueryD
             e->setValidator(validator);
             e->setFixedWidth(84);
             e->setToolTip(c);
-            connect(e, &QLineEdit::textEdited, this, [this] { markEdited(); });
-            connect(e, &QLineEdit::editingFinished, this, [e] {
+            Guard::connect(e, &QLineEdit::textEdited, this, [this] { markEdited(); });
+            Guard::connect(e, &QLineEdit::editingFinished, this, [e] {
                 bool ok = false;
                 const Money m = Money::fromString(e->text(), &ok);
                 if (ok && !e->text().trimmed().isEmpty())
@@ -186,11 +187,11 @@ TBase_CustomerPrice_Frm::TBase_CustomerPrice_Frm(QWidget* parent) : TCloseQueryD
     root->addWidget(scroll, 1);
 
     auto run = [this](const char* action) { ActionManager1->trigger(QLatin1String(action)); };
-    connect(cxButton3, &QPushButton::clicked, this, [run] { run("Action_save"); });
-    connect(cxButton1, &QPushButton::clicked, this, [run] { run("Action_SetAsDefault"); });
-    connect(cxButton2, &QPushButton::clicked, this, [run] { run("Action_Empty"); });
-    connect(cxButton5, &QPushButton::clicked, this, [run] { run("Action_Print"); });
-    connect(cxButton4, &QPushButton::clicked, this, [this] { close(); });
+    Guard::connect(cxButton3, &QPushButton::clicked, this, [run] { run("Action_save"); });
+    Guard::connect(cxButton1, &QPushButton::clicked, this, [run] { run("Action_SetAsDefault"); });
+    Guard::connect(cxButton2, &QPushButton::clicked, this, [run] { run("Action_Empty"); });
+    Guard::connect(cxButton5, &QPushButton::clicked, this, [run] { run("Action_Print"); });
+    Guard::connect(cxButton4, &QPushButton::clicked, this, [this] { close(); });
     resize(1000, 580);
 }
 

@@ -1,4 +1,5 @@
 #include "Base_Goods.h"
+#include "Guard.h"
 
 #include "ActionList.h"
 #include "AppError.h"
@@ -177,17 +178,17 @@ Tbase_goods_frm::Tbase_goods_frm(QWidget* parent) : QDialog(parent), ADOTable_Go
     for (const auto& w : wiring) {
         const QString name = QLatin1String(w.action);
         QAbstractButton* b = w.button;
-        connect(b, &QAbstractButton::clicked, this, [this, name] { ActionManager1->trigger(name); });
+        Guard::connect(b, &QAbstractButton::clicked, this, [this, name] { ActionManager1->trigger(name); });
         QAction* a = ActionManager1->action(name);
         connect(a, &QAction::enabledChanged, b, &QWidget::setEnabled);
     }
 
-    connect(ADOTable_Goods, &QAbstractItemModel::dataChanged, this,
+    Guard::connect(ADOTable_Goods, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& tl, const QModelIndex& br) {
                 onGoodsChanged(tl.row(), br.row(), tl.column(), br.column());
             });
     // The preview follows every post.
-    connect(ADOTable_Goods, &BatchTableModel::submitted, this, [this] { cxGrid1DBTableView1CellClick(); });
+    Guard::connect(ADOTable_Goods, &BatchTableModel::submitted, this, [this] { cxGrid1DBTableView1CellClick(); });
 }
 
 Tbase_goods_frm::~Tbase_goods_frm()
@@ -213,7 +214,7 @@ void Tbase_goods_frm::buildUi()
     SpeedButton1 = button("SpeedButton1", "关闭窗口");
     top.addRight({SpeedButton_AddGoods, SpeedButton_EditGoods, SpeedButton_DeleteGoods, SpeedButton1});
     root->addWidget(top.panel);
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { close(); });
+    Guard::connect(SpeedButton1, &QToolButton::clicked, this, [this] { close(); });
 
     // Search.
     const MasterdataUi::SearchBar search = MasterdataUi::searchBar(this);
@@ -226,10 +227,10 @@ void Tbase_goods_frm::buildUi()
     search.layout->addWidget(cxCheckBox1);
     search.layout->addStretch();
     root->addWidget(search.bar);
-    connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(); });
-    connect(cxButton3, &QPushButton::clicked, this, [this] { cxButton3Click(); });
-    connect(cxTextEdit_Filter, &QLineEdit::returnPressed, this, [this] { cxButton2Click(); });
-    connect(cxCheckBox1, &QCheckBox::toggled, this, [this] { cxCheckBox1PropertiesChange(); });
+    Guard::connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(); });
+    Guard::connect(cxButton3, &QPushButton::clicked, this, [this] { cxButton3Click(); });
+    Guard::connect(cxTextEdit_Filter, &QLineEdit::returnPressed, this, [this] { cxButton2Click(); });
+    Guard::connect(cxCheckBox1, &QCheckBox::toggled, this, [this] { cxCheckBox1PropertiesChange(); });
 
     // Categories and preview | goods | basket.
     m_basketSplitter = new QSplitter(Qt::Horizontal, this);
@@ -247,7 +248,7 @@ void Tbase_goods_frm::buildUi()
     cxImage_GoodsPriview->showCaption(QStringLiteral("商品图片"));
     cxImage_GoodsPriview->setFixedHeight(150);
     categories.layout->addWidget(cxImage_GoodsPriview);
-    connect(cxImage_GoodsPriview, &GoodsPictureBox::clicked, this, [this] { guarded([this] { cxImage_GoodsPriviewClick(); }); });
+    Guard::connect(cxImage_GoodsPriview, &GoodsPictureBox::clicked, this, [this] { guarded([this] { cxImage_GoodsPriviewClick(); }); });
 
     auto* middle = new QWidget(m_basketSplitter);
     auto* ml = new QVBoxLayout(middle);
@@ -295,7 +296,7 @@ void Tbase_goods_frm::buildUi()
         basketButtons->addWidget(b);
     }
     bl->addLayout(basketButtons);
-    connect(cxMCListBox_Select_goods, &QTreeWidget::itemSelectionChanged, this,
+    Guard::connect(cxMCListBox_Select_goods, &QTreeWidget::itemSelectionChanged, this,
             [this] { cxMCListBox_Select_goodsClick(); });
 
     m_basketSplitter->addWidget(left);
@@ -338,21 +339,21 @@ void Tbase_goods_frm::buildUi()
         g->view()->setItemDelegateForColumn(c, preview);
 
     // Wiring of the tree and the grid.
-    connect(cxDBTreeList1, &CategoryTreeWidget::focusedChanged, this,
+    Guard::connect(cxDBTreeList1, &CategoryTreeWidget::focusedChanged, this,
             [this] { guarded([this] { cxDBTreeList1SelectionChanged(); }); });
     cxDBTreeList1->onStartDrag = [this] { cxDBTreeList1StartDrag(); };
     cxDBTreeList1->onDragOver = [this](int id, bool fromTree) { return cxDBTreeList1DragOver(id, fromTree); };
     cxDBTreeList1->onDrop = [this](int id, bool fromTree) { guarded([&] { cxDBTreeList1DragDrop(id, fromTree); }); };
     cxDBTreeList1->onEndDrag = [this] { cxDBTreeList1EndDrag(); };
-    connect(g, &DataGrid::dragRowsStarted, this, [this](const QList<int>& rows) { cxGrid1DBTableView1StartDrag(rows); });
-    connect(g, &DataGrid::dragRowsEnded, this, [this] { guarded([this] { cxGrid1DBTableView1EndDrag(); }); });
-    connect(g, &DataGrid::cellDoubleClicked, this, [this] {
+    Guard::connect(g, &DataGrid::dragRowsStarted, this, [this](const QList<int>& rows) { cxGrid1DBTableView1StartDrag(rows); });
+    Guard::connect(g, &DataGrid::dragRowsEnded, this, [this] { guarded([this] { cxGrid1DBTableView1EndDrag(); }); });
+    Guard::connect(g, &DataGrid::cellDoubleClicked, this, [this] {
         ActionManager1->trigger(SelectMode == 1 ? QStringLiteral("Action_SelectGoodsInToList")
                                                 : QStringLiteral("Action_EditGoods"));
     });
-    connect(g, &DataGrid::currentSourceRowChanged, this, [this] { cxGrid1DBTableView1CellClick(); });
-    connect(g->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { syncBasketButtons(); });
-    connect(g->view(), &QAbstractItemView::pressed, this, [this] { syncBasketButtons(); });
+    Guard::connect(g, &DataGrid::currentSourceRowChanged, this, [this] { cxGrid1DBTableView1CellClick(); });
+    Guard::connect(g->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { syncBasketButtons(); });
+    Guard::connect(g->view(), &QAbstractItemView::pressed, this, [this] { syncBasketButtons(); });
 
     m_drag = std::make_unique<CategoryDrag>(cxDBTreeList1, ADOTable_Goods_Group, dragTexts());
     m_drag->setStatus = [this](const QString& text) { setStatus(text); };

@@ -1,4 +1,5 @@
 #include "Base_Goods_Edit.h"
+#include "Guard.h"
 
 #include "ActionList.h"
 #include "AppError.h"
@@ -127,27 +128,27 @@ Tfrm_Goods_edit::Tfrm_Goods_edit(QWidget* parent) : QDialog(parent), m_list(base
                   {cxButton2, "Action_SelectProvider"}};
     for (const auto& w : wiring) {
         const QString name = QLatin1String(w.action);
-        connect(w.button, &QAbstractButton::clicked, this, [this, name] { ActionManager1->trigger(name); });
+        Guard::connect(w.button, &QAbstractButton::clicked, this, [this, name] { ActionManager1->trigger(name); });
     }
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(cxButton1, &QToolButton::clicked, this, [this] { guarded([this] { cxButton1Click(); }); });
-    connect(cxButton4, &QPushButton::clicked, this, [this] { guarded([this] { cxButton4Click(); }); });
-    connect(cxButton5, &QPushButton::clicked, this, [this] { guarded([this] { cxButton5Click(); }); });
-    connect(cxButton3, &QPushButton::clicked, this, [this] { guarded([this] { cxButton3Click(); }); });
-    connect(cxImage_GoodsPic, &GoodsPictureBox::clicked, this, [this] { guarded([this] { cxButton3Click(); }); });
-    connect(cxButton6, &QPushButton::clicked, this, [this] { cxButton6Click(); });
-    connect(cxDBLookupComboBox_Unit, &QComboBox::activated, this, [this](int i) {
+    Guard::connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    Guard::connect(cxButton1, &QToolButton::clicked, this, [this] { guarded([this] { cxButton1Click(); }); });
+    Guard::connect(cxButton4, &QPushButton::clicked, this, [this] { guarded([this] { cxButton4Click(); }); });
+    Guard::connect(cxButton5, &QPushButton::clicked, this, [this] { guarded([this] { cxButton5Click(); }); });
+    Guard::connect(cxButton3, &QPushButton::clicked, this, [this] { guarded([this] { cxButton3Click(); }); });
+    Guard::connect(cxImage_GoodsPic, &GoodsPictureBox::clicked, this, [this] { guarded([this] { cxButton3Click(); }); });
+    Guard::connect(cxButton6, &QPushButton::clicked, this, [this] { cxButton6Click(); });
+    Guard::connect(cxDBLookupComboBox_Unit, &QComboBox::activated, this, [this](int i) {
         guarded([&] { chooseUnit(cxDBLookupComboBox_Unit->itemData(i).toString()); });
     });
-    connect(dxDBLookupTreeView_GoodsType, &QComboBox::activated, this, [this](int i) {
+    Guard::connect(dxDBLookupTreeView_GoodsType, &QComboBox::activated, this, [this](int i) {
         guarded([&] { chooseCategory(dxDBLookupTreeView_GoodsType->itemData(i).toInt()); });
     });
-    connect(dxDBLookupTreeView_Customer, &QComboBox::activated, this, [this](int i) {
+    Guard::connect(dxDBLookupTreeView_Customer, &QComboBox::activated, this, [this](int i) {
         guarded([&] { chooseProvider(dxDBLookupTreeView_Customer->itemData(i).toString()); });
     });
     // The total follows quantity and price as soon as either is left.
     for (QLineEdit* e : {cxDBTextEdit_DefaultPrice, cxDBTextEdit_DefaultQty})
-        connect(e, &QLineEdit::editingFinished, this, [this] { guarded([this] { postEdits(); }); });
+        Guard::connect(e, &QLineEdit::editingFinished, this, [this] { guarded([this] { postEdits(); }); });
 }
 
 Tfrm_Goods_edit::~Tfrm_Goods_edit()

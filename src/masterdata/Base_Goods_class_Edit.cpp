@@ -1,4 +1,5 @@
 #include "Base_Goods_class_Edit.h"
+#include "Guard.h"
 
 #include "BatchTableModel.h"
 #include "EditLimits.h"
@@ -59,8 +60,8 @@ TForm_Goods_class_Edit::TForm_Goods_class_Edit(QWidget* parent) : QDialog(parent
     buttons->addWidget(cxButton1);
     buttons->addWidget(cxButton2);
     root->addLayout(buttons);
-    connect(cxButton1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    Guard::connect(cxButton1, &QPushButton::clicked, this, &QDialog::accept);
+    Guard::connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumWidth(320);
 }
 

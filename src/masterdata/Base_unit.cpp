@@ -1,4 +1,5 @@
 #include "Base_unit.h"
+#include "Guard.h"
 
 #include "AppError.h"
 #include "BatchTableModel.h"
@@ -88,12 +89,12 @@ Tbase_unit_frm::Tbase_unit_frm(QWidget* parent) : QDialog(parent)
         ActionManager1->setHandler(name, [this, fn] { (this->*fn)(); });
         QAction* act = ActionManager1->action(name);
         QToolButton* b = a.button;
-        connect(b, &QToolButton::clicked, this, [this, name] { ActionManager1->trigger(name); });
+        Guard::connect(b, &QToolButton::clicked, this, [this, name] { ActionManager1->trigger(name); });
         connect(act, &QAction::enabledChanged, b, &QWidget::setEnabled);
         connect(act, &QAction::visibleChanged, b, [b, act] { b->setVisible(act->isVisible()); });
     }
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { close(); });
-    connect(cxGrid1DBTableView1, &DataGrid::cellDoubleClicked, this, [this] {
+    Guard::connect(SpeedButton1, &QToolButton::clicked, this, [this] { close(); });
+    Guard::connect(cxGrid1DBTableView1, &DataGrid::cellDoubleClicked, this, [this] {
         if (SelectMode == 1)
             ActionManager1->trigger(QStringLiteral("Action_Select"));
     });

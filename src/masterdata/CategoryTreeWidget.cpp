@@ -1,4 +1,5 @@
 #include "CategoryTreeWidget.h"
+#include "Guard.h"
 
 #include "CategoryTree.h"
 #include "DataGrid.h"
@@ -21,7 +22,7 @@ CategoryTreeWidget::CategoryTreeWidget(QWidget* parent) : QTreeWidget(parent)
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DragDrop);
     m_folder = style()->standardIcon(QStyle::SP_DirIcon);
-    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
+    Guard::connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
         if (!m_rebuilding)
             emit focusedChanged(cur ? cur->data(0, Qt::UserRole).toInt() : 0);
     });
@@ -124,15 +125,15 @@ void CategoryTreeWidget::startDrag(Qt::DropActions)
     const int id = focusedId();
     if (!id)
         return;
-    if (onStartDrag)
-        onStartDrag();
+    if (onStartDrag && !Guard::run(onStartDrag))
+        return;
     auto* drag = new QDrag(this);
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(kCategoryMimeType), QByteArray::number(id));
     drag->setMimeData(mime);
     drag->exec(Qt::MoveAction);
     if (onEndDrag)
-        onEndDrag();
+        Guard::run(onEndDrag);
 }
 
 void CategoryTreeWidget::dragEnterEvent(QDragEnterEvent* e)
@@ -151,7 +152,10 @@ bool CategoryTreeWidget::handleOver(QDropEvent* e)
     if (target && target != currentItem())
         setCurrentItem(target);
     const int id = target ? target->data(0, Qt::UserRole).toInt() : 0;
-    return onDragOver ? onDragOver(id, fromTree) : false;
+    bool ok = false;
+    if (onDragOver)
+        Guard::run([&] { ok = onDragOver(id, fromTree); });
+    return ok;
 }
 
 void CategoryTreeWidget::dragMoveEvent(QDragMoveEvent* e)
@@ -177,7 +181,7 @@ void CategoryTreeWidget::dropEvent(QDropEvent* e)
     e->setDropAction(Qt::MoveAction);
     e->accept();
     if (onDrop)
-        onDrop(target->data(0, Qt::UserRole).toInt(), fromTree);
+        Guard::run([&] { onDrop(target->data(0, Qt::UserRole).toInt(), fromTree); });
 }
 
 CategoryDrag::CategoryDrag(CategoryTreeWidget* tree, CategoryTree& categories, const CategoryDragTexts& texts)

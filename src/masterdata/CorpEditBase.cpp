@@ -1,4 +1,5 @@
 #include "CorpEditBase.h"
+#include "Guard.h"
 
 #include "AppError.h"
 #include "BatchTableModel.h"
@@ -59,9 +60,9 @@ TCorpEditBase::TCorpEditBase(TCorpListBase* list, const QString& objectName, con
     ActionManager1->add(actionInfos());
     ActionManager1->setHandler(QStringLiteral("Action_Save"), [this] { Action_SaveExecute(); });
     ActionManager1->setHandler(QStringLiteral("Action_Cancel"), [this] { Action_CancelExecute(); });
-    connect(cxButton2, &QPushButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_Save")); });
-    connect(cxButton3, &QPushButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_Cancel")); });
-    connect(cxButton1, &QPushButton::clicked, this, [this] { close(); });
+    Guard::connect(cxButton2, &QPushButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_Save")); });
+    Guard::connect(cxButton3, &QPushButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_Cancel")); });
+    Guard::connect(cxButton1, &QPushButton::clicked, this, [this] { close(); });
 }
 
 TCorpEditBase::~TCorpEditBase() = default;

@@ -1,4 +1,5 @@
 #include "CorpListBase.h"
+#include "Guard.h"
 
 #include "AppError.h"
 #include "BatchTableModel.h"
@@ -88,7 +89,7 @@ QToolButton* TCorpListBase::addToolButton(const QString& objectName, const QStri
     QToolButton* b = MasterdataUi::toolButton(m_toolBar, objectName, caption);
     // Before "删除" and "关闭窗口".
     lay->insertWidget(lay->indexOf(SpeedButton2), b);
-    connect(b, &QToolButton::clicked, this, [this, action] { ActionManager1->trigger(action); });
+    Guard::connect(b, &QToolButton::clicked, this, [this, action] { ActionManager1->trigger(action); });
     return b;
 }
 
@@ -116,11 +117,11 @@ void TCorpListBase::buildUi()
         tb->addWidget(b);
     top.addRight({m_toolBar});
     root->addWidget(top.panel);
-    connect(SpeedButton_Select, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_Select")); });
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_AddCustomer")); });
-    connect(SpeedButton4, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_EditCustomer")); });
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_DeleteCustomer")); });
-    connect(SpeedButton5, &QToolButton::clicked, this, [this] { close(); });
+    Guard::connect(SpeedButton_Select, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_Select")); });
+    Guard::connect(SpeedButton1, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_AddCustomer")); });
+    Guard::connect(SpeedButton4, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_EditCustomer")); });
+    Guard::connect(SpeedButton2, &QToolButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_DeleteCustomer")); });
+    Guard::connect(SpeedButton5, &QToolButton::clicked, this, [this] { close(); });
 
     // Search.
     const MasterdataUi::SearchBar search = MasterdataUi::searchBar(this);
@@ -129,9 +130,9 @@ void TCorpListBase::buildUi()
     cxButton3 = search.showAll;
     search.layout->addStretch();
     root->addWidget(search.bar);
-    connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(); });
-    connect(cxButton3, &QPushButton::clicked, this, [this] { cxButton3Click(); });
-    connect(cxTextEdit_Filter, &QLineEdit::returnPressed, this, [this] { cxButton2Click(); });
+    Guard::connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(); });
+    Guard::connect(cxButton3, &QPushButton::clicked, this, [this] { cxButton3Click(); });
+    Guard::connect(cxTextEdit_Filter, &QLineEdit::returnPressed, this, [this] { cxButton2Click(); });
 
     // Tree and grid.
     auto* split = new QSplitter(Qt::Horizontal, this);
@@ -142,9 +143,9 @@ void TCorpListBase::buildUi()
     SpeedButton6 = left.edit;
     SpeedButton7 = left.remove;
     cxDBTreeList2 = left.tree;
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
-    connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
-    connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    Guard::connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    Guard::connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+    Guard::connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
 
     cxGrid1DBTableView1 = new DataGrid(split);
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
@@ -160,7 +161,7 @@ void TCorpListBase::buildUi()
 
     // Wiring of the tree and the grid.
     using MasterdataUi::guarded;
-    connect(cxDBTreeList2, &CategoryTreeWidget::focusedChanged, this,
+    Guard::connect(cxDBTreeList2, &CategoryTreeWidget::focusedChanged, this,
             [this] { guarded([this] { cxDBTreeList2SelectionChanged(); }); });
     cxDBTreeList2->onStartDrag = [this] { cxDBTreeList2StartDrag(); };
     cxDBTreeList2->onDragOver = [this](int id, bool fromTree) { return cxDBTreeList2DragOver(id, fromTree); };
@@ -168,11 +169,11 @@ void TCorpListBase::buildUi()
         guarded([&] { cxDBTreeList2DragDrop(id, fromTree); });
     };
     cxDBTreeList2->onEndDrag = [this] { cxDBTreeList2EndDrag(); };
-    connect(cxGrid1DBTableView1, &DataGrid::dragRowsStarted, this,
+    Guard::connect(cxGrid1DBTableView1, &DataGrid::dragRowsStarted, this,
             [this](const QList<int>& rows) { cxGrid1DBTableView1StartDrag(rows); });
-    connect(cxGrid1DBTableView1, &DataGrid::dragRowsEnded, this,
+    Guard::connect(cxGrid1DBTableView1, &DataGrid::dragRowsEnded, this,
             [this] { guarded([this] { cxGrid1DBTableView1EndDrag(); }); });
-    connect(cxGrid1DBTableView1, &DataGrid::cellDoubleClicked, this, [this] {
+    Guard::connect(cxGrid1DBTableView1, &DataGrid::cellDoubleClicked, this, [this] {
         ActionManager1->trigger(SelectMode == 1 ? QStringLiteral("Action_Select") : QStringLiteral("Action_EditCustomer"));
     });
 

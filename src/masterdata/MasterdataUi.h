@@ -1,5 +1,6 @@
 #pragma once
 #include "AppError.h"
+#include "Guard.h"
 
 #include <QDialog>
 #include <QList>
@@ -29,15 +30,11 @@ bool confirm(const QString& text);
 // The error message box of a failed command.
 void showError(const QString& text);
 
-// Runs `fn`; an AppError it throws is shown as the error message.
+// Runs `fn` under the guard (Guard::run): an error it throws is shown.
 template <typename Fn>
 void guarded(Fn&& fn)
 {
-    try {
-        fn();
-    } catch (const AppError& e) {
-        showError(e.message());
-    }
+    Guard::run(std::forward<Fn>(fn));
 }
 
 // A named shared style (grid, tree list, layout look).

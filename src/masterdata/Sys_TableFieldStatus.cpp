@@ -1,4 +1,5 @@
 #include "Sys_TableFieldStatus.h"
+#include "Guard.h"
 
 #include "ActionList.h"
 #include "AppError.h"
@@ -148,14 +149,14 @@ TSys_TableFieldStatus_frm::TSys_TableFieldStatus_frm(QWidget* parent) : TCloseQu
     root->addWidget(split, 1);
     setGoodsNameColumnsVisible(false);
 
-    connect(cxButton2, &QPushButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_Add")); });
-    connect(cxButton3, &QPushButton::clicked, this,
+    Guard::connect(cxButton2, &QPushButton::clicked, this, [this] { ActionManager1->trigger(QStringLiteral("Action_Add")); });
+    Guard::connect(cxButton3, &QPushButton::clicked, this,
             [this] { ActionManager1->trigger(QStringLiteral("Action_Delete")); });
-    connect(cxButton_Select, &QPushButton::clicked, this, [this] { cxButton_SelectClick(); });
-    connect(cxButton1, &QPushButton::clicked, this, [this] { close(); });
-    connect(dxDBTreeView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    Guard::connect(cxButton_Select, &QPushButton::clicked, this, [this] { cxButton_SelectClick(); });
+    Guard::connect(cxButton1, &QPushButton::clicked, this, [this] { close(); });
+    Guard::connect(dxDBTreeView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { dxDBTreeView1Change(); });
-    connect(ADOTable_detail, &QAbstractItemModel::dataChanged, this,
+    Guard::connect(ADOTable_detail, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& tl, const QModelIndex& br) {
                 detailChanged(tl.row(), br.row(), tl.column(), br.column());
             });
@@ -294,14 +295,10 @@ void TSys_TableFieldStatus_frm::schedulePost()
         return;
     m_postQueued = true;
     // After the edit that changed the entry has finished.
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, Guard::wrap([this] {
         m_postQueued = false;
-        try {
-            PostEntries();
-        } catch (const AppError& e) {
-            ActionList::showError(e.message());
-        }
-    });
+        PostEntries();
+    }));
 }
 
 void TSys_TableFieldStatus_frm::PostEntries()

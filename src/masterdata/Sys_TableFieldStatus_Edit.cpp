@@ -1,4 +1,5 @@
 #include "Sys_TableFieldStatus_Edit.h"
+#include "Guard.h"
 
 #include "AppError.h"
 #include "BatchTableModel.h"
@@ -56,8 +57,8 @@ TSys_TableFieldStatus_Edit_Frm::TSys_TableFieldStatus_Edit_Frm(QWidget* parent) 
     m_binder->bind(cxDBTextEdit1, QStringLiteral("StatusValue"));
     m_binder->bind(cxDBTextEdit2, QStringLiteral("StatusName"));
 
-    connect(cxButton1, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(cxButton2, &QPushButton::clicked, this, [this] {
+    Guard::connect(cxButton1, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    Guard::connect(cxButton2, &QPushButton::clicked, this, [this] {
         m_cancelled = true;
         done(QDialog::Rejected);
     });

@@ -1,4 +1,5 @@
 #include "Sys_ViewPicture.h"
+#include "Guard.h"
 
 #include "ActionList.h"
 #include "MasterdataUi.h"
@@ -65,8 +66,8 @@ TSys_ViewPicture_Frm::TSys_ViewPicture_Frm(QWidget* parent) : QDialog(parent)
         bl->addWidget(b);
     }
     root->addWidget(bottom);
-    connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
-    connect(cxButton2, &QPushButton::clicked, this, [this] { close(); });
+    Guard::connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
+    Guard::connect(cxButton2, &QPushButton::clicked, this, [this] { close(); });
     resize(480, 360);
 }
 

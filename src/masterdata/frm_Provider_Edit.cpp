@@ -1,4 +1,5 @@
 #include "frm_Provider_Edit.h"
+#include "Guard.h"
 
 #include "AppError.h"
 #include "BatchTableModel.h"
@@ -55,7 +56,7 @@ TForm_Provider_Edit::TForm_Provider_Edit(QWidget* parent)
     cxButton4->setAutoDefault(false);
     cxButton4->setMinimumWidth(72);
     buttonRow()->insertWidget(buttonRow()->indexOf(cxButton1), cxButton4);
-    connect(cxButton4, &QPushButton::clicked, this, [this] { MasterdataUi::guarded([this] { cxButton4Click(); }); });
+    Guard::connect(cxButton4, &QPushButton::clicked, this, [this] { MasterdataUi::guarded([this] { cxButton4Click(); }); });
     resize(620, height());
 }
 

@@ -32,7 +32,7 @@ bool TReportScreen::showStatement(const ReportStatement& statement, const QStrin
 
 void TReportScreen::showError(const QString& text)
 {
-    Prompter::instance().message(QMessageBox::Critical, QCoreApplication::applicationName(), text,
+    Prompter::instance().message(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
                                  QMessageBox::Ok);
 }
 

@@ -133,7 +133,7 @@ void PrintClientAddressLabels(const QStringList& corpCodes)
     try {
         QuickReport_ClientAddr->SelectCustomers(corpCodes);
     } catch (const AppError& e) {
-        Prompter::instance().message(QMessageBox::Critical, QCoreApplication::applicationName(), e.message(),
+        Prompter::instance().message(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), e.message(),
                                      QMessageBox::Ok);
         return;
     }

@@ -1,4 +1,5 @@
 #include "Report_Pelmora_payout.h"
+#include "Guard.h"
 
 #include "AppError.h"
 #include "Database.h"
@@ -64,7 +65,7 @@ TReport_Pelmora_payout_Frm::TReport_Pelmora_payout_Frm(QWidget* parent)
     cxComboBox_Remark->setEditText(kAll);
     addPanelRow(QStringLiteral("支出备注:"), cxComboBox_Remark);
 
-    connect(cxComboBox_payout_type, &PayoutSubjectComboBox::popupClosed, this,
+    Guard::connect(cxComboBox_payout_type, &PayoutSubjectComboBox::popupClosed, this,
             &TReport_Pelmora_payout_Frm::cxComboBox_payout_typePropertiesCloseUp);
 }
 

@@ -1,4 +1,5 @@
 #include "Report_Previwe.h"
+#include "Guard.h"
 
 #include "AppError.h"
 #include "Database.h"
@@ -8,6 +9,7 @@
 #include "ReportExport.h"
 #include "ReportPainter.h"
 
+#include <QGuiApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -167,19 +169,19 @@ TReport_Previwe_Frame::TReport_Previwe_Frame(QWidget* parent) : QFrame(parent)
     ToolButton17 = addButton("ToolButton17", QStringLiteral("输出为图片"), IconPicture);
     ToolButton1->setChecked(true);
 
-    connect(ToolButton1, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton1Click);
-    connect(ToolButton2, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton2Click);
-    connect(ToolButton3, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton3Click);
-    connect(ToolButton5, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton5Click);
-    connect(ToolButton6, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton6Click);
-    connect(ToolButton7, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton7Click);
-    connect(ToolButton8, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton8Click);
-    connect(ToolButton10, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton10Click);
-    connect(ToolButton11, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton11Click);
-    connect(ToolButton12, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton12Click);
-    connect(ToolButton16, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton16Click);
-    connect(ToolButton14, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton14Click);
-    connect(ToolButton17, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton17Click);
+    Guard::connect(ToolButton1, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton1Click);
+    Guard::connect(ToolButton2, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton2Click);
+    Guard::connect(ToolButton3, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton3Click);
+    Guard::connect(ToolButton5, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton5Click);
+    Guard::connect(ToolButton6, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton6Click);
+    Guard::connect(ToolButton7, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton7Click);
+    Guard::connect(ToolButton8, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton8Click);
+    Guard::connect(ToolButton10, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton10Click);
+    Guard::connect(ToolButton11, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton11Click);
+    Guard::connect(ToolButton12, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton12Click);
+    Guard::connect(ToolButton16, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton16Click);
+    Guard::connect(ToolButton14, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton14Click);
+    Guard::connect(ToolButton17, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton17Click);
 
     RMPreview1 = new ReportPreview(this);
     RMPreview1->setObjectName(QStringLiteral("RMPreview1"));
@@ -222,7 +224,7 @@ QString TReport_Previwe_Frame::PreparedFileName(const QString& chosen)
 
 void TReport_Previwe_Frame::showError(const QString& text)
 {
-    Prompter::instance().message(QMessageBox::Critical, QCoreApplication::applicationName(), text,
+    Prompter::instance().message(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
                                  QMessageBox::Ok);
 }
 

@@ -1,4 +1,5 @@
 #include "StatisticsScreen.h"
+#include "Guard.h"
 
 #include "OptionalDateEdit.h"
 
@@ -45,7 +46,7 @@ TStatisticsScreen::TStatisticsScreen(const QString& objectName, const QString& c
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
     cxButton1->setMinimumHeight(30);
     cxButton1->setAutoDefault(false);
-    connect(cxButton1, &QPushButton::clicked, this, &TStatisticsScreen::cxButton1Click);
+    Guard::connect(cxButton1, &QPushButton::clicked, this, &TStatisticsScreen::cxButton1Click);
     m_panelLayout->addSpacing(6);
     m_panelLayout->addWidget(cxButton1);
     m_panelLayout->addStretch(1);

@@ -1,4 +1,5 @@
 #include "GridCustomFilterDialog.h"
+#include "Guard.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -67,8 +68,8 @@ GridCustomFilterDialog::GridCustomFilterDialog(const QString& columnCaption, QWi
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    Guard::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    Guard::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lay->addWidget(buttons);
 }
 

@@ -1,4 +1,5 @@
 #include "RowBinder.h"
+#include "Guard.h"
 
 #include "BatchTableModel.h"
 #include "EditLimits.h"
@@ -39,11 +40,11 @@ void RowBinder::bind(QWidget* editor, const QString& field)
     m_bindings.append({editor, field});
     EditLimits::applyColumn(editor, m_model ? m_model->tableName() : QString(), field);
     if (auto* e = qobject_cast<QLineEdit*>(editor))
-        connect(e, &QLineEdit::textChanged, this, [this, e] { propagate(e); });
+        Guard::connect(e, &QLineEdit::textChanged, this, [this, e] { propagate(e); });
     else if (auto* e = qobject_cast<QPlainTextEdit*>(editor))
-        connect(e, &QPlainTextEdit::textChanged, this, [this, e] { propagate(e); });
+        Guard::connect(e, &QPlainTextEdit::textChanged, this, [this, e] { propagate(e); });
     else if (auto* e = qobject_cast<QTextEdit*>(editor))
-        connect(e, &QTextEdit::textChanged, this, [this, e] { propagate(e); });
+        Guard::connect(e, &QTextEdit::textChanged, this, [this, e] { propagate(e); });
     m_loading = true;
     setEditorText(editor, rowText(field));
     m_loading = false;

@@ -42,23 +42,31 @@ ScreenOpener::Result ScreenOpener::open(const QString& className, const QVariant
     return openRegistered(className, fields, readBack);
 }
 
-ScreenOpener::Result ScreenOpener::openRegistered(const QString& className, const QVariantMap& fields,
-                                                  const QStringList& readBack)
+QDialog* ScreenOpener::create(const QString& className, const QVariantMap& fields)
 {
-    Result r;
     const auto it = factories().constFind(className);
     if (it == factories().constEnd())
-        return r;
-    // Freed when exec() returns, also when an error passes.
+        return nullptr;
     std::unique_ptr<QDialog> screen((*it)());
     if (!screen)
-        return r;
+        return nullptr;
     for (auto f = fields.cbegin(); f != fields.cend(); ++f) {
         const QByteArray name = f.key().toUtf8();
         if (screen->metaObject()->indexOfProperty(name.constData()) < 0)
             qWarning("ScreenOpener: %s has no public field %s", qPrintable(className), name.constData());
         screen->setProperty(name.constData(), f.value());
     }
+    return screen.release();
+}
+
+ScreenOpener::Result ScreenOpener::openRegistered(const QString& className, const QVariantMap& fields,
+                                                  const QStringList& readBack)
+{
+    Result r;
+    // Freed when exec() returns, also when an error passes.
+    std::unique_ptr<QDialog> screen(create(className, fields));
+    if (!screen)
+        return r;
     r.opened = true;
     r.modalResult = screen->exec();
     for (const QString& name : readBack)

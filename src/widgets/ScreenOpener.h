@@ -42,6 +42,10 @@ public:
         Registration(const QString& className, Factory factory) { registerScreen(className, std::move(factory)); }
     };
 
+    // A new screen `className` (owned by the caller) with `fields` set, not
+    // shown; nullptr when the screen is not registered.
+    static QDialog* create(const QString& className, const QVariantMap& fields = {});
+
     // The standard way to open: used by open() and by scripted openers that
     // want a real screen.
     static Result openRegistered(const QString& className, const QVariantMap& fields, const QStringList& readBack);

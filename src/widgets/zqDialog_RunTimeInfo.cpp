@@ -1,4 +1,5 @@
 #include "zqDialog_RunTimeInfo.h"
+#include "Guard.h"
 
 #include "frm_main.h"
 #include "public_Style.h"
@@ -48,7 +49,7 @@ TzqDialog_RuntimeInfo_Frm::TzqDialog_RuntimeInfo_Frm(QWidget* parent)
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(500);
-    connect(m_timer, &QTimer::timeout, this, &TzqDialog_RuntimeInfo_Frm::Timer1Timer);
+    Guard::connect(m_timer, &QTimer::timeout, this, &TzqDialog_RuntimeInfo_Frm::Timer1Timer);
     m_timer->start();
 }
 

@@ -47,6 +47,9 @@ class tst_Login : public QObject {
         Database::exec(m_book->db(),
                        "insert into Sys_user (User_name, password, User_Group, type) values (?,?,?,1)",
                        {QStringLiteral("Alice"), PasswordHash::hash("alice-pw"), QStringLiteral("管理员组")});
+        // The group has a password too: only the user condition keeps it out.
+        Database::exec(m_book->db(), "update Sys_user set password=? where User_name=? and type=0",
+                       {PasswordHash::hash("group-pw"), QStringLiteral("管理员组")});
         FirstRunSetup::createBookFile(m_book->folder() + "db/UserAccountBook002.db", kSecondPassword);
         const QString insert = "insert into AccountBook (AccountBookName, FilePath, Type) values (?,?,0)";
         Database::exec(TDataModule1::ADOConnection_system(), insert,
@@ -189,8 +192,12 @@ private slots:
         QCOMPARE(m_dlg->cxComboBox_AccountBook->currentText(), QStringLiteral("Branch B"));
         QVERIFY(m_dlg->cxTextEdit_Password->text().isEmpty());
         QCOMPARE(m_dlg->cxTextEdit_Password->echoMode(), QLineEdit::Password);
+        // Typed characters show as "*".
+        m_dlg->cxTextEdit_Password->setText("abc");
+        QCOMPARE(m_dlg->cxTextEdit_Password->displayText(), QStringLiteral("***"));
         QCOMPARE(m_dlg->windowTitle(), QStringLiteral("登陆"));
         QVERIFY(GuiSupport::saveShot(m_dlg.get(), "login"));
+        m_dlg->cxTextEdit_Password->clear();
         QVERIFY(m_dlg->width() >= 324 && m_dlg->height() >= 138);
         // Every caption fits its control.
         for (QPushButton* b : m_dlg->findChildren<QPushButton*>())
@@ -230,7 +237,7 @@ private slots:
         QTest::newRow("name with a quote") << "默认帐套" << "x' or '1'='1" << "x' or '1'='1" << false << false << 1
                                            << QString();
         QTest::newRow("name not trimmed") << "默认帐套" << " Alice" << "alice-pw" << false << false << 1 << QString();
-        QTest::newRow("group cannot log in") << "默认帐套" << "管理员组" << "" << false << false << 1 << QString();
+        QTest::newRow("group cannot log in") << "默认帐套" << "管理员组" << "group-pw" << false << false << 1 << QString();
         QTest::newRow("book in other case, blanks") << "  branch b " << kAdmin << kSecondPassword << false << true
                                                     << 2 << kAdmin;
         QTest::newRow("unknown book keeps current") << "无此账本" << kAdmin << pw << false << true << 1 << kAdmin;
@@ -382,6 +389,28 @@ private slots:
         QCOMPARE(CurrUser->user_name, kAdmin);
         QCOMPARE(CurrAccountBook->ID, 2);
         QVERIFY(connectedFile().contains("UserAccountBook002.db"));
+    }
+
+    void reloginShowsTheNewUser()
+    {
+        makeBooks();
+        ScriptedPrompter prompter;
+        Tmain_frm win;
+        main_frm = &win;
+        CurrUser->SetValues(kAdmin, QStringLiteral("管理员组"));
+        win.RefreshLoginState();
+        QCOMPARE(win.cxLabel_Username->text(), kAdmin);
+        QTimer::singleShot(10000, m_dlg.get(), &QDialog::reject);  // never hang
+        QTimer::singleShot(0, this, [&] {
+            m_dlg->cxComboBox_Username->setEditText(QStringLiteral("Alice"));
+            m_dlg->cxTextEdit_Password->setText("alice-pw");
+            m_dlg->cxButton_Login->click();
+        });
+        QVERIFY(win.ActionManager1->execute(QStringLiteral("Action_LoginAgain")));
+        QCOMPARE(prompter.shown.size(), 0);
+        QCOMPARE(CurrUser->user_name, QStringLiteral("Alice"));
+        QCOMPARE(win.cxLabel_Username->text(), QStringLiteral("Alice"));
+        QVERIFY(!win.programEnded());
     }
 
     void newBookIsOfferedAfterCreation()

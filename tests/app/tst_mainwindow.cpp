@@ -406,6 +406,29 @@ private slots:
         QCOMPARE(prompter.shown.size(), 0);
     }
 
+    // Presses inside a page (blank parts, right of a launcher's caption) keep
+    // the program running.
+    void clicksInsideAPageKeepRunning()
+    {
+        makeWindow();
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        QSignalSpy ending(m_win.get(), &Tmain_frm::programEnding);
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        for (int i : {3, 5}) {
+            m_win->PageControl1->setCurrentIndex(i);
+            QWidget* page = m_win->PageControl1->widget(i);
+            GuiSupport::click(page, QPoint(page->width() - 5, page->height() - 5));
+            GuiSupport::click(page, QPoint(page->width() / 2, page->height() / 2));
+            for (Launcher* l : page->findChildren<Launcher*>())
+                GuiSupport::click(l, QPoint(l->width() - 2, l->height() / 2));
+        }
+        QVERIFY(!m_win->programEnded());
+        QCOMPARE(ending.count(), 0);
+        QVERIFY(m_win->isVisible());
+    }
+
     void captionImagesAndSize()
     {
         makeWindow();

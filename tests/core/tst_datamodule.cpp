@@ -69,8 +69,8 @@ private slots:
         QTest::newRow("empty path") << "path:" << "没有指定数据库文件的路径。";
         QTest::newRow("absolute path") << "path:/etc/passwd" << "不是程序目录下的相对路径";
         QTest::newRow("climbs out") << "path:db/../../x.db" << "不能指向程序目录之外";
-        QTest::newRow("not a database") << "path:config.ini" << "";
-        QTest::newRow("server unreachable") << "server:127.0.0.1:1" << "";
+        QTest::newRow("not a database") << "path:config.ini" << "帐套";
+        QTest::newRow("server unreachable") << "server:127.0.0.1:1" << "127.0.0.1";
     }
     void failedConnectionEndsWithItsMessage()
     {
@@ -98,6 +98,8 @@ private slots:
         QCOMPARE(prompter.shown.size(), 1);
         QCOMPARE(prompter.shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY2(!prompter.lastText().trimmed().isEmpty(), "the error's own message is shown");
+        // Titled with the product's title, as the main window is.
+        QCOMPARE(prompter.shown[0].title, SoftwareInfo->FullTitle);
         QVERIFY2(prompter.lastText().contains(message), qPrintable(prompter.lastText()));
         // Nothing was created behind the user's back.
         QCOMPARE(filesUnder(f), before);

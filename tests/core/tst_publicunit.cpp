@@ -7,7 +7,10 @@
 #include "TestBook.h"
 
 #include <QSqlQuery>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -197,12 +200,43 @@ private slots:
 
         prompter.answer(QMessageBox::Ok);
         QVERIFY(ShowConfirmBox("确定吗？"));
-        // The window's close button answers Cancel.
         prompter.answer(QMessageBox::Cancel);
         QVERIFY(!ShowConfirmBox("确定吗？"));
         QCOMPARE(prompter.shown.last().icon, QMessageBox::Question);
         QCOMPARE(prompter.shown.last().title, QString("系统提示"));
         QCOMPARE(prompter.shown.last().buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    }
+
+    // The real confirmation box: its close button and Escape answer Cancel,
+    // Enter the default Ok.
+    void confirmBoxWaysOut_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("close button") << "close" << false;
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("Enter") << "enter" << true;
+    }
+    void confirmBoxWaysOut()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, confirmed);
+        bool seen = false;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer.stop();
+            seen = box->text() == QStringLiteral("确定吗？");
+            if (way == "close")
+                box->close();
+            else
+                QTest::keyClick(box, way == "escape" ? Qt::Key_Escape : Qt::Key_Return);
+        });
+        timer.start(20);
+        QCOMPARE(ShowConfirmBox("确定吗？"), confirmed);
+        QVERIFY(seen);
     }
 };
 
