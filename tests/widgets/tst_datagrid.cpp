@@ -3,6 +3,7 @@
 #include "DataGrid.h"
 #include "Database.h"
 #include "GridCustomFilterDialog.h"
+#include "GuiSupport.h"
 #include "Public_data_model.h"
 #include "TestBook.h"
 
@@ -291,6 +292,10 @@ private slots:
         QCOMPARE(colour(3, f.name, Qt::BackgroundRole), QString("-"));
         QCOMPARE(colour(1, f.name, Qt::BackgroundRole), QString("-"));
         QCOMPARE(colour(1, f.code, Qt::BackgroundRole), QString("#fed547"));
+        // The selected row shows as selected over its own colours.
+        f.grid.selectSourceRows({1});
+        f.grid.show();
+        QVERIFY(GuiSupport::saveShot(&f.grid, "datagrid_styles"));
         f.grid.setColumnContentStyle(f.code, QString());
         QCOMPARE(colour(3, f.code, Qt::BackgroundRole), QString("-"));
     }
