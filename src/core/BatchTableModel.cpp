@@ -12,6 +12,9 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <deque>
+#include <map>
+#include <memory>
+#include <QPointer>
 
 namespace {
 
@@ -364,75 +367,146 @@ int BatchTableModel::pendingUpdates() const
                              [](const Row& r) { return r.state == RowState::Modified; }));
 }
 
-void BatchTableModel::insertRow(std::deque<QSqlQuery>& keep, QSqlDatabase& db, Row& r)
+// The prepared write statements of one save, each prepared once and run
+// again with new values (insert and update per set of columns, delete). A
+// run is finished as soon as its result is read. Declare it before the
+// Transaction: PostgreSQL frees a prepared statement (DEALLOCATE) only outside
+// a failed transaction, so the queries must outlive the rollback.
+class BatchTableModel::Statements {
+public:
+    struct Entry {
+        QSqlQuery query;
+        QVector<int> resultColumns;  // model column of each result column (RETURNING)
+        bool mapped = false;
+    };
+
+    explicit Statements(QSqlDatabase db) : m_db(std::move(db)) {}
+    QSqlDatabase& db() { return m_db; }
+
+    // Runs the statement known by `key` (built by `sql` on first use).
+    Entry& run(const QByteArray& key, const std::function<QString()>& sql, const QVariantList& values)
+    {
+        auto it = m_entries.find(key);
+        if (it == m_entries.end()) {
+            auto e = std::make_unique<Entry>(Entry{QSqlQuery(m_db), {}, false});
+            e->query.setForwardOnly(true);
+            e->query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            if (!e->query.prepare(sql()))
+                Database::fail(e->query);
+            it = m_entries.emplace(key, std::move(e)).first;
+        }
+        QSqlQuery& q = it->second->query;
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (!q.exec())
+            Database::fail(q);
+        return *it->second;
+    }
+
+private:
+    QSqlDatabase m_db;
+    std::map<QByteArray, std::unique_ptr<Entry>> m_entries;
+};
+
+namespace {
+
+QByteArray statementKey(char kind, const QBitArray& columns)
 {
-    QStringList cols;
-    QVariantList values;
+    QByteArray k(1, kind);
+    k.append(columns.bits(), (columns.size() + 7) / 8);
+    return k;
+}
+
+} // namespace
+
+QBitArray BatchTableModel::writableColumns() const
+{
+    QBitArray w(m_record.count());
+    for (int i = 0; i < m_record.count(); ++i)
+        w.setBit(i, m_tableRecord.indexOf(m_record.fieldName(i)) >= 0);
+    return w;
+}
+
+void BatchTableModel::insertRow(Statements& st, const QBitArray& writable, Row& r)
+{
     const int keyCol = keyIndex();
+    QBitArray cols(m_record.count());
+    QVariantList values;
     for (int i = 0; i < m_record.count(); ++i) {
-        if (m_tableRecord.indexOf(m_record.fieldName(i)) < 0)
+        if (!writable.testBit(i) || !r.changed.testBit(i) || (i == keyCol && r.values[i].isNull()))
             continue;
-        if (i == keyCol && r.values[i].isNull())
-            continue;
-        if (!r.changed.testBit(i))
-            continue;
-        cols << quotedField(i);
+        cols.setBit(i);
         values << r.values[i];
     }
-    QString sql = QStringLiteral("INSERT INTO ") + quotedTable();
-    if (cols.isEmpty())
-        sql += QStringLiteral(" DEFAULT VALUES");
-    else
-        sql += QStringLiteral(" (") + cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
-               + placeholders(int(values.size())) + QLatin1Char(')');
-    sql += QStringLiteral(" RETURNING *");
-    QSqlQuery& q = run(keep, db, sql, values);
+    Statements::Entry& e = st.run(statementKey('I', cols), [&] {
+        QStringList names;
+        for (int i = 0; i < cols.size(); ++i)
+            if (cols.testBit(i))
+                names << quotedField(i);
+        QString sql = QStringLiteral("INSERT INTO ") + quotedTable();
+        if (names.isEmpty())
+            sql += QStringLiteral(" DEFAULT VALUES");
+        else
+            sql += QStringLiteral(" (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+                   + placeholders(int(names.size())) + QLatin1Char(')');
+        return sql + QStringLiteral(" RETURNING *");
+    }, values);
+    QSqlQuery& q = e.query;
     if (q.next()) {
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i) {
-            const int c = m_record.indexOf(rec.fieldName(i));
+        if (!e.mapped) {
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i)
+                e.resultColumns << m_record.indexOf(rec.fieldName(i));
+            e.mapped = true;
+        }
+        for (int i = 0; i < e.resultColumns.size(); ++i) {
+            const int c = e.resultColumns[i];
             if (c >= 0)
                 r.values[c] = q.isNull(i) ? QVariant() : q.value(i);
         }
     }
+    q.finish();
 }
 
-void BatchTableModel::updateRow(std::deque<QSqlQuery>& keep, QSqlDatabase& db, const Row& r)
+void BatchTableModel::updateRow(Statements& st, const QBitArray& writable, const Row& r)
 {
     const int keyCol = keyIndex();
     if (keyCol < 0)
         throw AppError(QStringLiteral("表“%1”没有关键字段“%2”。").arg(m_table, m_keyName));
-    QStringList sets;
+    QBitArray cols(m_record.count());
     QVariantList values;
     for (int i = 0; i < m_record.count(); ++i) {
-        if (!r.changed.testBit(i) || m_tableRecord.indexOf(m_record.fieldName(i)) < 0)
+        if (!r.changed.testBit(i) || !writable.testBit(i))
             continue;
-        sets << quotedField(i) + QStringLiteral("=?");
+        cols.setBit(i);
         values << r.values[i];
     }
-    if (sets.isEmpty())
+    if (values.isEmpty())
         return;
     values << r.original[keyCol];
-    QSqlQuery& q = run(keep, db,
-                           QStringLiteral("UPDATE ") + quotedTable() + QStringLiteral(" SET ")
-                               + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + quotedField(keyCol)
-                               + QStringLiteral("=?"),
-                           values);
-    if (q.numRowsAffected() == 0)
+    QSqlQuery& q = st.run(statementKey('U', cols), [&] {
+        QStringList sets;
+        for (int i = 0; i < cols.size(); ++i)
+            if (cols.testBit(i))
+                sets << quotedField(i) + QStringLiteral("=?");
+        return QStringLiteral("UPDATE ") + quotedTable() + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
+               + QStringLiteral(" WHERE ") + quotedField(keyCol) + QStringLiteral("=?");
+    }, values).query;
+    const int affected = q.numRowsAffected();
+    q.finish();
+    if (affected == 0)
         throw DbError(QStringLiteral("要保存的记录已被其他用户删除，无法保存。"));
 }
 
-void BatchTableModel::deleteKeys(std::deque<QSqlQuery>& keep, QSqlDatabase& db, const QVariantList& keys)
+void BatchTableModel::deleteKey(Statements& st, const QVariant& key)
 {
-    if (keys.isEmpty())
-        return;
     const int keyCol = keyIndex();
     if (keyCol < 0)
         throw AppError(QStringLiteral("表“%1”没有关键字段“%2”。").arg(m_table, m_keyName));
-    run(keep, db,
-             QStringLiteral("DELETE FROM ") + quotedTable() + QStringLiteral(" WHERE ") + quotedField(keyCol)
-                 + QStringLiteral(" IN (") + placeholders(int(keys.size())) + QLatin1Char(')'),
-             keys);
+    st.run(statementKey('D', QBitArray()), [&] {
+        return QStringLiteral("DELETE FROM ") + quotedTable() + QStringLiteral(" WHERE ") + quotedField(keyCol)
+               + QStringLiteral("=?");
+    }, {key}).query.finish();
 }
 
 void BatchTableModel::markClean(Row& r)
@@ -485,46 +559,60 @@ void BatchTableModel::checkLengths() const
         checkLengths(row);
 }
 
-void BatchTableModel::submitAll()
+void BatchTableModel::sendPending(Statements& st)
 {
     requireTable("保存");
     if (!isModified())
         return;
     checkLengths();
-    QSqlDatabase db = database();
+    const QBitArray writable = writableColumns();
     // Work on copies: the cache changes only after the commit.
     QVector<Row> rows = m_rows;
-    {
-        std::deque<QSqlQuery> keep;
-        Database::Transaction tx(db);
-        QVariantList keys;
-        const int keyCol = keyIndex();
-        for (const Row& r : m_deleted)
-            keys << r.original[keyCol];
-        deleteKeys(keep, db, keys);
-        for (Row& r : rows) {
-            if (r.state == RowState::Modified)
-                updateRow(keep, db, r);
-        }
-        for (Row& r : rows) {
-            if (r.state == RowState::Inserted)
-                insertRow(keep, db, r);
-        }
-        for (QSqlQuery& q : keep)
-            q.finish();
-        tx.commit();
+    const int keyCol = keyIndex();
+    for (const Row& r : std::as_const(m_deleted))
+        deleteKey(st, r.original[keyCol]);
+    for (Row& r : rows) {
+        if (r.state == RowState::Modified)
+            updateRow(st, writable, r);
     }
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows[i].state != RowState::Unchanged) {
-            m_rows[i] = rows[i];
+    for (Row& r : rows) {
+        if (r.state == RowState::Inserted)
+            insertRow(st, writable, r);
+    }
+    const qsizetype deleted = m_deleted.size();
+    QPointer<BatchTableModel> self(this);
+    Database::Transaction::onCommit(st.db(), [self, rows = std::move(rows), deleted]() mutable {
+        if (self)
+            self->applySent(std::move(rows), deleted);
+    });
+}
+
+void BatchTableModel::applySent(QVector<Row> rows, qsizetype deletedSent)
+{
+    const bool before = isModified();
+    for (int i = 0; i < rows.size() && i < m_rows.size(); ++i) {
+        // A row reloaded or reverted meanwhile keeps what it shows now.
+        if (rows[i].state != RowState::Unchanged && m_rows[i].state != RowState::Unchanged) {
+            m_rows[i] = std::move(rows[i]);
             markClean(m_rows[i]);
         }
     }
-    m_deleted.clear();
+    m_deleted.remove(0, std::min(deletedSent, m_deleted.size()));
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
-    emit modifiedChanged(false);
+    notifyModified(before);
     emit submitted();
+}
+
+void BatchTableModel::submitAll()
+{
+    requireTable("保存");
+    if (!isModified())
+        return;
+    Statements st(database());
+    Database::Transaction tx(st.db());
+    sendPending(st);
+    tx.commit();
 }
 
 void BatchTableModel::submitRow(int row)
@@ -532,22 +620,28 @@ void BatchTableModel::submitRow(int row)
     requireTable("保存");
     if (row < 0 || row >= m_rows.size())
         return;
-    QSqlDatabase db = database();
     Row r = m_rows[row];
     if (r.state == RowState::Unchanged)
         return;
     checkLengths(row);
-    const bool before = isModified();
-    std::deque<QSqlQuery> keep;
+    Statements st(database());
+    Database::Transaction tx(st.db());
     if (r.state == RowState::Inserted)
-        insertRow(keep, db, r);
+        insertRow(st, writableColumns(), r);
     else
-        updateRow(keep, db, r);
-    m_rows[row] = r;
-    markClean(m_rows[row]);
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    notifyModified(before);
-    emit submitted();
+        updateRow(st, writableColumns(), r);
+    QPointer<BatchTableModel> self(this);
+    Database::Transaction::onCommit(st.db(), [self, row, r = std::move(r)]() mutable {
+        if (!self || row >= self->m_rows.size() || self->m_rows[row].state == RowState::Unchanged)
+            return;
+        const bool before = self->isModified();
+        self->m_rows[row] = std::move(r);
+        self->markClean(self->m_rows[row]);
+        emit self->dataChanged(self->index(row, 0), self->index(row, self->columnCount() - 1));
+        self->notifyModified(before);
+        emit self->submitted();
+    });
+    tx.commit();
 }
 
 void BatchTableModel::deleteRowsNow(QList<int> rows)
@@ -562,12 +656,10 @@ void BatchTableModel::deleteRowsNow(QList<int> rows)
             keys << m_rows[row].original[keyCol];
     }
     if (!keys.isEmpty()) {
-        QSqlDatabase db = database();
-        std::deque<QSqlQuery> keep;
-        Database::Transaction tx(db);
-        deleteKeys(keep, db, keys);
-        for (QSqlQuery& q : keep)
-            q.finish();
+        Statements st(database());
+        Database::Transaction tx(st.db());
+        for (const QVariant& k : std::as_const(keys))
+            deleteKey(st, k);
         tx.commit();
     }
     const bool before = isModified();
@@ -674,13 +766,24 @@ QVariant BatchTableModel::headerData(int section, Qt::Orientation orientation, i
 void BatchTableModel::submitGroup(const QList<BatchTableModel*>& models,
                                   const std::function<void(QSqlDatabase&)>& inside)
 {
-    if (models.isEmpty())
+    QList<BatchTableModel*> distinct;
+    for (BatchTableModel* m : models) {
+        if (m && !distinct.contains(m))
+            distinct << m;
+    }
+    if (distinct.isEmpty())
         return;
-    QSqlDatabase db = models.first()->database();
-    Database::Transaction tx(db);
-    for (BatchTableModel* m : models)
-        m->submitAll();
+    const QString connection = distinct.first()->m_connection;
+    for (BatchTableModel* m : std::as_const(distinct)) {
+        m->requireTable("保存");
+        if (m->m_connection != connection)
+            throw AppError(QStringLiteral("一起保存的数据集必须在同一个数据库上。"));
+    }
+    Statements st(distinct.first()->database());
+    Database::Transaction tx(st.db());
+    for (BatchTableModel* m : std::as_const(distinct))
+        m->sendPending(st);
     if (inside)
-        inside(db);
+        inside(st.db());
     tx.commit();
 }

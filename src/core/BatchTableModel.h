@@ -150,12 +150,19 @@ private:
         int loadIndex = -1;  // position when loaded (to put a reverted delete back)
     };
 
+    class Statements;
+
     QVariant toColumnType(int column, const QVariant& v) const;
     void requireTable(const char* what) const;
     int keyIndex() const;
-    void insertRow(std::deque<QSqlQuery>& keep, QSqlDatabase& db, Row& r);
-    void updateRow(std::deque<QSqlQuery>& keep, QSqlDatabase& db, const Row& r);
-    void deleteKeys(std::deque<QSqlQuery>& keep, QSqlDatabase& db, const QVariantList& keys);
+    QBitArray writableColumns() const;
+    void insertRow(Statements& st, const QBitArray& writable, Row& r);
+    void updateRow(Statements& st, const QBitArray& writable, const Row& r);
+    void deleteKey(Statements& st, const QVariant& key);
+    // Sends every pending change inside the open transaction; the cache is
+    // marked clean when the outermost transaction commits.
+    void sendPending(Statements& st);
+    void applySent(QVector<Row> rows, qsizetype deletedSent);
     void markClean(Row& r);
     void notifyModified(bool before);
     QString quotedTable() const;

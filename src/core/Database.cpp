@@ -11,6 +11,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
+#include <exception>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -238,24 +240,48 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 namespace {
 
 // Open transactions per connection name: an inner Transaction becomes a
-// savepoint of the outer one.
-QMutex g_depthMutex;
-QHash<QString, int> g_depth;
+// savepoint of the outer one. Callbacks wait for the outermost commit.
+struct Open {
+    int depth = 0;
+    std::vector<std::function<void()>> onCommit;
+};
+QMutex g_openMutex;
+QHash<QString, Open> g_open;
 
 int depthOf(const QString& connection)
 {
-    QMutexLocker lock(&g_depthMutex);
-    return g_depth.value(connection);
+    QMutexLocker lock(&g_openMutex);
+    return g_open.value(connection).depth;
+}
+
+qsizetype pendingOf(const QString& connection)
+{
+    QMutexLocker lock(&g_openMutex);
+    const auto it = g_open.constFind(connection);
+    return it == g_open.cend() ? 0 : qsizetype(it->onCommit.size());
 }
 
 void addDepth(const QString& connection, int delta)
 {
-    QMutexLocker lock(&g_depthMutex);
-    const int d = g_depth.value(connection) + delta;
-    if (d > 0)
-        g_depth.insert(connection, d);
-    else
-        g_depth.remove(connection);
+    QMutexLocker lock(&g_openMutex);
+    g_open[connection].depth += delta;
+}
+
+// Leaves one level; returns the callbacks to run (outermost commit only).
+// A rollback drops what was queued since `mark`.
+std::vector<std::function<void()>> leave(const QString& connection, bool committed, qsizetype mark)
+{
+    QMutexLocker lock(&g_openMutex);
+    Open& o = g_open[connection];
+    std::vector<std::function<void()>> run;
+    if (--o.depth <= 0) {
+        if (committed)
+            run.swap(o.onCommit);
+        g_open.remove(connection);
+    } else if (!committed && mark < qsizetype(o.onCommit.size())) {
+        o.onCommit.erase(o.onCommit.begin() + mark, o.onCommit.end());
+    }
+    return run;
 }
 
 void run(const QSqlDatabase& db, const QString& sql)
@@ -281,6 +307,7 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
         // then writes fails when another connection wrote in between.
         run(m_db, QStringLiteral("BEGIN IMMEDIATE"));
     }
+    m_pendingMark = pendingOf(m_db.connectionName());
     addDepth(m_db.connectionName(), 1);
 }
 
@@ -294,8 +321,39 @@ Transaction::~Transaction()
         } else {
             m_db.rollback();
         }
-        addDepth(m_db.connectionName(), -1);
+        end(false);
     }
+}
+
+void Transaction::onCommit(const QSqlDatabase& db, std::function<void()> fn)
+{
+    {
+        QMutexLocker lock(&g_openMutex);
+        const auto it = g_open.find(db.connectionName());
+        if (it != g_open.end() && it->depth > 0) {
+            it->onCommit.push_back(std::move(fn));
+            return;
+        }
+    }
+    fn();
+}
+
+void Transaction::end(bool committed)
+{
+    m_done = true;
+    const auto run = leave(m_db.connectionName(), committed, m_pendingMark);
+    // Every callback runs even when one throws; the first error goes on.
+    std::exception_ptr first;
+    for (const auto& fn : run) {
+        try {
+            fn();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
 }
 
 void Transaction::commit()
@@ -307,12 +365,10 @@ void Transaction::commit()
     } else if (!m_db.commit()) {
         const QString msg = m_db.lastError().text();
         m_db.rollback();
-        m_done = true;
-        addDepth(m_db.connectionName(), -1);
+        end(false);
         throw DbError(errorMessage(msg));
     }
-    m_done = true;
-    addDepth(m_db.connectionName(), -1);
+    end(true);
 }
 
 } // namespace Database

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <initializer_list>
 
 // Small helpers around Qt SQL shared by the whole program.
@@ -46,6 +47,11 @@ QString errorMessage(const QString& engineText);
 // savepoint, its rollback undoes only its own work.
 class Transaction {
 public:
+    // Runs `fn` once the outermost transaction open on `db`'s connection has
+    // committed; dropped when it, or the savepoint open now, rolls back. With
+    // no transaction open, runs at once.
+    static void onCommit(const QSqlDatabase& db, std::function<void()> fn);
+
     explicit Transaction(QSqlDatabase db);
     ~Transaction();
     void commit();
@@ -55,7 +61,9 @@ public:
 private:
     QSqlDatabase m_db;
     QString m_savepoint;
+    qsizetype m_pendingMark = 0;  // callbacks queued before this one began
     bool m_done = false;
+    void end(bool committed);
 };
 
 } // namespace Database

@@ -304,7 +304,8 @@ void TBase_CustomerPrice_Frm::Action_saveExecute()
 {
     if (!m_opened)
         return;
-    PriceSheet::save(TDataModule1::ADOConnection_Main(), DefaultMode == 1, CorpCode, screenValues());
+    PriceSheet::save(TDataModule1::ADOConnection_Main(), DefaultMode == 1, CorpCode, screenValues(),
+                     m_row.value(PriceSheet::kRowKey));
     reload();
     MasterdataUi::info(QStringLiteral("保存成功"));
 }

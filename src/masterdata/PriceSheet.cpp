@@ -4,6 +4,7 @@
 #include "BatchTableModel.h"
 #include "Database.h"
 #include "Money.h"
+#include "SqlDialect.h"
 
 #include <QSqlQuery>
 #include <deque>
@@ -65,6 +66,18 @@ namespace {
 
 QString columnList() { return columns().join(QStringLiteral(", ")); }
 
+// The engine's own identity of a row: SQLite's rowid, PostgreSQL's ctid
+// (which changes when the row is updated).
+QString rowKeyColumn(const QSqlDatabase& db)
+{
+    return SqlDialect::pick(db, QStringLiteral("rowid"), QStringLiteral("CAST(ctid AS TEXT)"));
+}
+
+QString rowKeyCondition(const QSqlDatabase& db)
+{
+    return SqlDialect::pick(db, QStringLiteral("rowid = ?"), QStringLiteral("ctid = CAST(? AS tid)"));
+}
+
 QString copyStatement()
 {
     return QStringLiteral("insert into %1 (%3) select %3 from %2").arg(kCustomerTable, kDefaultTable, columnList());
@@ -74,9 +87,11 @@ QString copyStatement()
 
 QList<QVariantMap> read(const QSqlDatabase& db, bool defaultSheet, const QString& corpCode)
 {
+    const QString key = rowKeyColumn(db);
     const QString sql = defaultSheet
-                            ? QStringLiteral("select %1 from %2").arg(columnList(), kDefaultTable)
-                            : QStringLiteral("select %1 from %2 where Corp_code = ?").arg(columnList(), kCustomerTable);
+                            ? QStringLiteral("select %1, %3 from %2 order by %3").arg(columnList(), kDefaultTable, key)
+                            : QStringLiteral("select %1, %3 from %2 where Corp_code = ? order by %3")
+                                  .arg(columnList(), kCustomerTable, key);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -92,6 +107,7 @@ QList<QVariantMap> read(const QSqlDatabase& db, bool defaultSheet, const QString
         QVariantMap row;
         for (int i = 0; i < cols.size(); ++i)
             row.insert(cols[i], q.isNull(i) ? QVariant() : q.value(i));
+        row.insert(kRowKey, q.value(int(cols.size())));
         rows << row;
     }
     return rows;
@@ -131,7 +147,8 @@ void replaceWithDefault(const QSqlDatabase& db, const QString& corpCode)
     tx.commit();
 }
 
-void save(const QSqlDatabase& db, bool defaultSheet, const QString& corpCode, const QVariantMap& values)
+void save(const QSqlDatabase& db, bool defaultSheet, const QString& corpCode, const QVariantMap& values,
+          const QVariant& rowKey)
 {
     const QString code = defaultSheet ? QStringLiteral("") : corpCode;
     QStringList sets;
@@ -159,28 +176,36 @@ void save(const QSqlDatabase& db, bool defaultSheet, const QString& corpCode, co
         bound << v;
     }
     const QString table = defaultSheet ? kDefaultTable : kCustomerTable;
+    const QString update = QStringLiteral("update %1 set %2").arg(table, sets.join(QStringLiteral(", ")));
+    // The sheet's rows: all rows of the default table, or the customer's.
+    const QString sheet = defaultSheet ? QStringLiteral("1=1") : QStringLiteral("Corp_code = ?");
+    const QVariantList sheetValues = defaultSheet ? QVariantList() : QVariantList{code};
     std::deque<QSqlQuery> keep;
     Database::Transaction tx(db);
-    QSqlQuery& has = defaultSheet
-                         ? runKept(keep, db, QStringLiteral("select count(*) from %1").arg(table))
-                         : runKept(keep, db, QStringLiteral("select count(*) from %1 where Corp_code = ?").arg(table),
-                                   {code});
-    const bool exists = has.next() && has.value(0).toLongLong() > 0;
-    if (exists) {
-        QString sql = QStringLiteral("update %1 set %2").arg(table, sets.join(QStringLiteral(", ")));
-        QVariantList v = bound;
-        if (!defaultSheet) {
-            sql += QStringLiteral(" where Corp_code = ?");
-            v << code;
+    bool done = false;
+    if (rowKey.isValid() && !rowKey.isNull()) {
+        // Only the row shown, never every row of the sheet.
+        QSqlQuery& q = runKept(keep, db, update + QStringLiteral(" where ") + sheet + QStringLiteral(" and ")
+                                             + rowKeyCondition(db),
+                               bound + sheetValues + QVariantList{rowKey});
+        done = q.numRowsAffected() == 1;
+    }
+    if (!done) {
+        QSqlQuery& has = runKept(keep, db, QStringLiteral("select count(*) from %1 where %2").arg(table, sheet),
+                                 sheetValues);
+        const qlonglong count = has.next() ? has.value(0).toLongLong() : 0;
+        if (count > 1)
+            throw AppError(QStringLiteral("单价表已被其他用户修改，请关闭后重新打开再保存。"));
+        if (count == 1) {
+            runKept(keep, db, update + QStringLiteral(" where ") + sheet, bound + sheetValues);
+        } else {
+            QStringList marks;
+            for (int i = 0; i < columns().size(); ++i)
+                marks << QStringLiteral("?");
+            runKept(keep, db,
+                    QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columnList(), marks.join(QLatin1Char(','))),
+                    bound);
         }
-        runKept(keep, db, sql, v);
-    } else {
-        QStringList marks;
-        for (int i = 0; i < columns().size(); ++i)
-            marks << QStringLiteral("?");
-        runKept(keep, db,
-                QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columnList(), marks.join(QLatin1Char(','))),
-                bound);
     }
     for (QSqlQuery& q : keep)
         q.finish();

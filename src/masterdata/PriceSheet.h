@@ -31,7 +31,9 @@ const QList<Group>& groups();
 bool isPriceCell(const QString& column);
 
 // The rows of the default sheet, or of the customer's sheet; each holds every
-// column (keys as in columns()).
+// column (keys as in columns()) and, under kRowKey, the engine's identity of
+// the row (the tables have no key column of their own).
+inline const QString kRowKey = QStringLiteral("row_key");
 QList<QVariantMap> read(const QSqlDatabase& db, bool defaultSheet, const QString& corpCode);
 
 // Gives a customer without a sheet a copy of the default row: stamps the
@@ -44,9 +46,12 @@ int copyDefaultIfMissing(const QSqlDatabase& db, const QString& corpCode);
 void replaceWithDefault(const QSqlDatabase& db, const QString& corpCode);
 
 // Stores `values` (the cells and remarks; missing keys are null) as the
-// default sheet (Corp_code empty) or as the customer's sheet, updating its
-// rows or inserting one when there is none. Cells are rounded to two
-// decimals. One transaction. Throws AppError for a cell that is not a number.
-void save(const QSqlDatabase& db, bool defaultSheet, const QString& corpCode, const QVariantMap& values);
+// default sheet (Corp_code empty) or as the customer's sheet: into the row
+// that `rowKey` (from read()) names, or, when that row has changed meanwhile,
+// into the sheet's only row; inserts one when the sheet has none. A sheet of
+// several rows whose row is gone is refused (AppError). Cells are rounded to
+// two decimals. One transaction. Throws AppError for a cell that is not a number.
+void save(const QSqlDatabase& db, bool defaultSheet, const QString& corpCode, const QVariantMap& values,
+          const QVariant& rowKey = QVariant());
 
 } // namespace PriceSheet

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCollator>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDrag>
@@ -122,16 +123,22 @@ bool isNumberType(int id)
 }
 
 
+// A LIKE pattern as an anchored expression; characters outside the BMP
+// (surrogate pairs) are escaped whole.
 QString likeToRegex(const QString& pattern)
 {
     QString re;
-    for (QChar c : pattern) {
-        if (c == QLatin1Char('%'))
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('%')) {
             re += QLatin1String(".*");
-        else if (c == QLatin1Char('_'))
+        } else if (c == QLatin1Char('_')) {
             re += QLatin1Char('.');
-        else
-            re += QRegularExpression::escape(QString(c));
+        } else {
+            const qsizetype len = c.isHighSurrogate() && i + 1 < pattern.size() && pattern[i + 1].isLowSurrogate() ? 2 : 1;
+            re += QRegularExpression::escape(pattern.mid(i, len));
+            i += len - 1;
+        }
     }
     return QRegularExpression::anchoredPattern(re);
 }
@@ -485,29 +492,74 @@ static bool sourceColumnIsNumeric(QAbstractItemModel* source, int sc)
     return false;
 }
 
-int GridModel::compareRows(int a, int b) const
+void GridModel::sortRows(QVector<int>& rows) const
 {
     const GridColumn& col = m_columns[m_sortColumn];
-    if (col.sourceColumn < 0)
+    if (col.sourceColumn < 0 || !m_source)
+        return;
+    // One key per row, computed once: blanks, then numbers, dates, texts.
+    enum Kind { Blank, Number, Time, Text };
+    struct Key {
+        Kind kind = Blank;
+        Money number;
+        qint64 time = 0;
+        int text = -1;
+    };
+    QVector<QVariant> values;
+    values.reserve(rows.size());
+    // A column of numbers also when the engine reports its type as text
+    // (SQLite NUMERIC): typed values still waiting as text then count as numbers.
+    bool numericColumn = !col.lookup && sourceColumnIsNumeric(m_source, col.sourceColumn);
+    for (int r : std::as_const(rows)) {
+        values << m_source->index(r, col.sourceColumn).data(Qt::EditRole);
+        numericColumn = numericColumn || (!col.lookup && isNumberType(values.back().typeId()));
+    }
+    QCollator collator;
+    std::vector<QCollatorSortKey> texts;
+    texts.reserve(rows.size());
+    std::vector<Key> keys(size_t(m_source->rowCount()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const int r = rows[i];
+        const QVariant& v = values[i];
+        Key k;
+        const bool blank = !v.isValid() || v.isNull()
+                           || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+        if (blank) {
+        } else if (!col.lookup && (numericColumn || isNumberType(v.typeId())) && toMoney(v, k.number)) {
+            k.kind = Number;
+        } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+            const QDateTime dt = toDateTime(v);
+            if (dt.isValid()) {
+                k.kind = Time;
+                k.time = dt.toMSecsSinceEpoch();
+            }
+        } else {
+            k.kind = Text;
+            k.text = int(texts.size());
+            texts.push_back(collator.sortKey(col.lookup ? col.lookup->text(v) : v.toString()));
+        }
+        keys[size_t(r)] = std::move(k);
+    }
+    auto compare = [&](const Key& x, const Key& y) -> int {
+        if (x.kind != y.kind)
+            return x.kind < y.kind ? -1 : 1;
+        switch (x.kind) {
+        case Blank:
+            return 0;
+        case Number:
+            return x.number < y.number ? -1 : (y.number < x.number ? 1 : 0);
+        case Time:
+            return x.time < y.time ? -1 : (y.time < x.time ? 1 : 0);
+        case Text:
+            return texts[x.text].compare(texts[y.text]);
+        }
         return 0;
-    const QVariant va = m_source->index(a, col.sourceColumn).data(Qt::EditRole);
-    const QVariant vb = m_source->index(b, col.sourceColumn).data(Qt::EditRole);
-    const bool na = !va.isValid() || va.isNull(), nb = !vb.isValid() || vb.isNull();
-    if (na || nb)
-        return na == nb ? 0 : (na ? -1 : 1);
-    if (!col.lookup
-        && (sourceColumnIsNumeric(m_source, col.sourceColumn) || (isNumberType(va.typeId()) && isNumberType(vb.typeId())))) {
-        Money da, db;
-        if (toMoney(va, da) && toMoney(vb, db))
-            return da < db ? -1 : (db < da ? 1 : 0);
-    }
-    if (va.typeId() == QMetaType::QDate || va.typeId() == QMetaType::QDateTime) {
-        const QDateTime x = toDateTime(va), y = toDateTime(vb);
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    const QString sa = col.lookup ? col.lookup->text(va) : va.toString();
-    const QString sb = col.lookup ? col.lookup->text(vb) : vb.toString();
-    return QString::localeAwareCompare(sa, sb);
+    };
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const int c = compare(keys[a], keys[b]);
+        return ascending ? c < 0 : c > 0;
+    });
 }
 
 void GridModel::rebuild(bool asLayoutChange)
@@ -519,12 +571,8 @@ void GridModel::rebuild(bool asLayoutChange)
     for (int i = 0; i < n; ++i)
         if (!filtering || matches(i))
             rows.push_back(i);
-    if (m_sortColumn >= 0 && m_sortColumn < m_columns.size()) {
-        std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
-            const int c = compareRows(a, b);
-            return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
-        });
-    }
+    if (m_sortColumn >= 0 && m_sortColumn < m_columns.size())
+        sortRows(rows);
     if (asLayoutChange) {
         emit layoutAboutToBeChanged();
         const QModelIndexList old = persistentIndexList();
@@ -550,7 +598,31 @@ void GridModel::rebuild(bool asLayoutChange)
     emit summariesChanged();
 }
 
-bool GridModel::matches(int sourceRow) const { return evalGroup(m_filter, sourceRow); }
+bool GridModel::matches(int sourceRow) const
+{
+    // The cells of this row are read, formatted and parsed once for all conditions.
+    ++m_cellStamp;
+    m_cellRow = sourceRow;
+    return evalGroup(m_filter, sourceRow);
+}
+
+GridModel::FilterCell& GridModel::filterCell(int column, int sourceRow) const
+{
+    if (m_cells.size() != m_columns.size()) {
+        m_cells.resize(m_columns.size());
+        m_cellStamps.fill(0, m_columns.size());
+    }
+    FilterCell& cell = m_cells[column];
+    if (m_cellRow == sourceRow && m_cellStamps[column] == m_cellStamp)
+        return cell;
+    const GridColumn& col = m_columns[column];
+    cell.raw = col.sourceColumn >= 0 ? m_source->index(sourceRow, col.sourceColumn).data(Qt::EditRole) : QVariant();
+    cell.text = formatValue(column, cell.raw);
+    cell.timeParsed = false;
+    m_cellStamps[column] = m_cellStamp;
+    m_cellRow = sourceRow;
+    return cell;
+}
 
 bool GridModel::evalGroup(const GridFilter& g, int sourceRow) const
 {
@@ -578,15 +650,22 @@ bool GridModel::evalCondition(const GridCondition& c, int sourceRow) const
     if (c.column < 0 || c.column >= m_columns.size() || !m_source)
         return true;
     const GridColumn& col = m_columns[c.column];
-    const QVariant raw = col.sourceColumn >= 0 ? m_source->index(sourceRow, col.sourceColumn).data(Qt::EditRole)
-                                               : QVariant();
-    const QString text = formatValue(c.column, raw);
+    FilterCell& cell = filterCell(c.column, sourceRow);
+    const QVariant& raw = cell.raw;
+    const QString& text = cell.text;
     const bool isNull = !raw.isValid() || raw.isNull() || text.isEmpty();
+    auto cellTime = [&]() -> QDateTime {
+        if (!cell.timeParsed) {
+            cell.time = toDateTime(raw);
+            cell.timeParsed = true;
+        }
+        return cell.time;
+    };
 
     auto compare = [&](const QVariant& operand, bool* ok) -> int {
         *ok = true;
         if (operand.typeId() == QMetaType::QDate) {
-            const QDateTime dt = toDateTime(raw);
+            const QDateTime dt = cellTime();
             if (!dt.isValid()) {
                 *ok = false;
                 return 0;
@@ -595,7 +674,7 @@ bool GridModel::evalCondition(const GridCondition& c, int sourceRow) const
             return d < o ? -1 : (o < d ? 1 : 0);
         }
         if (operand.typeId() == QMetaType::QDateTime) {
-            const QDateTime dt = toDateTime(raw), o = operand.toDateTime();
+            const QDateTime dt = cellTime(), o = operand.toDateTime();
             if (!dt.isValid()) {
                 *ok = false;
                 return 0;
@@ -760,9 +839,36 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         const bool number = !col.lookup && (isNumberType(v.typeId()) || sourceColumnIsNumeric(m_source, col.sourceColumn));
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole: {
+        const bool background = role == Qt::BackgroundRole;
+        const int s = sourceRow(index.row());
+        if (m_rowStyle && s >= 0) {
+            QColor c;
+            try {
+                const GridRowStyle style = m_rowStyle(s);
+                c = background ? style.background : style.text;
+            } catch (...) {
+                // A failing hook leaves the row in the grid's own colours.
+            }
+            if (c.isValid())
+                return QBrush(c);
+        }
+        const GridColumn& col = m_columns[index.column()];
+        const QColor c = background ? col.contentBackground : col.contentText;
+        return c.isValid() ? QVariant(QBrush(c)) : QVariant();
+    }
     default:
         return QVariant();
     }
+}
+
+void GridModel::setRowStyleHook(GridRowStyleHook hook)
+{
+    m_rowStyle = std::move(hook);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -821,18 +927,32 @@ class GridView : public QTableView {
 public:
     explicit GridView(DataGrid* grid) : QTableView(grid), m_grid(grid) {}
 
-    // Writes the value of an open cell editor into the row and closes it.
+    // Writes the value of the view's open cell editor into the row and
+    // closes it. Only an editor that the view opened for a cell counts.
     void commitOpenEditor()
     {
         if (state() != QAbstractItemView::EditingState)
             return;
-        QWidget* editor = indexWidget(currentIndex());
-        if (!editor)
-            editor = QApplication::focusWidget();
-        if (editor && editor != this && isAncestorOf(editor)) {
+        if (QWidget* editor = openEditor()) {
             commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
+    }
+
+    QWidget* openEditor() const
+    {
+        // The grid opens no persistent editors and sets no index widgets.
+        auto isCellEditor = [this](QWidget* w, const QModelIndex& i) { return w && i.isValid() && indexWidget(i) == w; };
+        const QModelIndex current = currentIndex();
+        if (QWidget* w = indexWidget(current); isCellEditor(w, current))
+            return w;
+        // Editors are children of the viewport, over their cell.
+        for (QObject* o : viewport()->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && !w->isHidden() && isCellEditor(w, indexAt(w->geometry().center())))
+                return w;
+        }
+        return nullptr;
     }
 
 protected:
@@ -1444,6 +1564,22 @@ void DataGrid::updateFilterBar()
     m_filterBar->setVisible(any);
 }
 
-void DataGrid::setRowStyleHook(GridRowStyleHook hook) { m_rowStyle = std::move(hook); }
+void DataGrid::setRowStyleHook(GridRowStyleHook hook)
+{
+    m_model->setRowStyleHook(std::move(hook));
+    m_view->viewport()->update();
+}
 
-void DataGrid::setColumnContentStyle(int c, const QString& styleName) { m_columnStyles.insert(c, styleName); }
+void DataGrid::setColumnContentStyle(int c, const QString& styleName)
+{
+    // The colours of the shared style's sheet ("background: ...; color: ...;").
+    const QString qss = styleName.isEmpty() ? QString() : TPublic_StyleControl::styleSheet(styleName);
+    auto colour = [&qss](const char* pattern) {
+        const auto m = QRegularExpression(QLatin1String(pattern)).match(qss);
+        return m.hasMatch() ? QColor(m.captured(1).trimmed()) : QColor();
+    };
+    GridColumn& col = m_model->column(c);
+    col.contentBackground = colour("(?:^|[\\s;{])background(?:-color)?\\s*:\\s*([^;}]+)");
+    col.contentText = colour("(?:^|[\\s;{])color\\s*:\\s*([^;}]+)");
+    m_view->viewport()->update();
+}

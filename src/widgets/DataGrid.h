@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QHash>
 #include <QPointer>
@@ -100,7 +101,17 @@ struct GridColumn {
     GridSummary summary = GridSummary::None;
     QString summaryFormat;
     int sourceColumn = -1;
+    // Content style (a shared style's colours); invalid: the grid's own.
+    QColor contentBackground, contentText;
 };
+
+// Colours of one row, chosen from its values; an invalid colour keeps the
+// grid's own.
+struct GridRowStyle {
+    QColor background;
+    QColor text;
+};
+using GridRowStyleHook = std::function<GridRowStyle(int sourceRow)>;
 
 // The grid's own model: its columns over a source model's fields, the
 // filtered and sorted rows.
@@ -131,6 +142,7 @@ public:
 
     void setEditable(bool on) { m_editable = on; }
     bool isEditable() const { return m_editable; }
+    void setRowStyleHook(GridRowStyleHook hook);
 
     int sourceRow(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row] : -1; }
     int rowOfSource(int sourceRow) const { return int(m_rows.indexOf(sourceRow)); }
@@ -162,7 +174,16 @@ private:
     bool evalGroup(const GridFilter& g, int sourceRow) const;
     bool evalCondition(const GridCondition& c, int sourceRow) const;
     QString groupText(const GridFilter& g, bool top) const;
-    int compareRows(int a, int b) const;
+    void sortRows(QVector<int>& rows) const;
+    // A cell as the filter sees it: read and formatted once per row, its
+    // date parsed at most once.
+    struct FilterCell {
+        QVariant raw;
+        QString text;
+        QDateTime time;
+        bool timeParsed = false;
+    };
+    FilterCell& filterCell(int column, int sourceRow) const;
 
     QPointer<QAbstractItemModel> m_source;
     QVector<GridColumn> m_columns;
@@ -172,7 +193,12 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_editable = false;
+    GridRowStyleHook m_rowStyle;
     mutable QHash<QString, QRegularExpression> m_likeCache;
+    mutable QVector<FilterCell> m_cells;
+    mutable QVector<quint64> m_cellStamps;
+    mutable quint64 m_cellStamp = 0;
+    mutable int m_cellRow = -1;
 };
 
 class GridView;
@@ -181,14 +207,6 @@ class GridView;
 // rows of the grid, look-up columns, multi-select helpers, the column filter
 // drop-downs (with the custom filter when enabled) and the filter bar. A
 // table view (view()) with the footer and the filter bar below it.
-// Colours of one row, chosen from its values; an invalid colour keeps the
-// grid's own.
-struct GridRowStyle {
-    QColor background;
-    QColor text;
-};
-using GridRowStyleHook = std::function<GridRowStyle(int sourceRow)>;
-
 class DataGrid : public QWidget {
     Q_OBJECT
 public:
@@ -303,6 +321,4 @@ private:
     bool m_columnFilter = true;
     bool m_customFilter = false;
     QString m_style;
-    GridRowStyleHook m_rowStyle;
-    QHash<int, QString> m_columnStyles;
 };

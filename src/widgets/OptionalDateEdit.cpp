@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -30,6 +31,48 @@ QIcon calendarIcon()
     return QIcon(pm);
 }
 
+QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
+    draw(p);
+    p.end();
+    return QIcon(pm);
+}
+
+QIcon clearIcon()
+{
+    return drawnIcon([](QPainter& p) {
+        p.setPen(QPen(QColor(170, 50, 40), 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(9, 9), QPointF(23, 23));
+        p.drawLine(QPointF(23, 9), QPointF(9, 23));
+    });
+}
+
+QIcon nowIcon()
+{
+    return drawnIcon([](QPainter& p) {
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(4, 4, 24, 24));
+        p.drawLine(QPointF(16, 16), QPointF(16, 8));
+        p.drawLine(QPointF(16, 16), QPointF(22, 19));
+    });
+}
+
+QIcon todayIcon()
+{
+    return drawnIcon([](QPainter& p) {
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(4, 6, 24, 22), 3, 3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 60, 50));
+        p.drawEllipse(QRectF(12, 13, 9, 9));
+    });
+}
+
 } // namespace
 
 OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QLineEdit(parent)
@@ -38,6 +81,18 @@ OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QLineEdit(parent)
     QAction* pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
     pick->setToolTip(QStringLiteral("选择日期"));
     connect(pick, &QAction::triggered, this, &OptionalDateEdit::showCalendar);
+    // The box shows dates only: "now" puts today's date into it.
+    m_clear = addAction(clearIcon(), QLineEdit::TrailingPosition);
+    m_clear->setToolTip(QStringLiteral("清除"));
+    connect(m_clear, &QAction::triggered, this, [this] { setDate(QDate()); });
+    m_now = addAction(nowIcon(), QLineEdit::TrailingPosition);
+    m_now->setToolTip(QStringLiteral("现在"));
+    connect(m_now, &QAction::triggered, this, [this] { setDate(QDate::currentDate()); });
+    m_today = addAction(todayIcon(), QLineEdit::TrailingPosition);
+    m_today->setToolTip(QStringLiteral("今天"));
+    connect(m_today, &QAction::triggered, this, [this] { setDate(QDate::currentDate()); });
+    for (QAction* a : {m_clear, m_now, m_today})
+        a->setVisible(false);
     connect(this, &QLineEdit::editingFinished, this, &OptionalDateEdit::commitText);
 
     m_popup = new QWidget(this, Qt::Popup);
@@ -108,4 +163,25 @@ void OptionalDateEdit::showCalendar()
     m_calendar->setFocus();
 }
 
-void OptionalDateEdit::setButtons(Buttons buttons) { m_buttons = buttons; }
+void OptionalDateEdit::setButtons(Buttons buttons)
+{
+    m_buttons = buttons;
+    m_clear->setVisible(buttons.testFlag(ClearButton));
+    m_now->setVisible(buttons.testFlag(NowButton));
+    m_today->setVisible(buttons.testFlag(TodayButton));
+}
+
+QAction* OptionalDateEdit::buttonAction(Button button) const
+{
+    switch (button) {
+    case ClearButton:
+        return m_clear;
+    case NowButton:
+        return m_now;
+    case TodayButton:
+        return m_today;
+    case NoButton:
+        break;
+    }
+    return nullptr;
+}

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QLineEdit>
 
+class QAction;
 class QCalendarWidget;
 
 // A date box that may be empty: the date is typed (2024-03-31, 2024-3-31,
@@ -20,6 +21,8 @@ public:
 
     void setButtons(Buttons buttons);
     Buttons buttons() const { return m_buttons; }
+    // The small button of one of them (shown only when set).
+    QAction* buttonAction(Button button) const;
 
     // Null while the box is empty (blank text counts as empty); the typed
     // date, or the last one while the text is not a date.
@@ -43,6 +46,9 @@ private:
     QCalendarWidget* m_calendar = nullptr;
     QDate m_date;
     Buttons m_buttons = NoButton;
+    QAction* m_clear = nullptr;
+    QAction* m_now = nullptr;
+    QAction* m_today = nullptr;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(OptionalDateEdit::Buttons)

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "TestBook.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -217,6 +218,183 @@ private slots:
         m.deleteRowsNow({0, 1});
         QCOMPARE(dbCodes(book), QStringList({"B1", "E1"}));
         QCOMPARE(m.rowCount(), 2);
+    }
+
+    // Rows with different sets of changed columns each write only their own
+    // columns, whatever statement the rows before them used.
+    void mixedColumnSetsWriteTheirOwnColumns_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void mixedColumnSetsWriteTheirOwnColumns()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        createScratch(book);
+        Database::exec(book.db(), "update scratch_item set price=1");
+        BatchTableModel m;
+        m.setTable("scratch_item");
+        m.setSort("item_code");
+        m.select();
+        m.setValue(0, "item_name", "n0");           // A1: name
+        m.setValue(1, "price", "2.5");              // A2: price
+        m.setValue(2, "item_name", "n2");           // B1: name and price
+        m.setValue(2, "price", "3");
+        for (int i = 0; i < 4; ++i) {
+            const int r = m.appendRow();
+            m.setValue(r, "item_code", QString("N%1").arg(i));
+            if (i % 2)
+                m.setValue(r, "item_name", QString("odd%1").arg(i));
+        }
+        m.submitAll();
+        QStringList got;
+        QSqlQuery q = Database::exec(book.db(),
+                                     "select item_code, coalesce(item_name,'-'), coalesce(cast(price as varchar(20)),'-') "
+                                     "from scratch_item order by item_code");
+        while (q.next())
+            got << q.value(0).toString() + "|" + q.value(1).toString() + "|"
+                       + QString::number(q.value(2).toDouble());
+        QCOMPARE(got, QStringList({"A1|n0|1", "A2|乙|2.5", "B1|n2|3", "N0|-|0", "N1|odd1|0", "N2|-|0", "N3|odd3|0"}));
+    }
+
+    // A document's head and lines: one transaction, and the caches count as
+    // saved only once it has committed.
+    void groupSaveIsAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("failing");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/lines")) << e << "lines";
+            QTest::newRow(qPrintable(e + "/inside")) << e << "inside";
+            QTest::newRow(qPrintable(e + "/none")) << e << "";
+        }
+    }
+    void groupSaveIsAllOrNothing()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, failing);
+        // Statements freed after the rollback, not inside the failed transaction.
+        QTest::failOnWarning(QRegularExpression("Unable to free statement"));
+        TestBook book(engine);
+        createScratch(book);
+        Database::exec(book.db(), "CREATE TABLE Scratch_Line (id " + QString(book.isPostgres() ? "SERIAL PRIMARY KEY"
+                                                                                            : "INTEGER PRIMARY KEY AUTOINCREMENT")
+                                      + ", Item_Code VARCHAR(20) NOT NULL, Qty INTEGER NOT NULL)");
+        BatchTableModel head, lines;
+        head.setTable("scratch_item");
+        head.setSort("item_code");
+        head.select();
+        lines.setTable("scratch_line");
+        lines.select();
+        QSignalSpy headSaved(&head, &BatchTableModel::submitted);
+        QSignalSpy linesClean(&lines, &BatchTableModel::modifiedChanged);
+
+        head.setValue(0, "item_name", "head edit");
+        const int h = head.appendRow();
+        head.setValue(h, "item_code", "H1");
+        for (int i = 0; i < 3; ++i) {
+            const int r = lines.appendRow();
+            lines.setValue(r, "item_code", "H1");
+            // The last line breaks a NOT NULL rule when the lines are to fail.
+            if (!(failing == "lines" && i == 2))
+                lines.setValue(r, "qty", i + 1);
+        }
+        QCOMPARE(linesClean.count(), 1);
+        auto inside = [&](QSqlDatabase& db) {
+            Database::exec(db, "update scratch_item set groupclass=9 where item_code='A2'");
+            if (failing == "inside")
+                Database::exec(db, "insert into no_such_table values (1)");
+        };
+        if (failing.isEmpty()) {
+            BatchTableModel::submitGroup({&head, &lines}, inside);
+            QVERIFY(!head.isModified());
+            QVERIFY(!lines.isModified());
+            QCOMPARE(headSaved.count(), 1);
+            QCOMPARE(linesClean.count(), 2);
+            QCOMPARE(dbCodes(book), QStringList({"A1", "A2", "B1", "H1"}));
+            QCOMPARE(Database::scalar(book.db(), "select sum(qty) from scratch_line").toInt(), 6);
+            QCOMPARE(Database::scalar(book.db(), "select groupclass from scratch_item where item_code='A2'").toInt(), 9);
+            QVERIFY(head.key(h).toInt() > 0);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, BatchTableModel::submitGroup({&head, &lines}, inside));
+        // Nothing written, both caches still hold every edit.
+        QCOMPARE(dbCodes(book), QStringList({"A1", "A2", "B1"}));
+        QCOMPARE(Database::scalar(book.db(), "select count(*) from scratch_line").toInt(), 0);
+        QCOMPARE(Database::scalar(book.db(), "select item_name from scratch_item where item_code='A1'").toString(),
+                 QString("甲"));
+        QCOMPARE(Database::scalar(book.db(), "select groupclass from scratch_item where item_code='A2'").toInt(), 1);
+        QCOMPARE(head.pendingUpdates(), 1);
+        QCOMPARE(head.pendingInserts(), 1);
+        QCOMPARE(lines.pendingInserts(), 3);
+        QCOMPARE(headSaved.count(), 0);
+        QCOMPARE(linesClean.count(), 1);
+        QVERIFY(head.key(h).isNull());
+
+        // Mended, the same caches are saved once.
+        if (failing == "lines")
+            lines.setValue(2, "qty", 3);
+        failing.clear();
+        BatchTableModel::submitGroup({&head, &lines}, inside);
+        QCOMPARE(dbCodes(book), QStringList({"A1", "A2", "B1", "H1"}));
+        QCOMPARE(Database::scalar(book.db(), "select count(*) from scratch_line").toInt(), 3);
+        QVERIFY(!head.isModified());
+        QVERIFY(!lines.isModified());
+    }
+
+    // A plain save inside someone else's transaction is only a savepoint:
+    // the cache stays pending until the outer commit, and a rollback keeps it.
+    void saveInsideAnOuterTransaction_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void saveInsideAnOuterTransaction()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        createScratch(book);
+        BatchTableModel m;
+        m.setTable("scratch_item");
+        m.setSort("item_code");
+        m.select();
+        m.setValue(0, "item_name", "edit");
+        m.removeRowList({2});
+        const int r = m.appendRow();
+        m.setValue(r, "item_code", "Z1");
+        {
+            Database::Transaction outer(book.db());
+            m.submitAll();
+            QVERIFY(m.isModified());
+            QCOMPARE(m.pendingDeletes(), 1);
+        }  // rolled back
+        QCOMPARE(dbCodes(book), QStringList({"A1", "A2", "B1"}));
+        QVERIFY(m.isModified());
+        QCOMPARE(m.pendingUpdates(), 1);
+        QCOMPARE(m.pendingInserts(), 1);
+        QCOMPARE(m.pendingDeletes(), 1);
+
+        // A failed savepoint inside a transaction that commits keeps the cache too.
+        {
+            Database::Transaction outer(book.db());
+            Database::exec(book.db(), "insert into scratch_item (item_code) values ('Z1')");
+            QVERIFY_THROWS_EXCEPTION(DbError, m.submitAll());
+            Database::exec(book.db(), "delete from scratch_item where item_code='Z1'");
+            outer.commit();
+        }
+        QVERIFY(m.isModified());
+        QCOMPARE(m.pendingInserts(), 1);
+
+        {
+            Database::Transaction outer(book.db());
+            m.submitAll();
+            QVERIFY(m.isModified());
+            outer.commit();
+        }
+        QVERIFY(!m.isModified());
+        QCOMPARE(dbCodes(book), QStringList({"A1", "A2", "Z1"}));
+        QVERIFY(m.key(m.rowCount() - 1).toInt() > 0);
     }
 
     void querySourceIsReadOnly()

@@ -12,6 +12,9 @@
 using fixture::Book;
 
 #include <QAction>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTableView>
 #include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
@@ -136,6 +139,33 @@ private slots:
         QVERIFY(!f.isVisible());
         QCOMPARE(m->rowCount(), 3);
         QVERIFY(!m->isModified());
+    }
+
+    // A name typed into a cell and left open is what the close question saves.
+    void openCellIsSavedByTheCloseQuestion()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        QTest::failOnWarning(QRegularExpression("does not belong"));
+        Book book(engine);
+        seed(book);
+        ScriptedPrompter prompter;
+        prompter.answer(QMessageBox::Yes);
+        Tbase_unit_frm f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.SpeedButton_Edit->click();
+        GridModel* g = f.cxGrid1DBTableView1->gridModel();
+        QTableView* v = f.cxGrid1DBTableView1->view();
+        const QModelIndex cell = g->index(g->rowOfSource(rowOf(f, "UN002")), 1);
+        v->edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(v->indexWidget(cell));
+        QVERIFY(editor);
+        editor->selectAll();
+        editor->insert("包");
+        f.SpeedButton1->click();
+        QCOMPARE(prompter.texts(), QStringList({"数据已修改，退出前是否要保存？"}));
+        QVERIFY(!f.isVisible());
+        QCOMPARE(dbUnits(book), QStringList({"UN001=个", "UN002=包", "UN003=米"}));
     }
 
     void deleteCountsAsAChange()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -293,6 +294,10 @@ private slots:
         Book book;
         const Tree t = makeTree(book.db(), "Client_group", "Client");
         Database::exec(book.db(), "update Client set China_Linkman_name='张三' where Corp_code='00003'");
+        // Characters outside the BMP are found whole, without a warning.
+        QTest::failOnWarning(QRegularExpression(".*QRegularExpression.*"));
+        Database::exec(book.db(), "update Client set China_Linkman_name=? where Corp_code='00002'", {QString::fromUtf8("吉𠮷")});
+        Database::exec(book.db(), "update Client set China_Linkman_name=? where Corp_code='00005'", {QString::fromUtf8("好😀")});
         TForm_Client_List list;
         list.show();
         list.cxDBTreeList2->focusId(t.A);
@@ -305,6 +310,8 @@ private slots:
                      {"NAME00004", {"00004"}},
                      {"张", {"00003"}},
                      {"   ", {"00005", "00004", "00003", "00002", "00001"}},
+                     {"𠮷", {"00002"}},
+                     {"😀", {"00005"}},
                      {" 1", {}}};
         for (const auto& c : cases) {
             list.cxDBTreeList2->focusId(t.A);

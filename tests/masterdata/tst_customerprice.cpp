@@ -169,6 +169,64 @@ private slots:
         QCOMPARE(prompter.shown.size(), 1);
     }
 
+    // A default table of several rows: a save changes the row shown, never
+    // the others (the tables have no key column).
+    void saveWritesOnlyTheRowShown_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("defaultMode");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/default sheet")) << e << true;
+            QTest::newRow(qPrintable(e + "/customer")) << e << false;
+        }
+    }
+    void saveWritesOnlyTheRowShown()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, defaultMode);
+        TestBook book(engine);
+        login();
+        fillDefault(book);
+        Database::exec(book.db(), "insert into base_Pelmora_Price_Table (Corp_code, A101, B203) values ('', 20, 8)");
+        Database::exec(book.db(), "insert into base_Pelmora_Price_Table (Corp_code, A101, B203) values ('', 30, 9)");
+        const QString table = defaultMode ? PriceSheet::kDefaultTable : PriceSheet::kCustomerTable;
+        auto cells = [&] {
+            QStringList out;
+            QSqlQuery q = Database::exec(book.db(), "select A101, B203 from " + table);
+            while (q.next())
+                out << Money::fromVariant(q.value(0)).toString(2) + "|" + Money::fromVariant(q.value(1)).toString(2);
+            out.sort();
+            return out;
+        };
+        ScriptedPrompter prompter;
+        TBase_CustomerPrice_Frm f;
+        if (defaultMode)
+            f.DefaultMode = 1;
+        else
+            f.CorpCode = "00001";
+        f.show();
+        QStringList expected{"12.50|7.00", "20.00|8.00", "30.00|9.00"};
+        QCOMPARE(cells(), expected);  // the customer got a copy of every row
+        const QString shownB203 = text(f, "B203");
+        type(f, "A101", "3.5");
+        f.cxButton3->click();
+        QCOMPARE(prompter.texts(), QStringList{"保存成功"});
+        for (QString& row : expected)
+            if (row.endsWith("|" + shownB203))
+                row = "3.50|" + shownB203;
+        expected.sort();
+        QCOMPARE(cells(), expected);
+        // Saved again (the row's identity read anew), still only that row.
+        const QString shownAgain = text(f, "B203");
+        type(f, "A101", "4");
+        f.cxButton3->click();
+        for (QString& row : expected)
+            if (row.endsWith("|" + shownAgain))
+                row = "4.00|" + shownAgain;
+        expected.sort();
+        QCOMPARE(cells(), expected);
+    }
+
     void takingTheDefault_data()
     {
         QTest::addColumn<QString>("engine");

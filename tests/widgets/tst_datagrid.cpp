@@ -3,12 +3,17 @@
 #include "DataGrid.h"
 #include "Database.h"
 #include "GridCustomFilterDialog.h"
+#include "GuiSupport.h"
 #include "Public_data_model.h"
 #include "TestBook.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QScopeGuard>
 #include <QTest>
 
 // The shared list grid over a real table, on every engine.
@@ -189,6 +194,150 @@ private slots:
         f.grid.clearFilter();
         QCOMPARE(f.grid.rowCountShown(), 4);
         QVERIFY(f.grid.filterText().isEmpty());
+    }
+
+    // Characters outside the BMP are searched whole; "_" stands for one of them.
+    void likeMatchesWholeCodePoints()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        QTest::failOnWarning(QRegularExpression(".*"));
+        Fixture f(engine);
+        f.model.setValue(0, "name", QString::fromUtf8("吉𠮷野"));
+        f.model.setValue(1, "name", QString::fromUtf8("好😀"));
+        f.model.setValue(2, "name", QString::fromUtf8("😀😁"));
+        const struct {
+            const char* pattern;
+            QStringList codes;
+        } cases[] = {{"%𠮷%", {"00007"}},
+                     {"%😀%", {"00012", "00100"}},
+                     {"好_", {"00012"}},       // one emoji is one character
+                     {"__", {"00012", "00100", "00020"}},
+                     {"%😁", {"00100"}},
+                     {"%\\.*%", {}}};
+        for (const auto& c : cases) {
+            GridFilter like;
+            like.conditions << GridCondition{f.name, GridOp::Like, QString::fromUtf8(c.pattern), {}, {}};
+            f.grid.setFilter(like);
+            QCOMPARE(f.shown(f.code), c.codes);
+        }
+    }
+
+    // Blanks first, then numbers by value, dates by time, texts by collation;
+    // descending turns it round with blanks last; equal keys keep their order.
+    void sortOrderOfMixedAndEmptyValues()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        // Texts collate by the user's locale; English here, whatever the test machine runs.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        Fixture f(engine);
+        const struct {
+            const char* code;
+            QVariant name, price;
+        } extra[] = {{"X4", QString(""), QString("10")},
+                     {"X5", QString("10"), QString("")},
+                     {"X6", QString("9"), QString("-3")},
+                     {"X7", QVariant(), QString("1.05")}};
+        for (const auto& e : extra) {
+            const int r = f.model.appendRow();
+            f.model.setValue(r, "code", e.code);
+            f.model.setValue(r, "name", e.name);
+            f.model.setValue(r, "price", e.price);
+        }
+        f.grid.setSortColumn(f.name, Qt::AscendingOrder);
+        QCOMPARE(f.shown(f.code), QStringList({"X4", "X7", "X5", "X6", "00007", "00012", "00100", "00020"}));
+        f.grid.setSortColumn(f.name, Qt::DescendingOrder);
+        QCOMPARE(f.shown(f.code), QStringList({"00020", "00100", "00012", "00007", "X6", "X5", "X4", "X7"}));
+        // 10 after 1.05 (not as text); the two 1.05 keep their order.
+        f.grid.setSortColumn(f.price, Qt::AscendingOrder);
+        QCOMPARE(f.shown(f.code), QStringList({"00020", "X5", "X6", "00007", "00012", "00100", "X7", "X4"}));
+        f.grid.setSortColumn(f.day, Qt::DescendingOrder);
+        QCOMPARE(f.shown(f.code).mid(0, 3), QStringList({"00100", "00012", "00007"}));
+        // A look-up column sorts on the text it shows.
+        f.grid.setSortColumn(f.unit, Qt::AscendingOrder);
+        QCOMPARE(f.shown(f.code), QStringList({"00020", "X4", "X5", "X6", "X7", "00007", "00100", "00012"}));
+    }
+
+    // The row hook colours a row from its values and wins over the column's
+    // content style; a failing hook leaves the grid's own colours.
+    void rowAndColumnStyles()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Fixture f(engine);
+        f.grid.setColumnContentStyle(f.code, "cxStyle11");
+        f.grid.setRowStyleHook([&f](int sourceRow) {
+            GridRowStyle s;
+            const QVariant code = f.model.value(sourceRow, "code");
+            if (code == "00012")
+                s.background = Qt::red;
+            if (code == "00100")
+                s.text = Qt::blue;
+            if (code == "00020")
+                throw AppError("hook");
+            return s;
+        });
+        f.grid.setSortColumn(f.code, Qt::DescendingOrder);  // 00100, 00020, 00012, 00007
+        GridModel* g = f.grid.gridModel();
+        auto colour = [&](int row, int column, int role) {
+            const QVariant v = g->index(row, column).data(role);
+            return v.isValid() ? v.value<QBrush>().color().name() : QString("-");
+        };
+        QCOMPARE(colour(2, f.name, Qt::BackgroundRole), QString("#ff0000"));
+        QCOMPARE(colour(2, f.code, Qt::BackgroundRole), QString("#ff0000"));
+        QCOMPARE(colour(0, f.code, Qt::ForegroundRole), QString("#0000ff"));
+        QCOMPARE(colour(0, f.code, Qt::BackgroundRole), QString("#fed547"));
+        QCOMPARE(colour(3, f.code, Qt::BackgroundRole), QString("#fed547"));
+        QCOMPARE(colour(3, f.code, Qt::ForegroundRole), QString("#000000"));
+        QCOMPARE(colour(3, f.name, Qt::BackgroundRole), QString("-"));
+        QCOMPARE(colour(1, f.name, Qt::BackgroundRole), QString("-"));
+        QCOMPARE(colour(1, f.code, Qt::BackgroundRole), QString("#fed547"));
+        // The selected row shows as selected over its own colours.
+        f.grid.selectSourceRows({1});
+        f.grid.show();
+        QVERIFY(GuiSupport::saveShot(&f.grid, "datagrid_styles"));
+        f.grid.setColumnContentStyle(f.code, QString());
+        QCOMPARE(colour(3, f.code, Qt::BackgroundRole), QString("-"));
+    }
+
+    // Only the view's own cell editor is committed, also when the focus sits
+    // in a part of it and the cell is not the current one.
+    void openEditorIsCommitted()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != "sqlite")
+            QSKIP("no database involved");
+        QTest::failOnWarning(QRegularExpression("does not belong"));
+        QStandardItemModel source(2, 2);
+        source.setHorizontalHeaderLabels({"n", "t"});
+        for (int r = 0; r < 2; ++r) {
+            source.setData(source.index(r, 0), 10 * (r + 1));
+            source.setData(source.index(r, 1), QString("t%1").arg(r));
+        }
+        DataGrid grid;
+        grid.addColumn("colN", "n", "数量");
+        grid.addColumn("colT", "t", "文字");
+        grid.setSourceModel(&source);
+        grid.setEditable(true);
+        grid.resize(400, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableView* v = grid.view();
+        v->setCurrentIndex(grid.gridModel()->index(0, 1));
+        const QModelIndex cell = grid.gridModel()->index(1, 0);
+        v->edit(cell);
+        auto* spin = qobject_cast<QSpinBox*>(v->indexWidget(cell));
+        QVERIFY(spin);
+        QLineEdit* inner = spin->findChild<QLineEdit*>();
+        inner->setFocus();
+        inner->selectAll();
+        QTest::keyClicks(inner, "77");
+        grid.commitEditor();
+        QCOMPARE(source.data(source.index(1, 0)).toInt(), 77);
+        QVERIFY(!v->indexWidget(cell));  // closed
+        // Nothing open: nothing happens.
+        grid.commitEditor();
+        QCOMPARE(source.data(source.index(0, 0)).toInt(), 10);
     }
 
     void columnFilterAndCustomFilter()
