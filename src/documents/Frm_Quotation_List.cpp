@@ -218,11 +218,14 @@ TForm_Quotation_List::TForm_Quotation_List(QWidget* parent) : QDialog(parent)
         g->setColumnFormat(c, money);
     for (int c : {m_colPreferential, cTotal, m_colGain})
         g->setColumnContentStyle(c, QStringLiteral("cxStyle11"));
-    g->setColumnWidthChars(m_colBillNo, 14);
-    g->setColumnWidthChars(cClient, 8);
-    g->setColumnWidthChars(cRummery, 12);
-    g->setColumnWidthChars(cPhone, 11);
-    g->setColumnWidthChars(cRemark, 16);
+    const QList<QPair<int, int>> widths{{m_colBillNo, 12}, {g->columnIndex(p + "DBColumn10"), 7}, {cClient, 7},
+                                        {cRummery, 10}, {g->columnIndex(p + "DBColumn4"), 5},
+                                        {g->columnIndex(p + "DBColumn6"), 6}, {cPhone, 10}, {cSend, 9},
+                                        {m_colKeyinDate, 9}, {cGoods, 8}, {cFreight, 6}, {m_colPreferential, 7},
+                                        {cTotal, 8}, {m_colGain, 7}, {cEarnest, 7}, {cPayed, 8}, {cLeave, 8},
+                                        {g->columnIndex(p + "DBColumn_ispay"), 7}, {cRemark, 14}};
+    for (const auto& w : widths)
+        g->setColumnWidthChars(w.first, w.second);
     g->setFooterSummary(m_colBillNo, GridSummary::Count, QStringLiteral("共 0 份单据"));
     g->setFooterSummary(m_colGain, GridSummary::Sum, money);
     g->setFooterVisible(true);

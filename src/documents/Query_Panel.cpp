@@ -7,7 +7,6 @@
 
 #include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -63,68 +62,58 @@ TQuery_Panel_Frm::TQuery_Panel_Frm(QWidget* parent) : QDialog(parent)
     pl->addWidget(Label_Title);
     pl->addSpacing(8);
 
-    auto* form = new QGridLayout();
-    form->setHorizontalSpacing(8);
-    form->setVerticalSpacing(10);
-    form->setColumnStretch(1, 1);
-    form->setColumnStretch(3, 1);
-    int row = 0;
-    auto label = [&](const QString& text) {
-        auto* l = new QLabel(text, panel);
+    // One row per field; the hidden groups take no room.
+    auto* form = new QVBoxLayout();
+    form->setSpacing(10);
+    auto addRow = [&](QWidget* row, const QString& caption, const QList<QWidget*>& fields) {
+        auto* rl = new QHBoxLayout(row);
+        rl->setContentsMargins(0, 0, 0, 0);
+        rl->setSpacing(8);
+        auto* l = new QLabel(caption, row);
+        l->setFixedWidth(80);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
+        rl->addWidget(l);
+        for (QWidget* f : fields) {
+            if (auto* t = qobject_cast<QLabel*>(f))
+                rl->addWidget(t);
+            else
+                rl->addWidget(f, 1);
+        }
+        form->addWidget(row);
+        return row;
     };
     auto textRow = [&](const char* name, const QString& caption, int maxLength) {
-        auto* e = new QLineEdit(panel);
+        auto* row = new QWidget(panel);
+        auto* e = new QLineEdit(row);
         e->setObjectName(QLatin1String(name));
         e->setMaxLength(maxLength);
-        form->addWidget(label(caption), row, 0);
-        form->addWidget(e, row, 1, 1, 3);
-        ++row;
+        addRow(row, caption, {e});
         return e;
     };
-    auto dateEdit = [&](QWidget* parent, const char* name) {
-        auto* e = new OptionalDateEdit(parent);
-        e->setObjectName(QLatin1String(name));
-        return e;
+    auto rangeRow = [&](const char* name, const QString& caption, OptionalDateEdit*& from, OptionalDateEdit*& to,
+                        const char* fromName, const char* toName) {
+        auto* row = new QWidget(panel);
+        row->setObjectName(QLatin1String(name));
+        from = new OptionalDateEdit(row);
+        from->setObjectName(QLatin1String(fromName));
+        to = new OptionalDateEdit(row);
+        to->setObjectName(QLatin1String(toName));
+        return addRow(row, caption, {from, new QLabel(QStringLiteral("至"), row), to});
     };
     cxTextEdit_jiudian = textRow("cxTextEdit_jiudian", QStringLiteral("酒店名称"), 100);
     cxTextEdit_GainCustomer = textRow("cxTextEdit_GainCustomer", QStringLiteral("客户名称："), 50);
     cxTextEdit_HeadCode = textRow("cxTextEdit_HeadCode", QStringLiteral("国内电话："), 50);
-
-    // A date range as one group: caption, from, "至", to.
-    auto rangeGroup = [&](const char* name, const QString& caption, OptionalDateEdit*& from,
-                          OptionalDateEdit*& to, const char* fromName, const char* toName) {
-        auto* group = new QWidget(panel);
-        group->setObjectName(QLatin1String(name));
-        auto* gl = new QHBoxLayout(group);
-        gl->setContentsMargins(0, 0, 0, 0);
-        gl->setSpacing(8);
-        from = dateEdit(group, fromName);
-        to = dateEdit(group, toName);
-        auto* cap = new QLabel(caption, group);
-        cap->setMinimumWidth(70);
-        cap->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        gl->addWidget(cap);
-        gl->addWidget(from, 1);
-        gl->addWidget(new QLabel(QStringLiteral("至"), group));
-        gl->addWidget(to, 1);
-        form->addWidget(group, row++, 0, 1, 4);
-        return group;
-    };
     dxLayoutControl1Group_OrderDate =
-        rangeGroup("dxLayoutControl1Group_OrderDate", QStringLiteral("订货日期："), cxDateEdit_OrderDate_From,
-                   cxDateEdit_OrderDate_To, "cxDateEdit_OrderDate_From", "cxDateEdit_OrderDate_To");
+        rangeRow("dxLayoutControl1Group_OrderDate", QStringLiteral("订货日期："), cxDateEdit_OrderDate_From,
+                 cxDateEdit_OrderDate_To, "cxDateEdit_OrderDate_From", "cxDateEdit_OrderDate_To");
     dxLayoutControl1Group_ShipDate =
-        rangeGroup("dxLayoutControl1Group_ShipDate", QStringLiteral("交货日期："), cxDateEdit_ShipDate_From,
-                   cxDateEdit_ShipDate_To, "cxDateEdit_ShipDate_From", "cxDateEdit_ShipDate_To");
-    cxDateEdit_KeyInDate_From = dateEdit(panel, "cxDateEdit_KeyInDate_From");
-    cxDateEdit_KeyInDate_To = dateEdit(panel, "cxDateEdit_KeyInDate_To");
-    form->addWidget(label(QStringLiteral("制单日期：")), row, 0);
-    form->addWidget(cxDateEdit_KeyInDate_From, row, 1);
-    form->addWidget(new QLabel(QStringLiteral("至"), panel), row, 2);
-    form->addWidget(cxDateEdit_KeyInDate_To, row, 3);
-    ++row;
+        rangeRow("dxLayoutControl1Group_ShipDate", QStringLiteral("交货日期："), cxDateEdit_ShipDate_From,
+                 cxDateEdit_ShipDate_To, "cxDateEdit_ShipDate_From", "cxDateEdit_ShipDate_To");
+    // Kept for the other kinds of document; no condition is built from them.
+    dxLayoutControl1Group_OrderDate->hide();
+    dxLayoutControl1Group_ShipDate->hide();
+    rangeRow("dxLayoutControl1Group_KeyInDate", QStringLiteral("制单日期："), cxDateEdit_KeyInDate_From,
+             cxDateEdit_KeyInDate_To, "cxDateEdit_KeyInDate_From", "cxDateEdit_KeyInDate_To");
     pl->addLayout(form);
     pl->addStretch(1);
 
