@@ -329,6 +329,7 @@ void TForm_Quotation_List::SpeedButton4Click()
 {
     GridFilter f;
     addDateCondition(f, m_colKeyinDate, cxDateEdit1->date(), cxDateEdit2->date());
+    WaitBox wait(QStringLiteral("正在查询订货单"));
     cxGrid1DBTableView1->setFilter(f);
 }
 
