@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <deque>
 
 namespace QuotationRecords {
 
@@ -143,6 +144,30 @@ QString checkInput(const BatchTableModel* head, int headRow, const BatchTableMod
 void save(BatchTableModel* head, BatchTableModel* lines)
 {
     BatchTableModel::submitGroup({head, lines});
+}
+
+void remove(const QSqlDatabase& db, const QString& billNo)
+{
+    std::deque<QSqlQuery> keep;
+    Database::Transaction tx(db);
+    runKept(keep, db, QStringLiteral("DELETE FROM Quotation_Head WHERE BillNo = ?"), {billNo});
+    runKept(keep, db, QStringLiteral("DELETE FROM Quotation_Detail WHERE HeadNo = ?"), {billNo});
+    runKept(keep, db, QStringLiteral("DELETE FROM Receipt_Head WHERE QuotationNo = ?"), {billNo});
+    runKept(keep, db, QStringLiteral("DELETE FROM Receipt_Detail WHERE HeadNo = ?"), {billNo});
+    for (QSqlQuery& q : keep)
+        q.finish();
+    tx.commit();
+}
+
+void setState(const QSqlDatabase& db, const QString& billNo, bool valid)
+{
+    std::deque<QSqlQuery> keep;
+    Database::Transaction tx(db);
+    runKept(keep, db, QStringLiteral("UPDATE Quotation_Head SET state = ? WHERE BillNo = ?"), {valid, billNo});
+    runKept(keep, db, QStringLiteral("UPDATE Receipt_Head SET state = ? WHERE QuotationNo = ?"), {valid, billNo});
+    for (QSqlQuery& q : keep)
+        q.finish();
+    tx.commit();
 }
 
 } // namespace QuotationRecords

@@ -57,4 +57,13 @@ QString checkInput(const BatchTableModel* head, int headRow, const BatchTableMod
 // both caches are kept and DbError is thrown.
 void save(BatchTableModel* head, BatchTableModel* lines);
 
+// Deletes quotation `billNo` with its goods lines, its receipts and their
+// receipt lines in one transaction; on failure nothing is deleted and
+// DbError is thrown.
+void remove(const QSqlDatabase& db, const QString& billNo);
+
+// Marks the quotation and all its receipts valid (true) or invalid, in one
+// transaction.
+void setState(const QSqlDatabase& db, const QString& billNo, bool valid);
+
 } // namespace QuotationRecords
