@@ -1,5 +1,6 @@
 #include "GainBill_list.h"
 
+#include "AppError.h"
 #include "BatchTableModel.h"
 #include "Guard.h"
 #include "MasterdataUi.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <functional>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -33,6 +35,18 @@ using OrderFormRecords::FormKind;
 
 const QString kShowExtra = QStringLiteral("显示附加信息");
 const QString kHideExtra = QStringLiteral("隐藏附加信息");
+
+// Runs a change; a database error is reported with `lead` before the
+// engine's text.
+template <typename Fn>
+void write(const QString& lead, Fn&& fn)
+{
+    try {
+        fn();
+    } catch (const DbError& e) {
+        throw DbError(lead + e.message());
+    }
+}
 
 QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption)
 {
@@ -85,18 +99,8 @@ Tfrm_GainBill_list::Tfrm_GainBill_list(QWidget* parent) : QDialog(parent)
     cxDateEdit2->setObjectName(QStringLiteral("cxDateEdit2"));
     for (OptionalDateEdit* d : {cxDateEdit1, cxDateEdit2}) {
         d->setButtons(OptionalDateEdit::ClearButton | OptionalDateEdit::NowButton | OptionalDateEdit::TodayButton);
-        d->setMinimumWidth(150);
+        d->setMinimumWidth(170);
     }
-    SpeedButton_Query = toolButton(top, QStringLiteral("SpeedButton_Query"), QStringLiteral("查询"));
-    SpeedButton_Extra = toolButton(top, QStringLiteral("SpeedButton_Extra"), kHideExtra);
-    tp.layout->addSpacing(12);
-    tp.layout->addWidget(new QLabel(QStringLiteral("制单日期:"), top));
-    tp.layout->addWidget(new QLabel(QStringLiteral("从"), top));
-    tp.layout->addWidget(cxDateEdit1);
-    tp.layout->addWidget(new QLabel(QStringLiteral("到"), top));
-    tp.layout->addWidget(cxDateEdit2);
-    tp.layout->addWidget(SpeedButton_Query);
-    tp.layout->addWidget(SpeedButton_Extra);
     SpeedButton_Add = toolButton(top, QStringLiteral("SpeedButton_Add"), QStringLiteral("添加"));
     SpeedButton_Edit = toolButton(top, QStringLiteral("SpeedButton_Edit"), QStringLiteral("编辑"));
     SpeedButton_Delete = toolButton(top, QStringLiteral("SpeedButton_Delete"), QStringLiteral("删除"));
@@ -104,6 +108,29 @@ Tfrm_GainBill_list::Tfrm_GainBill_list(QWidget* parent) : QDialog(parent)
     SpeedButton_Close = toolButton(top, QStringLiteral("SpeedButton_Close"), QStringLiteral("关闭窗口"));
     tp.addRight({SpeedButton_Add, SpeedButton_Edit, SpeedButton_Delete, SpeedButton_Print, SpeedButton_Close});
     root->addWidget(top);
+
+    // The date filter on a second row, so that the header fits the narrowest window.
+    auto* filterRow = new QWidget(this);
+    filterRow->setObjectName(QStringLiteral("Panel_Filter"));
+    filterRow->setAutoFillBackground(true);
+    filterRow->setPalette(top->palette());
+    auto* fl = new QHBoxLayout(filterRow);
+    fl->setContentsMargins(10, 0, 6, 4);
+    fl->setSpacing(4);
+    cxDateEdit1->setParent(filterRow);
+    cxDateEdit2->setParent(filterRow);
+    SpeedButton_Query = toolButton(filterRow, QStringLiteral("SpeedButton_Query"), QStringLiteral("查询"));
+    SpeedButton_Extra = toolButton(filterRow, QStringLiteral("SpeedButton_Extra"), kHideExtra);
+    SpeedButton_Extra->setMinimumWidth(96);
+    fl->addWidget(new QLabel(QStringLiteral("制单日期:"), filterRow));
+    fl->addWidget(new QLabel(QStringLiteral("从"), filterRow));
+    fl->addWidget(cxDateEdit1);
+    fl->addWidget(new QLabel(QStringLiteral("到"), filterRow));
+    fl->addWidget(cxDateEdit2);
+    fl->addWidget(SpeedButton_Query);
+    fl->addWidget(SpeedButton_Extra);
+    fl->addStretch(1);
+    root->addWidget(filterRow);
 
     DataGrid* g = cxGrid1DBTableView1 = new DataGrid(this);
     g->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
@@ -131,8 +158,8 @@ Tfrm_GainBill_list::Tfrm_GainBill_list(QWidget* parent) : QDialog(parent)
         g->setColumnFormat(c, QStringLiteral("0.00"));
     const struct {
         int column, chars;
-    } widths[] = {{code, 14}, {hotel, 14}, {linkMan, 10}, {sendDate, 10}, {keyinDate, 10},
-                  {sum, 9},   {earnest, 9}, {pref, 9},    {isPay, 8}};
+    } widths[] = {{code, 7}, {hotel, 6}, {linkMan, 5}, {sendDate, 6}, {keyinDate, 6},
+                  {sum, 5},  {earnest, 5}, {pref, 5},   {isPay, 5}};
     for (const auto& w : widths)
         g->setColumnWidthChars(w.column, w.chars);
     g->setStretchLastColumn(true);
@@ -337,7 +364,8 @@ void Tfrm_GainBill_list::Action1_deleteExecute()
     }
     if (!MasterdataUi::confirm(QStringLiteral("确定要删除吗？")))
         return;
-    OrderFormRecords::deleteOrderForms(codes);
+    write(QStringLiteral("删除收据出错，没有删除任何收据，数据库提示：\n"),
+          [&] { OrderFormRecords::deleteOrderForms(codes); });
     reread();
 }
 
@@ -370,8 +398,11 @@ void Tfrm_GainBill_list::CreateForm(int kindNumber)
     const bool overwrite = OrderFormRecords::formExists(kind, code);
     if (overwrite && !MasterdataUi::confirm(OrderFormRecords::overwriteQuestion(kind)))
         return;
-    OrderFormRecords::createForm(kind, code, CurrUser ? CurrUser->user_name : QString(), QDateTime::currentDateTime(),
-                                 overwrite);
+    write(QStringLiteral("生成") + OrderFormRecords::kindName(kind) + QStringLiteral("出错，所有修改已撤销，数据库提示：\n"),
+          [&] {
+              OrderFormRecords::createForm(kind, code, CurrUser ? CurrUser->user_name : QString(),
+                                           QDateTime::currentDateTime(), overwrite);
+          });
     info(OrderFormRecords::doneText(kind));
 }
 
@@ -392,6 +423,6 @@ void Tfrm_GainBill_list::SetPigeonhole(bool archive)
     QStringList codes;
     for (const auto& r : rows)
         codes << r.code;
-    OrderFormRecords::setPigeonhole(codes, archive);
+    write(QStringLiteral("设置归档状态出错，数据库提示：\n"), [&] { OrderFormRecords::setPigeonhole(codes, archive); });
     reread();
 }
