@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "GainBill_list.h"
 #include "GuiSupport.h"
+#include "IniFile.h"
 #include "OptionalDateEdit.h"
 #include "OrderFormRecords.h"
 #include "Public_unit.h"
@@ -194,6 +195,26 @@ private slots:
         l->SpeedButton_Extra->click();
         QVERIFY(g->isColumnVisible(pref));
         QCOMPARE(l->SpeedButton_Extra->text(), QString("隐藏附加信息"));
+    }
+
+    // The custom filter is offered when ShowCustomFilter reads "true" in
+    // any letter case.
+    void customFilterFollowsTheSetting_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("TRUE") << "TRUE" << true;
+        QTest::newRow("yes") << "yes" << false;
+        QTest::newRow("missing") << "" << false;
+    }
+    void customFilterFollowsTheSetting()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, on);
+        Env env;
+        SysIniFile->WriteString("SYS_Setting", "ShowCustomFilter", value);
+        auto l = env.list();
+        QCOMPARE(l->cxGrid1DBTableView1->isCustomFilterEnabled(), on);
     }
 
     // 查询 keeps whole days of 订货日期 (a time of day included); an empty
