@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,6 +29,12 @@ const ActionCatalog::Entry catalog({QStringLiteral("SYS_CurrCorpInfo_Frm"), &TSY
 
 // Every text column of Sys_Corp holds 255 characters.
 constexpr int kFieldLength = 255;
+
+// Single-line text: no control characters.
+void refuseControlChars(QLineEdit* e)
+{
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\x00-\\x1f\\x7f]*")), e));
+}
 } // namespace
 
 QList<ActionInfo> TSYS_CurrCorpInfo_Frm::actionInfos()
@@ -91,6 +98,7 @@ TSYS_CurrCorpInfo_Frm::TSYS_CurrCorpInfo_Frm(QWidget* parent) : QDialog(parent)
         auto* e = new QLineEdit(body);
         e->setObjectName(QStringLiteral("cxDBTextEdit_") + QLatin1String(f.field));
         e->setMaxLength(kFieldLength);
+        refuseControlChars(e);
         e->setMinimumWidth(300);
         form->addRow(f.caption, e);
         DataSource1->bind(e, QLatin1String(f.field));

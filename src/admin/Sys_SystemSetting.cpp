@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -24,7 +25,13 @@
 namespace {
 const ScreenOpener::Registration registration(QStringLiteral("TSYS_SystemSetting_Frm"),
                                               [] { return new TSYS_SystemSetting_Frm(); });
+
+// Single-line text: no control characters.
+void refuseControlChars(QLineEdit* e)
+{
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\x00-\\x1f\\x7f]*")), e));
 }
+} // namespace
 
 TSYS_SystemSetting_Frm::TSYS_SystemSetting_Frm(QWidget* parent) : QDialog(parent)
 {
@@ -47,6 +54,7 @@ TSYS_SystemSetting_Frm::TSYS_SystemSetting_Frm(QWidget* parent) : QDialog(parent
     grid->addWidget(new QLabel(QStringLiteral("图片保存路径"), page), 1, 0);
     Edit1 = new QLineEdit(page);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    refuseControlChars(Edit1);
     grid->addWidget(Edit1, 1, 1);
     cxButton3 = new QPushButton(QStringLiteral("选择目录..."), page);
     cxButton3->setObjectName(QStringLiteral("cxButton3"));

@@ -10,11 +10,20 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 TForm_Sys_SystemSetting_picPath* Form_Sys_SystemSetting_picPath = nullptr;
+
+namespace {
+// Single-line text: no control characters.
+void refuseControlChars(QLineEdit* e)
+{
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\x00-\\x1f\\x7f]*")), e));
+}
+} // namespace
 
 TForm_Sys_SystemSetting_picPath::TForm_Sys_SystemSetting_picPath(QWidget* parent) : QDialog(parent)
 {
@@ -45,6 +54,7 @@ TForm_Sys_SystemSetting_picPath::TForm_Sys_SystemSetting_picPath(QWidget* parent
     root->addWidget(Label1);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    refuseControlChars(Edit1);
     root->addWidget(Edit1);
 
     auto* buttons = new QHBoxLayout;

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -42,6 +43,12 @@ void plainMessage(const QString& text)
                                  QMessageBox::Ok);
 }
 
+
+// Single-line text: no control characters.
+void refuseControlChars(QLineEdit* e)
+{
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\x00-\\x1f\\x7f]*")), e));
+}
 struct WaitBox {
     explicit WaitBox(const QString& text) { ShowRunInfo(text); }
     ~WaitBox() { HideRunInfo(); }
@@ -67,10 +74,12 @@ Tsys_BuiltAccoutBook_frm::Tsys_BuiltAccoutBook_frm(QWidget* parent) : QDialog(pa
     cxTextEdit1 = new QLineEdit(this);
     cxTextEdit1->setObjectName(QStringLiteral("cxTextEdit1"));
     cxTextEdit1->setMaxLength(kNameLength);
+    refuseControlChars(cxTextEdit1);
     cxTextEdit1->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #0000FF; padding: 1px; }"));
     cxTextEdit2 = new QLineEdit(QStringLiteral("用户账本"), this);
     cxTextEdit2->setObjectName(QStringLiteral("cxTextEdit2"));
     cxTextEdit2->setMaxLength(kDescriptionLength);
+    refuseControlChars(cxTextEdit2);
     fields->addWidget(new QLabel(QStringLiteral("新帐册名称："), this), 0, 0);
     fields->addWidget(cxTextEdit1, 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("新帐册描述："), this), 1, 0);

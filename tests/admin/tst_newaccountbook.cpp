@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QValidator>
 
 namespace {
 const QString kServerText = QStringLiteral(
@@ -126,6 +127,12 @@ private slots:
         f.show();
         QCOMPARE(f.cxTextEdit2->text(), QString("用户账本"));
         QCOMPARE(f.cxGrid1DBTableView1->view()->columnWidth(0), 134);
+        // Typed text fits the columns and holds no control characters.
+        QCOMPARE(f.cxTextEdit1->maxLength(), 100);
+        QCOMPARE(f.cxTextEdit2->maxLength(), 255);
+        QString pasted = "a\nb";
+        int pos = 0;
+        QCOMPARE(f.cxTextEdit1->validator()->validate(pasted, pos), QValidator::Invalid);
         GuiSupport::saveShot(&f, "admin_newbook");
         f.cxTextEdit1->setText("  分公司 ");
         f.cxTextEdit2->setText(" 二号 ");
