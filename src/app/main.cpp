@@ -2,6 +2,7 @@
 #include "Login.h"
 #include "Public_data_model.h"
 #include "Public_unit.h"
+#include "Sys_SystemSetting_PicPath.h"
 #include "frm_main.h"
 #include "public_Style.h"
 #include "zqDialog_RunTimeInfo.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[])
     Public_StyleControl = new TPublic_StyleControl();
     TPublic_StyleControl::installApplicationStyle(app);
     LoginFrm = new TLoginFrm();
+    new TForm_Sys_SystemSetting_picPath();
 
     int rc = 1;
     // A failed connection has shown its message: the program ends here.
@@ -31,6 +33,7 @@ int main(int argc, char* argv[])
         main_frm->show();
         rc = app.exec();
     }
+    delete Form_Sys_SystemSetting_picPath;
     delete LoginFrm;
     delete Public_StyleControl;
     delete DataModule1;

@@ -1,0 +1,26 @@
+#pragma once
+#include "Public_unit.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Making a new account book from an existing one: the file is a consistent
+// copy of the source book (SQLite VACUUM INTO), never a plain file copy, and
+// never overwrites a file. Errors are AppError (DbError for the engine's)
+// with the message for the user.
+namespace AccountBookCopy {
+
+// A new book named `name` from the book whose AccountBook.FilePath is
+// `sourceFilePath` (as stored, relative to the program folder). Draws the
+// next DatabaseName on the connected book (it stays used when a later step
+// fails), copies the source file to db/<DatabaseName>.db and adds the book's
+// row to `systemDb`. After a failure nothing is left behind except the drawn
+// number: the new file is removed, and no row is written.
+TAccountBook create(const QSqlDatabase& systemDb, const QString& name, const QString& description,
+                    const QString& sourceFilePath);
+
+// Copies the SQLite database `sourceFile` (opened read-only) into
+// `targetFile`, which must be missing or empty.
+void copyDatabase(const QString& sourceFile, const QString& targetFile);
+
+} // namespace AccountBookCopy
