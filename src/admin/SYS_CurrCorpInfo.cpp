@@ -1,3 +1,4 @@
+#include "EditLimits.h"
 #include "SYS_CurrCorpInfo.h"
 
 #include "ActionList.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,7 +33,7 @@ constexpr int kFieldLength = 255;
 // Single-line text: no control characters.
 void refuseControlChars(QLineEdit* e)
 {
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\x00-\\x1f\\x7f]*")), e));
+    e->setValidator(new NoControlCharsValidator(e));
 }
 } // namespace
 
@@ -118,8 +118,8 @@ TSYS_CurrCorpInfo_Frm::TSYS_CurrCorpInfo_Frm(QWidget* parent) : QDialog(parent)
         const QString n = QLatin1String(name);
         QAction* act = ActionManager1->action(n);
         QPushButton* btn = b;
-        connect(btn, &QPushButton::clicked, this, [this, n] { ActionManager1->trigger(n); });
-        connect(act, &QAction::enabledChanged, btn, &QWidget::setEnabled);
+        Guard::connect(btn, &QPushButton::clicked, this, [this, n] { ActionManager1->trigger(n); });
+        Guard::connect(act, &QAction::enabledChanged, btn, &QWidget::setEnabled);
     }
     setEditMode(false);
     resize(480, 330);

@@ -1,3 +1,4 @@
+#include "EditLimits.h"
 #include "Sys_SystemSetting.h"
 
 #include "AppError.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -29,7 +29,7 @@ const ScreenOpener::Registration registration(QStringLiteral("TSYS_SystemSetting
 // Single-line text: no control characters.
 void refuseControlChars(QLineEdit* e)
 {
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\x00-\\x1f\\x7f]*")), e));
+    e->setValidator(new NoControlCharsValidator(e));
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "EditLimits.h"
 #include "Sys_SystemSetting_PicPath.h"
 
 #include "Guard.h"
@@ -10,7 +11,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -21,7 +21,7 @@ namespace {
 // Single-line text: no control characters.
 void refuseControlChars(QLineEdit* e)
 {
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\x00-\\x1f\\x7f]*")), e));
+    e->setValidator(new NoControlCharsValidator(e));
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "EditLimits.h"
 #include "Sys_User_Operation.h"
 
 #include "ActionList.h"
@@ -22,7 +23,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeWidgetItemIterator>
@@ -72,7 +72,7 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)
     e->setObjectName(QLatin1String(name));
     e->setMaxLength(maxLength);
     // Single-line inputs take no control characters.
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\x00-\\x1F\\x7F]*")), e));
+    e->setValidator(new NoControlCharsValidator(e));
     return e;
 }
 

@@ -26,11 +26,6 @@ TAbout_Frm::TAbout_Frm(QWidget* parent) : QDialog(parent)
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(40, 40, 40, 24);
-    auto* title = new QLabel(QStringLiteral("Kelvora"), this);
-    title->setFont(TPublic_StyleControl::songFont(28, true));
-    title->setStyleSheet(QStringLiteral("color: #2F6FD0;"));
-    root->addWidget(title);
-    root->addSpacing(16);
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(12);
     grid->addWidget(new QLabel(QStringLiteral("产品名称："), this), 0, 0);

@@ -1,3 +1,4 @@
+#include "EditLimits.h"
 #include "sys_BuiltAccoutBook.h"
 
 #include "AccountBookCopy.h"
@@ -18,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -47,7 +47,7 @@ void plainMessage(const QString& text)
 // Single-line text: no control characters.
 void refuseControlChars(QLineEdit* e)
 {
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\x00-\\x1f\\x7f]*")), e));
+    e->setValidator(new NoControlCharsValidator(e));
 }
 struct WaitBox {
     explicit WaitBox(const QString& text) { ShowRunInfo(text); }

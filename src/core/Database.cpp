@@ -140,9 +140,11 @@ QSqlDatabase openPostgres(const QString& name, const QString& server, const QStr
     return db;
 }
 
-QString sqliteDamage(const QSqlDatabase& db, const QString& filePath)
+namespace {
+
+// What the engine's page check says; empty when it finds nothing.
+QString quickCheck(const QSqlDatabase& db)
 {
-    // The engine's own report first.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA quick_check")))
         return q.lastError().text().trimmed();
@@ -154,11 +156,12 @@ QString sqliteDamage(const QSqlDatabase& db, const QString& filePath)
     }
     if (q.lastError().isValid())
         problems << q.lastError().text().trimmed();
-    if (!problems.isEmpty())
-        return problems.join(QLatin1Char('\n'));
+    return problems.join(QLatin1Char('\n'));
+}
 
-    // What the engine lets pass: an empty file, or one cut short after the
-    // pages that the check reads.
+// The file's own header against its length; empty when they agree.
+QString headerDamage(const QString& filePath)
+{
     QFile f(filePath);
     if (!f.open(QIODevice::ReadOnly))
         return f.errorString();
@@ -180,6 +183,26 @@ QString sqliteDamage(const QSqlDatabase& db, const QString& filePath)
     if (pages > 0 && be(24, 4) == be(92, 4) && quint64(size) < pages * pageSize)
         return QStringLiteral("文件长度 %1 字节，短于文件头所记的 %2 页 × %3 字节").arg(size).arg(pages).arg(pageSize);
     return QString();
+}
+
+} // namespace
+
+QString sqliteDamage(const QSqlDatabase& db, const QString& filePath)
+{
+    // A book of many years is opened three times per login: the whole-file
+    // page check runs only once the header, the length or the schema read
+    // has shown a fault, to put the engine's own words first.
+    QString found = headerDamage(filePath);
+    if (found.isEmpty()) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && q.next())
+            return QString();
+        found = q.lastError().text().trimmed();
+    }
+    const QString engine = quickCheck(db);
+    if (engine.isEmpty() || found.contains(engine))
+        return found;
+    return engine + QLatin1Char('\n') + found;
 }
 
 bool isPostgres(const QSqlDatabase& db)

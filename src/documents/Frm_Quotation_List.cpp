@@ -176,8 +176,8 @@ TForm_Quotation_List::TForm_Quotation_List(QWidget* parent) : QDialog(parent)
     style1->setObjectName(QStringLiteral("N1"));
     QAction* style2 = PopupMenu_Operate->addAction(QStringLiteral("订货单样式2"));
     style2->setObjectName(QStringLiteral("N2"));
-    connect(style1, &QAction::triggered, this, [this] { ActionManager1->trigger(QStringLiteral("Action_print")); });
-    connect(style2, &QAction::triggered, this, [this] { ActionManager1->trigger(QStringLiteral("Action4")); });
+    Guard::connect(style1, &QAction::triggered, this, [this] { ActionManager1->trigger(QStringLiteral("Action_print")); });
+    Guard::connect(style2, &QAction::triggered, this, [this] { ActionManager1->trigger(QStringLiteral("Action4")); });
 
     // Grid.
     cxGrid1DBTableView1 = new DataGrid(this);
@@ -240,7 +240,7 @@ TForm_Quotation_List::TForm_Quotation_List(QWidget* parent) : QDialog(parent)
     // Wiring.
     auto runs = [this](QToolButton* b, const char* action) {
         const QString name = QLatin1String(action);
-        connect(b, &QToolButton::clicked, this, [this, name] { ActionManager1->trigger(name); });
+        Guard::connect(b, &QToolButton::clicked, this, [this, name] { ActionManager1->trigger(name); });
     };
     runs(SpeedButton1, "Action_Add");
     runs(SpeedButton2, "Action3");

@@ -1,3 +1,4 @@
+#include "Guard.h"
 #include "DataGrid.h"
 
 #include "AppError.h"
@@ -1169,8 +1170,8 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), m_model(new GridModel(thi
     lay->addWidget(m_filterCheck);
     lay->addWidget(m_filterLabel, 1);
     m_filterBar->hide();
-    connect(m_filterClear, &QToolButton::clicked, this, [this] { clearFilter(); });
-    connect(m_filterCheck, &QCheckBox::toggled, this, [this](bool on) { setFilterActive(on); });
+    Guard::connect(m_filterClear, &QToolButton::clicked, this, [this] { clearFilter(); });
+    Guard::connect(m_filterCheck, &QCheckBox::toggled, this, [this](bool on) { setFilterActive(on); });
 
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);

@@ -1,3 +1,4 @@
+#include "Guard.h"
 #include "OptionalDateEdit.h"
 
 #include <QAction>
@@ -80,20 +81,20 @@ OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QLineEdit(parent)
     setPlaceholderText(QStringLiteral("年-月-日"));
     QAction* pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
     pick->setToolTip(QStringLiteral("选择日期"));
-    connect(pick, &QAction::triggered, this, &OptionalDateEdit::showCalendar);
+    Guard::connect(pick, &QAction::triggered, this, &OptionalDateEdit::showCalendar);
     // The box shows dates only: "now" puts today's date into it.
     m_clear = addAction(clearIcon(), QLineEdit::TrailingPosition);
     m_clear->setToolTip(QStringLiteral("清除"));
-    connect(m_clear, &QAction::triggered, this, [this] { setDate(QDate()); });
+    Guard::connect(m_clear, &QAction::triggered, this, [this] { setDate(QDate()); });
     m_now = addAction(nowIcon(), QLineEdit::TrailingPosition);
     m_now->setToolTip(QStringLiteral("现在"));
-    connect(m_now, &QAction::triggered, this, [this] { setDate(QDate::currentDate()); });
+    Guard::connect(m_now, &QAction::triggered, this, [this] { setDate(QDate::currentDate()); });
     m_today = addAction(todayIcon(), QLineEdit::TrailingPosition);
     m_today->setToolTip(QStringLiteral("今天"));
-    connect(m_today, &QAction::triggered, this, [this] { setDate(QDate::currentDate()); });
+    Guard::connect(m_today, &QAction::triggered, this, [this] { setDate(QDate::currentDate()); });
     for (QAction* a : {m_clear, m_now, m_today})
         a->setVisible(false);
-    connect(this, &QLineEdit::editingFinished, this, &OptionalDateEdit::commitText);
+    Guard::connect(this, &QLineEdit::editingFinished, this, &OptionalDateEdit::commitText);
 
     m_popup = new QWidget(this, Qt::Popup);
     auto* lay = new QVBoxLayout(m_popup);
@@ -102,11 +103,11 @@ OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QLineEdit(parent)
     m_calendar->setGridVisible(true);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     lay->addWidget(m_calendar);
-    connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate& d) {
+    Guard::connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate& d) {
         setDate(d);
         m_popup->hide();
     });
-    connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate& d) {
+    Guard::connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate& d) {
         setDate(d);
         m_popup->hide();
     });
