@@ -1,0 +1,161 @@
+// Pages of the statistics and the detail-list templates, item by item:
+// texts, kinds and places must stay as recorded in tests/data/reports/layout/.
+// KELVORA_RECORD_LAYOUT=1 writes the records anew (check them by hand).
+#include "ReportEngine.h"
+#include "ReportFunctions.h"
+#include "ReportTestData.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QString kData = QStringLiteral(KELVORA_TEST_DATA "/reports/");
+const QString kTemplates = QStringLiteral(KELVORA_SOURCE_DIR "/resources/Report/");
+
+// Remarks of every length from empty to 70 characters, mixed Chinese and
+// Latin, some with line breaks: rows of one, two and more lines.
+QString remark(int i)
+{
+    static const QString pieces = QStringLiteral("门窗玻璃Glass安装费 ABC-1234 材料运输费用及其他杂项支出说明");
+    QString s;
+    for (int k = 0; k < (i * 7) % 71; ++k)
+        s += pieces.at((i + k) % pieces.size());
+    if (i % 13 == 0)
+        s += QStringLiteral("\n第二行");
+    return s;
+}
+
+ReportDataSet profitRows(int n)
+{
+    QList<QVariantList> rows;
+    for (int i = 0; i < n; ++i) {
+        const bool income = i % 3 == 0;
+        const QString money = QString::number(100 + (i * 37) % 5000) + QStringLiteral(".") +
+                              QString::number(10 + i % 90);
+        rows << QVariantList{QDate(2023, 1, 1).addDays(i / 2), income ? QStringLiteral("收款收据") : QStringLiteral("运输费"),
+                             income ? money : QStringLiteral("0"), income ? QStringLiteral("0") : money, remark(i)};
+    }
+    return ReportDataSet({"billdate", "subject_name", "Income_price", "PayoutPrice", "remark"}, rows);
+}
+
+ReportDataSet expenseRows(int n)
+{
+    QList<QVariantList> rows;
+    for (int i = 0; i < n; ++i)
+        rows << QVariantList{QDate(2023, 2, 1).addDays(i), i % 4 ? QStringLiteral("办公费") : QStringLiteral("其他费用支出"),
+                             remark(i + 5), QString::number(20 + (i * 53) % 900) + QStringLiteral(".5")};
+    return ReportDataSet({"paytime", "statusname", "remark", "totalprice"}, rows);
+}
+
+ReportDataSet incomeRows(int n)
+{
+    QList<QVariantList> rows;
+    for (int i = 0; i < n; ++i) {
+        const int head = i / 3;
+        rows << QVariantList{QStringLiteral("BJ2023%1").arg(head, 5, 10, QChar('0')),
+                             remark(head).left(12), QStringLiteral("酒楼%1").arg(head % 7),
+                             QString::number(1000 + head * 11) + QStringLiteral(".00"),
+                             QStringLiteral("SJ%1").arg(i, 6, 10, QChar('0')), QDate(2023, 3, 1).addDays(i),
+                             QString::number(100 + i % 250) + QStringLiteral(".25")};
+    }
+    return ReportDataSet({"BillNo", "Add_ClientName", "Rummery", "Total_Price", "Receipt_BillNo", "Payday", "PayPrice"},
+                         rows);
+}
+
+PreparedReport prepare(const QString& templatePath, const ReportDataSet& data, const QVariantMap& params)
+{
+    ReportEngine e;
+    e.setTemplate(ReportTemplate::load(templatePath));
+    e.setData(data);
+    e.setParams(params);
+    e.setFirmValues({{"corp_name", QStringLiteral("凯沃拉贸易有限公司")}});
+    return e.prepare();
+}
+
+// One line per page and per item; places in hundredths of a millimetre;
+// the print date and time masked.
+QString dump(const PreparedReport& r)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QString out;
+    for (int p = 0; p < r.pageCount(); ++p) {
+        const PreparedPage page = r.pages[p];
+        out += QStringLiteral("page %1 %2x%3\n").arg(p + 1).arg(page.size.width()).arg(page.size.height());
+        for (const PreparedItem& it : page.items) {
+            QString text = it.text;
+            text.replace(now.toString(QStringLiteral("yyyy-MM-dd hh:mm")), QStringLiteral("<now>"))
+                .replace(now.toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("<today>"))
+                .replace(QLatin1Char('\n'), QLatin1String("\\n"));
+            out += QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                       .arg(int(it.kind))
+                       .arg(it.rect.x(), 0, 'f', 2)
+                       .arg(it.rect.y(), 0, 'f', 2)
+                       .arg(it.rect.width(), 0, 'f', 2)
+                       .arg(it.rect.height(), 0, 'f', 2)
+                       .arg(text);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ReportDataSet)
+
+class tst_ReportLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { RegisterReportFunctions(); }
+
+    void samePagesAsRecorded_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("templatePath");
+        QTest::addColumn<ReportDataSet>("data");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<int>("pages");
+        const QVariantMap period{{"Period", QStringLiteral("2023-01-01 至 2023-12-31")}};
+        QVariantMap expense = period;
+        expense.insert("Subject", QStringLiteral("全部"));
+        expense.insert("Remark", QString());
+        QTest::newRow("profit") << "profit" << kTemplates + "Corvendal_TongJi_LiRun.json" << profitRows(150) << period
+                                << 7;
+        QTest::newRow("expense") << "expense" << kTemplates + "Corvendal_TongJi_ZhiChu.json" << expenseRows(90)
+                                 << expense << 4;
+        QTest::newRow("income, groups") << "income" << kTemplates + "Corvendal_TongJi_ShouRu.json" << incomeRows(100)
+                                        << period << 3;
+        QTest::newRow("lines, columns and groups")
+            << "lines" << kData + "lines.json" << ReportTestData::goodsLines()
+            << QVariantMap{{"Customer", QStringLiteral("王五")}} << 3;
+    }
+    void samePagesAsRecorded()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, templatePath);
+        QFETCH(ReportDataSet, data);
+        QFETCH(QVariantMap, params);
+        QFETCH(int, pages);
+        const PreparedReport r = prepare(templatePath, data, params);
+        const QString got = dump(r);
+        QFile f(kData + "layout/" + record + ".txt");
+        if (qEnvironmentVariableIsSet("KELVORA_RECORD_LAYOUT")) {
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(got.toUtf8());
+            return;
+        }
+        QCOMPARE(r.pageCount(), pages);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        const QStringList want = QString::fromUtf8(f.readAll()).split('\n');
+        const QStringList have = got.split('\n');
+        for (int i = 0; i < qMin(want.size(), have.size()); ++i)
+            QCOMPARE(have[i], want[i]);
+        QCOMPARE(have.size(), want.size());
+    }
+};
+
+QTEST_MAIN(tst_ReportLayout)
+#include "tst_reportlayout.moc"
