@@ -3,6 +3,7 @@
 // KELVORA_RECORD_LAYOUT=1 writes the records anew (check them by hand).
 #include "ReportEngine.h"
 #include "ReportFunctions.h"
+#include "ReportPainter.h"
 #include "ReportTestData.h"
 
 #include <QApplication>
@@ -82,7 +83,7 @@ QString dump(const PreparedReport& r)
     const QDateTime now = QDateTime::currentDateTime();
     QString out;
     for (int p = 0; p < r.pageCount(); ++p) {
-        const PreparedPage page = r.pages[p];
+        const PreparedPage page = r.page(p);
         out += QStringLiteral("page %1 %2x%3\n").arg(p + 1).arg(page.size.width()).arg(page.size.height());
         for (const PreparedItem& it : page.items) {
             QString text = it.text;
@@ -154,6 +155,45 @@ private slots:
         for (int i = 0; i < qMin(want.size(), have.size()); ++i)
             QCOMPARE(have[i], want[i]);
         QCOMPARE(have.size(), want.size());
+    }
+
+    // The layout counts lines at a normal pixel size; the painter breaks them
+    // at full size. Both must agree on texts of every length around the
+    // width of their box, in the fonts of the templates.
+    void measuredLinesMatchPaintedLines()
+    {
+        const QList<ReportFontSpec> fonts{{QStringLiteral("宋体"), 9},
+                                          {QStringLiteral("黑体"), 9, true},
+                                          {QStringLiteral("宋体"), 8},
+                                          {QStringLiteral("宋体"), 17, true}};
+        const QStringList starts{QStringLiteral("门窗玻璃安装费"), QStringLiteral("Glass ABC-1234 x"),
+                                 QStringLiteral("1,234,567.89 "), QStringLiteral("海景酒楼(王五) ")};
+        ReportTextMeasurer m;
+        int checked = 0, multi = 0;
+        for (const ReportFontSpec& f : fonts)
+            for (double width : {7.6, 21.6, 27.6, 59.6}) {
+                for (const QString& start : starts) {
+                    QString text;
+                    for (int n = 1; n <= 60; ++n) {
+                        text += start.at(n % start.size());
+                        for (bool wrap : {true, false}) {
+                            const ReportTextBlock block(text, f, width, wrap, Qt::AlignLeft);
+                            const int painted = qRound(block.heightMm() / m.heightMm(QStringLiteral("x"), f, width, wrap));
+                            QVERIFY2(m.lineCount(text, f, width, wrap) == painted,
+                                     qPrintable(QStringLiteral("%1 %2pt %3mm wrap %4: %5 lines")
+                                                    .arg(text, f.family).arg(f.size).arg(width).arg(wrap).arg(painted)));
+                            ++checked;
+                            multi += painted > 1;
+                        }
+                    }
+                }
+                for (const QString& text : {QStringLiteral("甲\n乙"), QStringLiteral("甲\r\n"), QStringLiteral("\n")})
+                    for (bool wrap : {true, false}) {
+                        const ReportTextBlock block(text, f, width, wrap, Qt::AlignLeft);
+                        QCOMPARE(m.heightMm(text, f, width, wrap), block.heightMm());
+                    }
+            }
+        QVERIFY(multi > checked / 4);
     }
 };
 
