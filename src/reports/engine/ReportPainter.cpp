@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTextLayout>
+#include <vector>
 
 namespace {
 constexpr double kPtToMm = 25.4 / 72.0;
@@ -106,9 +107,25 @@ struct ReportTextMeasurer::Font {
     QFontMetricsF metrics;
     double scale = 1;  // layout units per measuring pixel
     double lineHeightMm = 0;
+    std::vector<float> advances;  // by UTF-16 unit, -1: not yet known
     Font(const ReportFontSpec& s, const QFont& f, double sc, double lh)
-        : spec(s), font(f), metrics(f), scale(sc), lineHeightMm(lh)
+        : spec(s), font(f), metrics(f), scale(sc), lineHeightMm(lh), advances(0x10000, -1.0f)
     {
+    }
+    // The sum of the characters' own advances, or -1 when the text needs
+    // shaping to be measured.
+    double plainWidth(const QString& text)
+    {
+        double w = 0;
+        for (const QChar c : text) {
+            if (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing || c == QChar::LineSeparator)
+                return -1;
+            float& a = advances[c.unicode()];
+            if (a < 0)
+                a = float(metrics.horizontalAdvance(c));
+            w += a;
+        }
+        return w;
     }
 };
 
@@ -131,28 +148,34 @@ int ReportTextMeasurer::fontIndex(const ReportFontSpec& spec)
 
 namespace {
 
-int layoutLines(const QString& text, const QFont& font, double width)
+// Lines of a text laid out at two widths; the text is shaped once.
+std::pair<int, int> layoutLines(const QString& text, const QFont& font, double narrow, double wide)
 {
     QTextLayout layout(text, font);
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(opt);
-    int lines = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(qMax(0.0, width));
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
+    layout.setCacheEnabled(true);
+    auto count = [&](double width) {
+        int lines = 0;
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(qMax(0.0, width));
+            ++lines;
+        }
+        layout.endLayout();
+        return lines;
+    };
+    const int a = count(narrow);
+    return {a, count(wide)};
 }
 
 } // namespace
 
-int ReportTextMeasurer::measure(const QString& text, const Font& f, double widthMm, bool wrap) const
+int ReportTextMeasurer::measure(const QString& text, Font& f, double widthMm, bool wrap) const
 {
     const QString printed = printable(text);
     if (!wrap)
@@ -163,15 +186,19 @@ int ReportTextMeasurer::measure(const QString& text, const Font& f, double width
     const double units = qMax(0.0, widthMm * ReportFonts::kUnitsPerMm);
     const double width = units / f.scale;
     const double margin = (units * 0.002 + 2) / f.scale;
-    if (!printed.contains(QChar::LineSeparator)) {
+    // Kerning and shaping move a text's width by a few per cent at most.
+    const double plain = f.plainWidth(printed);
+    if (plain >= 0 && plain * 1.05 <= width - margin)
+        return 1;
+    if (!printed.contains(QChar::LineSeparator) && (plain < 0 || plain * 0.95 <= width + margin)) {
         const double advance = f.metrics.horizontalAdvance(printed);
         if (advance <= width - margin)
             return 1;
         if (advance <= width + margin)
             return ReportTextBlock(text, f.spec, widthMm, true, Qt::AlignLeft).lineCount();
     }
-    const int narrow = layoutLines(printed, f.font, width - margin);
-    if (narrow == layoutLines(printed, f.font, width + margin))
+    const auto [narrow, wide] = layoutLines(printed, f.font, width - margin, width + margin);
+    if (narrow == wide)
         return narrow;
     return ReportTextBlock(text, f.spec, widthMm, true, Qt::AlignLeft).lineCount();
 }
