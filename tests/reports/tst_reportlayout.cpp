@@ -157,6 +157,44 @@ private slots:
         QCOMPARE(have.size(), want.size());
     }
 
+    // The page count is known after one pass wherever PAGES stands; where it
+    // decides a growing row's height, the layout runs again with the count.
+    void pageCountOnEveryPage_data()
+    {
+        QTest::addColumn<QString>("detailStretch");
+        QTest::newRow("page footer only") << "fixed";
+        QTest::newRow("in a growing row too") << "grow";
+    }
+    void pageCountOnEveryPage()
+    {
+        QFETCH(QString, detailStretch);
+        const QByteArray json = QStringLiteral(R"({"format": "kelvora-report", "version": 1,
+            "page": {"size": [100, 60], "margins": [5, 5, 5, 5]},
+            "bands": {
+              "detail": {"height": 5, "canGrow": true, "items": [
+                {"type": "text", "rect": [0, 0, 60, 5], "text": "[Name] [PAGE]/[PAGES]", "wrap": true, "stretch": "%1"}]},
+              "pageFooter": {"height": 5, "items": [
+                {"type": "text", "rect": [0, 0, 90, 5], "text": "[PAGE]/[PAGES] [COUNT()]"}]}}})")
+                                    .arg(detailStretch)
+                                    .toUtf8();
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 25; ++i)
+            rows << QVariantList{QStringLiteral("行%1").arg(i)};
+        ReportEngine e;
+        e.setTemplate(ReportTemplate::fromJson(json, "t.json"));
+        e.setData(ReportDataSet({"Name"}, rows));
+        const PreparedReport r = e.prepare();
+        // 60 mm less margins and footer leave 45 mm: nine rows a page.
+        QCOMPARE(r.pageCount(), 3);
+        for (int p = 0; p < 3; ++p) {
+            const QStringList t = ReportTestData::texts(r.page(p));
+            const int first = p * 9 + 1, count = p < 2 ? 9 : 7;
+            QCOMPARE(t.size(), count + 1);
+            QCOMPARE(t.first(), QStringLiteral("行%1 %2/3").arg(first).arg(p + 1));
+            QCOMPARE(t.last(), QStringLiteral("%1/3 %2").arg(p + 1).arg(count));
+        }
+    }
+
     // The layout counts lines at a normal pixel size; the painter breaks them
     // at full size. Both must agree on texts of every length around the
     // width of their box, in the fonts of the templates.

@@ -16,7 +16,7 @@ ReportDataSet::ReportDataSet(QStringList fields, QList<QVariantList> rows)
     m_numeric.fill(false, m_fields.size());
 }
 
-ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query)
+ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query, const std::function<void(int rows)>& rowsRead)
 {
     ReportDataSet ds;
     const QSqlRecord rec = query.record();
@@ -35,6 +35,8 @@ ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query)
             for (int i = 0; i < rec.count(); ++i)
                 row << query.value(i);
             ds.m_rows << row;
+            if (rowsRead && (ds.m_rows.size() & 1023) == 0)
+                rowsRead(int(ds.m_rows.size()));
         }
     }
     return ds;

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 // The rows a report is prepared from: a copy of the query's result.
 class ReportDataSet {
@@ -13,7 +14,8 @@ public:
     ReportDataSet() = default;
     ReportDataSet(QStringList fields, QList<QVariantList> rows);
     // Reads every row of an executed query; numeric columns keep exact decimals.
-    static ReportDataSet fromQuery(QSqlQuery& query);
+    // `rowsRead` is told the count now and then while a long result is read.
+    static ReportDataSet fromQuery(QSqlQuery& query, const std::function<void(int rows)>& rowsRead = {});
 
     const QStringList& fields() const { return m_fields; }
     int rowCount() const { return int(m_rows.size()); }
