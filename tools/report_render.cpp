@@ -159,7 +159,7 @@ int main(int argc, char* argv[])
             ReportPainter::writePdf(report, pdf);
         for (int i = 0; !png.isEmpty() && i < report.pageCount(); ++i) {
             const QString file = png + QStringLiteral("-%1.png").arg(i + 1);
-            if (!ReportPainter::renderPage(report.pages[i], dpi).save(file, "PNG"))
+            if (!ReportPainter::renderPage(report.page(i), dpi).save(file, "PNG"))
                 throw AppError(QStringLiteral("cannot write %1").arg(file));
         }
         std::cout << report.pageCount() << " page(s)\n";

@@ -8,6 +8,7 @@
 #include "Public_data_model.h"
 #include "ReportExport.h"
 #include "ReportPainter.h"
+#include "zqDialog_RunTimeInfo.h"
 
 #include <QGuiApplication>
 #include <QButtonGroup>
@@ -22,6 +23,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QElapsedTimer>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QVBoxLayout>
 
 namespace {
@@ -135,6 +140,38 @@ QIcon toolIcon(int which)
 
 const QString kPreparedFilter = QStringLiteral("Report 文件 (*.rmp)");
 
+// The wait box for work that runs longer than half a second, with the count
+// done; hidden again when the work ends.
+class WaitBox {
+public:
+    WaitBox() { m_started.start(); }
+    ~WaitBox()
+    {
+        if (m_shown)
+            HideRunInfo();
+    }
+    void step(const QString& text)
+    {
+        if (!m_shown ? m_started.elapsed() < 500 : m_last.elapsed() < 100)
+            return;
+        ShowRunInfo(text);
+        m_shown = true;
+        m_last.start();
+    }
+
+private:
+    QElapsedTimer m_started, m_last;
+    bool m_shown = false;
+};
+
+// Freed pages go back to the system at once.
+void giveBackMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 TReport_Previwe_Frame::TReport_Previwe_Frame(QWidget* parent) : QFrame(parent)
@@ -193,6 +230,13 @@ TReport_Previwe_Frame::TReport_Previwe_Frame(QWidget* parent) : QFrame(parent)
     lay->addWidget(RMPreview1, 1);
 }
 
+TReport_Previwe_Frame::~TReport_Previwe_Frame()
+{
+    RMPreview1->clear();
+    RMReport1.setData({});
+    giveBackMemory();
+}
+
 QToolButton* TReport_Previwe_Frame::addButton(const char* name, const QString& hint, int icon, bool checkable)
 {
     auto* b = new QToolButton(ToolBar1);
@@ -246,7 +290,9 @@ bool TReport_Previwe_Frame::LoadReport(const QString& sql, const QVariantList& v
             showError(Database::errorMessage(q.lastError().text()));
             return false;
         }
-        data = ReportDataSet::fromQuery(q);
+        WaitBox wait;
+        data = ReportDataSet::fromQuery(
+            q, [&](int rows) { wait.step(QStringLiteral("正在读取数据：%1 行").arg(rows)); });
     }
     try {
         LoadFromFile(TemplatePath(templateFile));
@@ -268,7 +314,15 @@ void TReport_Previwe_Frame::ShowReport(const ReportDataSet& data, const QVariant
     RMReport1.setData(data);
     RMReport1.setParams(params);
     RMReport1.setFirmDatabase(TDataModule1::ADOConnection_Main());
-    ShowPrepared(RMReport1.prepare());
+    WaitBox wait;
+    RMReport1.setProgress([&](int done, int total) {
+        wait.step(QStringLiteral("正在生成报表：%1/%2 行").arg(done).arg(total));
+    });
+    PreparedReport prepared = RMReport1.prepare();
+    RMReport1.setProgress({});
+    ShowPrepared(prepared);
+    prepared = PreparedReport();
+    giveBackMemory();
 }
 
 void TReport_Previwe_Frame::ShowPrepared(const PreparedReport& report) { RMPreview1->setReport(report); }
@@ -341,7 +395,10 @@ void TReport_Previwe_Frame::ToolButton12Click()
     if (!Prompter::instance().printSetup(printer, RMPreview1->pageCount()))
         return;
     try {
-        ReportPainter::print(RMPreview1->report(), printer);
+        WaitBox wait;
+        ReportPainter::print(RMPreview1->report(), printer, [&](int done, int total) {
+            wait.step(QStringLiteral("正在打印：%1/%2 页").arg(done).arg(total));
+        });
     } catch (const ReportError& e) {
         showError(e.message());
     }
@@ -376,17 +433,21 @@ void TReport_Previwe_Frame::exportReport(ExportKind kind, const QString& title, 
     if (QFileInfo(file).suffix().isEmpty())
         file += QLatin1Char('.') + defaultExt;
     try {
+        WaitBox wait;
+        const auto progress = [&](int done, int total) {
+            wait.step(QStringLiteral("正在输出：%1/%2 页").arg(done).arg(total));
+        };
         switch (kind) {
         case Excel:
-            ReportExport::toXlsx(RMPreview1->report(), file);
+            ReportExport::toXlsx(RMPreview1->report(), file, progress);
             if (openExportedWorkbook)
                 openExportedWorkbook(file);
             break;
         case Html:
-            ReportExport::toHtml(RMPreview1->report(), file);
+            ReportExport::toHtml(RMPreview1->report(), file, progress);
             break;
         case Jpeg:
-            ReportExport::toJpeg(RMPreview1->report(), file);
+            ReportExport::toJpeg(RMPreview1->report(), file, 96, 90, progress);
             break;
         }
     } catch (const ReportError& e) {

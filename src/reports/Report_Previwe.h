@@ -18,6 +18,8 @@ class TReport_Previwe_Frame : public QFrame {
     Q_OBJECT
 public:
     explicit TReport_Previwe_Frame(QWidget* parent = nullptr);
+    // Frees the report's pages and rows and gives the memory back.
+    ~TReport_Previwe_Frame() override;
 
     QToolBar* ToolBar1 = nullptr;
     QToolButton* ToolButton1 = nullptr;   // 100%

@@ -132,7 +132,8 @@ private slots:
         QCOMPARE(f.cxTextEdit2->maxLength(), 255);
         QString pasted = "a\nb";
         int pos = 0;
-        QCOMPARE(f.cxTextEdit1->validator()->validate(pasted, pos), QValidator::Invalid);
+        f.cxTextEdit1->validator()->validate(pasted, pos);
+        QCOMPARE(pasted, QString("ab"));
         GuiSupport::saveShot(&f, "admin_newbook");
         f.cxTextEdit1->setText("  分公司 ");
         f.cxTextEdit2->setText(" 二号 ");

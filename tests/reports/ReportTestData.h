@@ -21,6 +21,15 @@ inline ReportDataSet goodsLines()
     return ReportDataSet({"Category", "Goods_name", "Amount", "Price"}, rows);
 }
 
+// Every page made whole.
+inline QList<PreparedPage> pages(const PreparedReport& r)
+{
+    QList<PreparedPage> out;
+    for (int i = 0; i < r.pageCount(); ++i)
+        out << r.page(i);
+    return out;
+}
+
 // Texts of a page's text items, in order.
 inline QStringList texts(const PreparedPage& page)
 {

@@ -99,10 +99,10 @@ private slots:
         const PreparedReport r = labels(data);
         QCOMPARE(r.title, QStringLiteral("客户地址打印"));
         QCOMPARE(r.pageCount(), 2);
-        QCOMPARE(r.pages[0].items.size(), 18);
-        QCOMPARE(r.pages[1].items.size(), 3);
+        QCOMPARE(r.page(0).items.size(), 18);
+        QCOMPARE(r.page(1).items.size(), 3);
         for (int i = 0; i < 7; ++i) {
-            const PreparedPage& page = r.pages[i / 6];
+            const PreparedPage& page = r.page(i / 6);
             const int slot = i % 6;
             const double x = 10 + (slot / 3) * 96.0;
             const double y = 10 + (slot % 3) * 91.8;
@@ -121,7 +121,7 @@ private slots:
                 QCOMPARE(it->align, Qt::AlignLeft | Qt::AlignTop);
             }
         }
-        const QImage page1 = ReportPainter::renderPage(r.pages[0], 100);
+        const QImage page1 = ReportPainter::renderPage(r.page(0), 100);
         QVERIFY(page1.save(QDir::tempPath() + "/kelvora-labels-page1.png"));
     }
 
@@ -129,7 +129,7 @@ private slots:
     {
         const PreparedReport r = labels(customers(0));
         QCOMPARE(r.pageCount(), 1);
-        QVERIFY(r.pages[0].items.isEmpty());
+        QVERIFY(r.page(0).items.isEmpty());
     }
 
     // The chosen codes are bound, so a code with a quote is just a code.
@@ -150,10 +150,10 @@ private slots:
         QCOMPARE(codesOf(report.ADOQuery1()), QStringList({"00001", "O'Neil", "00004"}));
         const PreparedReport r = report.Prepare();
         QCOMPARE(r.pageCount(), 1);
-        QCOMPARE(r.pages[0].items.size(), 9);
+        QCOMPARE(r.page(0).items.size(), 9);
         // Customer 3 has no country: address, a blank, a line break, the telephone.
-        QVERIFY(findText(r.pages[0], QStringLiteral("广东省广州市天河区天河路3号 3 Tianhe Road, Guangzhou \r\n+86 20 8888 0003")));
-        QVERIFY(findText(r.pages[0], QStringLiteral("广东省广州市天河区天河路4号 4 Tianhe Road, Guangzhou  中国 \r\n")));
+        QVERIFY(findText(r.page(0), QStringLiteral("广东省广州市天河区天河路3号 3 Tianhe Road, Guangzhou \r\n+86 20 8888 0003")));
+        QVERIFY(findText(r.page(0), QStringLiteral("广东省广州市天河区天河路4号 4 Tianhe Road, Guangzhou  中国 \r\n")));
 
         report.SelectCustomers({});
         QCOMPARE(report.ADOQuery1().rowCount(), 0);

@@ -78,7 +78,7 @@ const PrintCase& printCase(const QString& name)
 QStringList pageTexts(const PreparedReport& r)
 {
     QStringList out;
-    for (const PreparedPage& p : r.pages)
+    for (const PreparedPage& p : ReportTestData::pages(r))
         out += ReportTestData::texts(p);
     return out;
 }
@@ -118,7 +118,7 @@ void savePages(const QString& name, const PreparedReport& r)
     if (dir.isEmpty())
         return;
     for (int i = 0; i < r.pageCount(); ++i)
-        ReportPainter::renderPage(r.pages[i], 110).save(dir + '/' + QString(name).replace(' ', '_')
+        ReportPainter::renderPage(r.page(i), 110).save(dir + '/' + QString(name).replace(' ', '_')
                                                         + QStringLiteral("-%1.png").arg(i + 1));
 }
 
@@ -296,7 +296,7 @@ private slots:
         const int pages = l.report().pageCount();
         QVERIFY(pages >= 2);
         for (int p = 0; p < pages; ++p) {
-            const QStringList t = ReportTestData::texts(l.report().pages[p]);
+            const QStringList t = ReportTestData::texts(l.report().page(p));
             for (const QString& s : {QStringLiteral("广州凯沃拉门窗有限公司"), QStringLiteral("订　货　单"),
                                      QStringLiteral("No. BJ2403250001"), QStringLiteral("海景大酒店"),
                                      QStringLiteral("货品名称"), QStringLiteral("第 %1 页 / 共 %2 页").arg(p + 1).arg(pages)})
@@ -407,8 +407,8 @@ private slots:
         const Loaded two = load(printCase("price sheets").make());
         QVERIFY(two.ok);
         QCOMPARE(two.report().pageCount(), 2);
-        const QString p1 = ReportTestData::texts(two.report().pages[0]).join('\n');
-        const QString p2 = ReportTestData::texts(two.report().pages[1]).join('\n');
+        const QString p1 = ReportTestData::texts(two.report().page(0)).join('\n');
+        const QString p2 = ReportTestData::texts(two.report().page(1)).join('\n');
         QVERIFY(p1.contains(QStringLiteral("客户：海景大酒店　　客户编号：00005")));
         QVERIFY(p2.contains(QStringLiteral("客户：金福酒楼　　客户编号：00003")));
         QVERIFY(p1.contains("290.50"));

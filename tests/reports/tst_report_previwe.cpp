@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(f.ToolButton1->size(), QSize(25, 23));
 
         PreparedReport r;
-        r.pages << PreparedPage{};
+        r.addPage(PreparedPage{});
         f.ShowPrepared(r);
         auto checked = [&] {
             return QList<bool>{f.ToolButton1->isChecked(), f.ToolButton2->isChecked(), f.ToolButton3->isChecked()};
@@ -148,8 +148,8 @@ private slots:
         QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.texts().join("\n")));
         QCOMPARE(f.RMPreview1->pageCount(), 3);
         // The firm's name from Sys_Corp; NUMERIC prices sum exactly on both back ends.
-        QCOMPARE(texts(f.RMPreview1->report().pages[0]).value(0), QStringLiteral("凯沃拉贸易 明细表"));
-        QVERIFY(texts(f.RMPreview1->report().pages[2]).contains(QStringLiteral("3,960.00")));
+        QCOMPARE(texts(f.RMPreview1->report().page(0)).value(0), QStringLiteral("凯沃拉贸易 明细表"));
+        QVERIFY(texts(f.RMPreview1->report().page(2)).contains(QStringLiteral("3,960.00")));
         QCOMPARE(f.RMPreview1->pageIndex(), 0);
         QTest::mouseClick(f.ToolButton8, Qt::LeftButton);
         QCOMPARE(f.RMPreview1->pageIndex(), 2);
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(f.RMPreview1->pageCount(), 3);
 
         PreparedReport one;
-        one.pages << PreparedPage{};
+        one.addPage(PreparedPage{});
         one.save(out.filePath("一页.rmp"));
         prompter.answerFile(out.filePath("一页.rmp"));
         QTest::mouseClick(f.ToolButton10, Qt::LeftButton);
@@ -282,7 +282,7 @@ private slots:
         prompter.answerFile(out.filePath("存档.rmp"));
         QTest::mouseClick(f.ToolButton10, Qt::LeftButton);
         QCOMPARE(f.RMPreview1->pageCount(), 3);
-        QCOMPARE(texts(f.RMPreview1->report().pages[0]).value(0), QStringLiteral("凯沃拉贸易 明细表"));
+        QCOMPARE(texts(f.RMPreview1->report().page(0)).value(0), QStringLiteral("凯沃拉贸易 明细表"));
     }
 
     void printsThroughThePrintDialog()

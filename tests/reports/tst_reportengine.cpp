@@ -40,7 +40,7 @@ QString evaluate(const QString& text, const ReportDataSet& data = oneRow(), cons
     e.setData(data);
     e.setParams(params);
     const PreparedReport r = e.prepare();
-    return r.pages.value(0).items.value(0).text;
+    return r.isEmpty() ? QString() : r.page(0).items.value(0).text;
 }
 
 } // namespace
@@ -142,7 +142,7 @@ private slots:
         Money pageSums;
         int lines = 0;
         for (int p = 0; p < 3; ++p) {
-            const PreparedPage& page = r.pages[p];
+            const PreparedPage& page = r.page(p);
             QCOMPARE(page.size, QSizeF(210, 148));
             const QStringList tx = texts(page);
             QCOMPARE(tx.contains(QStringLiteral("凯沃拉贸易 明细表")), p == 0);
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(lines, 40);
         QCOMPARE(pageSums.toString(2), QString("3960.00"));
 
-        const QStringList all = texts(r.pages[0]) + texts(r.pages[1]) + texts(r.pages[2]);
+        const QStringList all = texts(r.page(0)) + texts(r.page(1)) + texts(r.page(2));
         QVERIFY(all.contains(QStringLiteral("合计（40 项）")));
         QVERIFY(all.contains(QStringLiteral("3,960.00")));
         for (const QString& s : {QStringLiteral("922.50"), QStringLiteral("1,597.50"), QStringLiteral("1,440.00")})
@@ -173,24 +173,26 @@ private slots:
         QCOMPARE(all.count(QStringLiteral("类别：玻璃")), 1);
 
         // LINE restarts in each group: the 16th row is line 1 of 玻璃.
+        const QList<PreparedPage> whole = pages(r);
         const PreparedItem* row16 = nullptr;
-        for (const PreparedPage& page : r.pages)
+        for (const PreparedPage& page : whole)
             if (!row16)
                 row16 = findText(page, QStringLiteral("不锈钢门锁 型号 A-16"));
         QVERIFY(row16);
         bool lineOne = false;
-        for (const PreparedPage& page : r.pages)
+        for (const PreparedPage& page : whole)
             for (const PreparedItem& it : page.items)
                 if (it.text == "1" && qFuzzyCompare(it.rect.top(), row16->rect.top()))
                     lineOne = true;
         QVERIFY(lineOne);
 
         // A long name grows its row; every cell of the row grows with it.
-        const PreparedItem* longRow = findText(r.pages[0], QStringLiteral("不锈钢门锁 型号 A-7，"));
+        const PreparedPage first = r.page(0);
+        const PreparedItem* longRow = findText(first, QStringLiteral("不锈钢门锁 型号 A-7，"));
         QVERIFY(longRow);
         QVERIFY(longRow->rect.height() > 9);
         int sameHeight = 0;
-        for (const PreparedItem& it : r.pages[0].items)
+        for (const PreparedItem& it : first.items)
             if (qFuzzyCompare(it.rect.top(), longRow->rect.top()) && qFuzzyCompare(it.rect.height(), longRow->rect.height()))
                 ++sameHeight;
         QCOMPARE(sameHeight, 5);
@@ -207,8 +209,8 @@ private slots:
         e.setFirmValues({{"corp_name", QStringLiteral("凯沃拉贸易")}});
         const PreparedReport r = e.prepare();
         QCOMPARE(r.pageCount(), 1);
-        QVERIFY(texts(r.pages[0]).contains(QStringLiteral("合计（0 项）")));
-        QVERIFY(texts(r.pages[0]).contains(QStringLiteral("0.00")));
+        QVERIFY(texts(r.page(0)).contains(QStringLiteral("合计（0 项）")));
+        QVERIFY(texts(r.page(0)).contains(QStringLiteral("0.00")));
     }
 
     void missingNamesAreErrors_data()

@@ -76,14 +76,21 @@ private slots:
     // A prepared report comes back page for page, item for item, picture included.
     void preparedReportRoundTrip()
     {
-        PreparedReport r = linesReport();
+        const PreparedReport lines = linesReport();
         QImage logo(40, 20, QImage::Format_RGB32);
         logo.fill(Qt::red);
         PreparedItem pic;
         pic.kind = PreparedItem::Image;
         pic.rect = QRectF(5, 5, 20, 10);
         pic.image = logo;
-        r.pages[1].items << pic;
+        PreparedReport r;
+        r.title = lines.title;
+        for (int p = 0; p < lines.pageCount(); ++p) {
+            PreparedPage page = lines.page(p);
+            if (p == 1)
+                page.items << pic;
+            r.addPage(page);
+        }
 
         QTemporaryDir dir;
         const QString file = dir.filePath("报表.rmp");
@@ -92,8 +99,8 @@ private slots:
         QCOMPARE(back.title, r.title);
         QCOMPARE(back.pageCount(), 3);
         for (int p = 0; p < r.pageCount(); ++p) {
-            const PreparedPage& a = r.pages[p];
-            const PreparedPage& b = back.pages[p];
+            const PreparedPage& a = r.page(p);
+            const PreparedPage& b = back.page(p);
             QCOMPARE(b.size, a.size);
             QCOMPARE(b.items.size(), a.items.size());
             for (int i = 0; i < a.items.size(); ++i) {
@@ -187,7 +194,7 @@ private slots:
         t.font.family = QStringLiteral("x'; } body { color: red");
         t.rect = QRectF(0, 0, 50, 10);
         page.items << t;
-        one.pages << page;
+        one.addPage(page);
         f.close();
         ReportExport::toHtml(one, file);
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -23,7 +23,7 @@ namespace {
 QString pageText(const TReportScreen& s)
 {
     QStringList out;
-    for (const PreparedPage& p : s.Report_Previwe_Frame1->RMPreview1->report().pages)
+    for (const PreparedPage& p : ReportTestData::pages(s.Report_Previwe_Frame1->RMPreview1->report()))
         out += ReportTestData::texts(p);
     return out.join('\n');
 }
@@ -68,7 +68,7 @@ void saveScreen(TStatisticsScreen& s, const QString& name)
         return;
     const PreparedReport& r = s.Report_Previwe_Frame1->RMPreview1->report();
     for (int i = 0; i < r.pageCount(); ++i)
-        ReportPainter::renderPage(r.pages[i], 110).save(dir + '/' + name + QStringLiteral("-%1.png").arg(i + 1));
+        ReportPainter::renderPage(r.page(i), 110).save(dir + '/' + name + QStringLiteral("-%1.png").arg(i + 1));
 }
 
 } // namespace

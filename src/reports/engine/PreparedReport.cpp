@@ -16,7 +16,7 @@ ReportDataSet::ReportDataSet(QStringList fields, QList<QVariantList> rows)
     m_numeric.fill(false, m_fields.size());
 }
 
-ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query)
+ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query, const std::function<void(int rows)>& rowsRead)
 {
     ReportDataSet ds;
     const QSqlRecord rec = query.record();
@@ -35,6 +35,8 @@ ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query)
             for (int i = 0; i < rec.count(); ++i)
                 row << query.value(i);
             ds.m_rows << row;
+            if (rowsRead && (ds.m_rows.size() & 1023) == 0)
+                rowsRead(int(ds.m_rows.size()));
         }
     }
     return ds;
@@ -51,6 +53,118 @@ int ReportDataSet::fieldIndex(const QString& name) const
 ReportValue ReportDataSet::value(int row, int column) const
 {
     return ReportValue::fromVariant(raw(row, column), m_numeric.value(column));
+}
+
+// ---------------------------------------------------------------------------
+// Compact pages
+
+namespace {
+
+qint32 microns(double mm) { return qint32(qRound(mm * 1000)); }
+
+QByteArray lookKey(const PreparedItem& it)
+{
+    QByteArray key;
+    QDataStream s(&key, QIODevice::WriteOnly);
+    s << quint8(it.kind) << it.font.family << it.font.size << it.font.bold << it.font.italic << it.font.underline
+      << it.font.color.rgba() << it.font.color.isValid() << int(it.align) << it.wrap << it.padding << it.frame
+      << it.lineWidth << it.lineColor.rgba() << it.lineColor.isValid() << it.fill.rgba() << it.fill.isValid()
+      << it.image.cacheKey() << it.keepAspect;
+    return key;
+}
+
+} // namespace
+
+int PreparedReport::addLook(const PreparedItem& look)
+{
+    const QByteArray key = lookKey(look);
+    const auto found = m_lookIds.constFind(key);
+    if (found != m_lookIds.constEnd())
+        return found.value();
+    PreparedItem bare = look;
+    bare.rect = QRectF();
+    bare.text.clear();
+    bare.hasNumber = false;
+    bare.number = 0;
+    m_looks << bare;
+    m_lookIds.insert(key, int(m_looks.size() - 1));
+    return int(m_looks.size() - 1);
+}
+
+void PreparedReport::startPage(const QSizeF& size)
+{
+    finishPage();
+    Page p;
+    p.size = size;
+    m_pages << p;
+}
+
+int PreparedReport::addItem(int look, const QRectF& rect, const QString& text, bool hasNumber, double number)
+{
+    Page& p = m_pages.last();
+    Item it{microns(rect.x()), microns(rect.y()), microns(rect.width()), microns(rect.height()), quint32(look), -1,
+            quint32(p.texts.size()), quint32(text.size())};
+    p.texts += text;
+    if (hasNumber) {
+        it.number = qint32(p.numbers.size());
+        p.numbers << number;
+    }
+    p.items << it;
+    return int(p.items.size() - 1);
+}
+
+void PreparedReport::setItemText(int page, int item, const QString& text, bool hasNumber, double number)
+{
+    Page& p = m_pages[page];
+    Item& it = p.items[item];
+    it.textAt = quint32(p.texts.size());
+    it.textLength = quint32(text.size());
+    p.texts += text;
+    if (!hasNumber) {
+        it.number = -1;
+    } else if (it.number >= 0) {
+        p.numbers[it.number] = number;
+    } else {
+        it.number = qint32(p.numbers.size());
+        p.numbers << number;
+    }
+}
+
+void PreparedReport::finishPage()
+{
+    if (m_pages.isEmpty())
+        return;
+    Page& p = m_pages.last();
+    p.items.squeeze();
+    p.texts.squeeze();
+    p.numbers.squeeze();
+}
+
+void PreparedReport::addPage(const PreparedPage& page)
+{
+    startPage(page.size);
+    for (const PreparedItem& it : page.items)
+        addItem(addLook(it), it.rect, it.text, it.hasNumber, it.number);
+    finishPage();
+}
+
+PreparedPage PreparedReport::page(int index) const
+{
+    const Page& p = m_pages.at(index);
+    PreparedPage out;
+    out.size = p.size;
+    out.items.reserve(p.items.size());
+    for (const Item& c : p.items) {
+        PreparedItem it = m_looks.at(c.look);
+        it.rect = QRectF(c.x / 1000.0, c.y / 1000.0, c.w / 1000.0, c.h / 1000.0);
+        it.text = p.texts.mid(c.textAt, c.textLength);
+        if (c.number >= 0) {
+            it.hasNumber = true;
+            it.number = p.numbers.at(c.number);
+        }
+        out.items << it;
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -131,8 +245,9 @@ void PreparedReport::save(const QString& path) const
     Out o(&f);
     o.s << kFileVersion;
     o.str(title);
-    o.s << quint32(pages.size());
-    for (const PreparedPage& p : pages) {
+    o.s << quint32(pageCount());
+    for (int n = 0; n < pageCount(); ++n) {
+        const PreparedPage p = page(n);
         o.s << p.size.width() << p.size.height() << quint32(p.items.size());
         for (const PreparedItem& it : p.items) {
             o.s << quint8(it.kind) << it.rect.x() << it.rect.y() << it.rect.width() << it.rect.height();
@@ -222,7 +337,7 @@ PreparedReport PreparedReport::load(const QString& path)
                 it.number = in.get<double>();
                 page.items << it;
             }
-            r.pages << page;
+            r.addPage(page);
         }
         if (in.get<quint32>() != kEndMark || !f.atEnd())
             throw Corrupt{};

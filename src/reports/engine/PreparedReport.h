@@ -1,10 +1,12 @@
 #pragma once
 #include "ReportTemplate.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 // The rows a report is prepared from: a copy of the query's result.
 class ReportDataSet {
@@ -12,7 +14,8 @@ public:
     ReportDataSet() = default;
     ReportDataSet(QStringList fields, QList<QVariantList> rows);
     // Reads every row of an executed query; numeric columns keep exact decimals.
-    static ReportDataSet fromQuery(QSqlQuery& query);
+    // `rowsRead` is told the count now and then while a long result is read.
+    static ReportDataSet fromQuery(QSqlQuery& query, const std::function<void(int rows)>& rowsRead = {});
 
     const QStringList& fields() const { return m_fields; }
     int rowCount() const { return int(m_rows.size()); }
@@ -48,25 +51,57 @@ struct PreparedItem {
     double number = 0;
 };
 
+// A page with its items in full: what painters and exports read.
 struct PreparedPage {
     QSizeF size{210, 297};  // mm
     QList<PreparedItem> items;
 };
 
 // A report laid out into pages: what the preview shows, the printer prints
-// and the exports write. Saved as a prepared-report file (.rmp), a versioned
-// format of this program.
+// and the exports write. Pages are kept compact (places in micrometres, the
+// look of an item once per report, the texts of a page in one string) and
+// made whole one at a time when they are painted or written. Saved as a
+// prepared-report file (.rmp), a versioned format of this program.
 class PreparedReport {
 public:
     QString title;
-    QList<PreparedPage> pages;
 
-    bool isEmpty() const { return pages.isEmpty(); }
-    int pageCount() const { return int(pages.size()); }
+    bool isEmpty() const { return m_pages.isEmpty(); }
+    int pageCount() const { return int(m_pages.size()); }
+    QSizeF pageSize(int index) const { return m_pages.at(index).size; }
+    PreparedPage page(int index) const;
+    void addPage(const PreparedPage& page);
+
+    // Building page by page (the layout). A look is an item without place,
+    // text and number; the same look gives the same id.
+    int addLook(const PreparedItem& look);
+    void startPage(const QSizeF& size);
+    // Adds to the last page; returns the item's index on that page.
+    int addItem(int look, const QRectF& rect, const QString& text = {}, bool hasNumber = false, double number = 0);
+    void setItemText(int page, int item, const QString& text, bool hasNumber, double number);
+    // Gives back the spare room of the last page's lists.
+    void finishPage();
 
     // Throws ReportError when the file cannot be written.
     void save(const QString& path) const;
     // Throws ReportError when the file cannot be read or is not a prepared
     // report of this program.
     static PreparedReport load(const QString& path);
+
+private:
+    struct Item {
+        qint32 x, y, w, h;  // micrometres
+        quint32 look;
+        qint32 number;  // index into the page's numbers, -1: none
+        quint32 textAt, textLength;
+    };
+    struct Page {
+        QSizeF size;
+        QList<Item> items;
+        QString texts;
+        QList<double> numbers;
+    };
+    QList<PreparedItem> m_looks;
+    QHash<QByteArray, int> m_lookIds;
+    QList<Page> m_pages;
 };

@@ -27,14 +27,29 @@ private:
 // One pass of the layout.
 class Layout : public ReportEvalContext {
 public:
+    // With `deferPages`, texts that show PAGES are written once the pages are
+    // counted; otherwise they show `totalPages`.
     Layout(const ReportTemplate& t, const ReportDataSet& ds, const QVariantMap& params, const QVariantMap& firm,
-           int totalPages)
-        : t(t), ds(ds), params(params), firm(firm), totalPages(totalPages)
+           int totalPages, bool deferPages, const ReportEngine::Progress& progress)
+        : t(t), ds(ds), params(params), firm(firm), totalPages(totalPages), deferPages(deferPages), progress(progress)
     {
         for (int i = 0; i < ds.fields().size(); ++i)
             fieldIndex.insert(ds.fields()[i].toLower(), i);
         today = QDateTime::currentDateTime();
+        auto addBand = [&](const ReportBand& b) {
+            for (const ReportItem& it : b.items)
+                addLook(it);
+        };
+        for (const ReportBand* b : {&t.titleBand, &t.pageHeader, &t.columnHeader, &t.detail, &t.summary, &t.pageFooter})
+            addBand(*b);
+        for (const ReportGroup& g : t.groups) {
+            addBand(g.header);
+            addBand(g.footer);
+        }
     }
+
+    // Whether a text that shows PAGES decides the height of its band.
+    static bool pagesShapeLayout(const ReportTemplate& t);
 
     PreparedReport run();
 
@@ -98,10 +113,28 @@ public:
     }
 
 private:
+    struct PlacedItem {
+        const ReportItem* src;
+        QRectF rect;  // relative to the band's top-left
+        QString text;
+        bool hasNumber = false;
+        double number = 0;
+    };
     struct Placed {
         double height = 0;
-        QList<PreparedItem> items;  // relative to the band's top-left
+        QList<PlacedItem> items;
     };
+    // A text that shows PAGES, and what it is evaluated with.
+    struct Deferred {
+        int page, item;
+        const ReportItem* src;
+        int row, pageNo, line, scopeBegin, scopeEnd;
+        QList<int> scopeList;
+    };
+
+    void addLook(const ReportItem& it);
+    QString itemText(const ReportItem& it, bool* hasNumber, double* number) const;
+    void writeDeferred();
 
     Placed prepareBand(const ReportBand& band);
     void put(const Placed& p, double x, double y);
@@ -119,8 +152,14 @@ private:
     const QVariantMap& params;
     const QVariantMap& firm;
     int totalPages;
+    const bool deferPages;
+    const ReportEngine::Progress& progress;
     QHash<QString, int> fieldIndex;
     QDateTime today;
+    ReportTextMeasurer measurer;
+    QHash<const ReportItem*, int> looks;
+    QSet<const ReportItem*> showsPages;
+    QList<Deferred> deferred;
 
     PreparedReport out;
     int pageNo = 0;
@@ -135,68 +174,108 @@ private:
     QList<int> scopeList;
 };
 
+void Layout::addLook(const ReportItem& it)
+{
+    PreparedItem o;
+    o.frame = it.frame;
+    o.lineWidth = it.lineWidth;
+    o.lineColor = it.lineColor;
+    o.fill = it.fill;
+    switch (it.kind) {
+    case ReportItem::Text: {
+        o.kind = PreparedItem::Text;
+        o.font = it.font;
+        o.align = it.align;
+        o.wrap = it.wrap;
+        o.padding = it.padding;
+        ReportRefs refs;
+        it.text.collectRefs(refs);
+        if (refs.usesPages)
+            showsPages.insert(&it);
+        break;
+    }
+    case ReportItem::Line:
+        o.kind = PreparedItem::Line;
+        break;
+    case ReportItem::Rect:
+        o.kind = PreparedItem::Rect;
+        break;
+    case ReportItem::Image:
+        o.kind = PreparedItem::Image;
+        o.image = it.image;
+        o.keepAspect = it.keepAspect;
+        break;
+    }
+    looks.insert(&it, out.addLook(o));
+}
+
+bool Layout::pagesShapeLayout(const ReportTemplate& t)
+{
+    auto shapes = [](const ReportBand& b) {
+        if (!b.present || !b.canGrow)
+            return false;
+        for (const ReportItem& it : b.items) {
+            if (it.kind != ReportItem::Text || it.stretch == ReportItem::Fixed)
+                continue;
+            ReportRefs refs;
+            it.text.collectRefs(refs);
+            if (refs.usesPages)
+                return true;
+        }
+        return false;
+    };
+    bool any = false;
+    for (const ReportBand* b : {&t.titleBand, &t.pageHeader, &t.columnHeader, &t.detail, &t.summary, &t.pageFooter})
+        any = any || shapes(*b);
+    for (const ReportGroup& g : t.groups)
+        any = any || shapes(g.header) || shapes(g.footer);
+    return any;
+}
+
+QString Layout::itemText(const ReportItem& it, bool* hasNumber, double* number) const
+{
+    ReportValue single;
+    QString text = it.text.evaluate(*this, &single);
+    *hasNumber = false;
+    if (it.onPrint) {
+        text = it.onPrint(text, RowAdapter(ds, row));
+    } else if (it.text.isSingleExpression() && single.kind() == ReportValue::Number) {
+        *hasNumber = true;
+        *number = single.numberValue().toDouble();
+    }
+    return text;
+}
+
 Layout::Placed Layout::prepareBand(const ReportBand& band)
 {
     Placed p;
-    struct Pending {
-        const ReportItem* item;
-        PreparedItem out;
-        double needed = 0;
-    };
-    QList<Pending> pending;
+    QList<double> needed;
     double height = band.height;
+    p.items.reserve(band.items.size());
+    needed.reserve(band.items.size());
     for (const ReportItem& it : band.items) {
-        Pending pe{&it, {}, 0};
-        PreparedItem& o = pe.out;
-        o.rect = it.rect;
-        o.frame = it.frame;
-        o.lineWidth = it.lineWidth;
-        o.lineColor = it.lineColor;
-        o.fill = it.fill;
-        switch (it.kind) {
-        case ReportItem::Text: {
-            o.kind = PreparedItem::Text;
-            ReportValue single;
-            o.text = it.text.evaluate(*this, &single);
-            if (it.onPrint)
-                o.text = it.onPrint(o.text, RowAdapter(ds, row));
-            else if (it.text.isSingleExpression() && single.kind() == ReportValue::Number) {
-                o.hasNumber = true;
-                o.number = single.numberValue().toDouble();
-            }
-            o.font = it.font;
-            o.align = it.align;
-            o.wrap = it.wrap;
-            o.padding = it.padding;
+        PlacedItem o{&it, it.rect, {}};
+        double need = 0;
+        if (it.kind == ReportItem::Text) {
+            o.text = itemText(it, &o.hasNumber, &o.number);
             if (band.canGrow && it.stretch != ReportItem::Fixed && !o.text.isEmpty()) {
-                ReportTextBlock block(o.text, it.font, it.rect.width() - 2 * it.padding, it.wrap, it.align);
-                pe.needed = block.heightMm() + 2 * it.padding;
-                height = qMax(height, it.rect.top() + pe.needed);
+                need = measurer.heightMm(o.text, it.font, it.rect.width() - 2 * it.padding, it.wrap) + 2 * it.padding;
+                height = qMax(height, it.rect.top() + need);
             }
-            break;
         }
-        case ReportItem::Line:
-            o.kind = PreparedItem::Line;
-            break;
-        case ReportItem::Rect:
-            o.kind = PreparedItem::Rect;
-            break;
-        case ReportItem::Image:
-            o.kind = PreparedItem::Image;
-            o.image = it.image;
-            o.keepAspect = it.keepAspect;
-            break;
-        }
-        pending << pe;
+        p.items << o;
+        needed << need;
     }
-    for (Pending& pe : pending) {
-        if (pe.item->kind == ReportItem::Text && band.canGrow) {
-            if (pe.item->stretch == ReportItem::Grow)
-                pe.out.rect.setHeight(qMax(pe.out.rect.height(), pe.needed));
-            else if (pe.item->stretch == ReportItem::ToBandBottom)
-                pe.out.rect.setHeight(qMax(pe.out.rect.height(), height - pe.out.rect.top()));
+    if (band.canGrow) {
+        for (int i = 0; i < p.items.size(); ++i) {
+            PlacedItem& o = p.items[i];
+            if (o.src->kind != ReportItem::Text)
+                continue;
+            if (o.src->stretch == ReportItem::Grow)
+                o.rect.setHeight(qMax(o.rect.height(), needed[i]));
+            else if (o.src->stretch == ReportItem::ToBandBottom)
+                o.rect.setHeight(qMax(o.rect.height(), height - o.rect.top()));
         }
-        p.items << pe.out;
     }
     p.height = height;
     return p;
@@ -204,11 +283,34 @@ Layout::Placed Layout::prepareBand(const ReportBand& band)
 
 void Layout::put(const Placed& p, double x, double yy)
 {
-    PreparedPage& page = out.pages.last();
-    for (PreparedItem it : p.items) {
-        it.rect.translate(x, yy);
-        page.items << it;
+    const int page = out.pageCount() - 1;
+    for (const PlacedItem& it : p.items) {
+        const int index = out.addItem(looks.value(it.src), it.rect.translated(x, yy), it.text, it.hasNumber, it.number);
+        if (deferPages && showsPages.contains(it.src))
+            deferred << Deferred{page, index, it.src, row, pageNo, line, scopeBegin, scopeEnd, scopeList};
     }
+}
+
+void Layout::writeDeferred()
+{
+    totalPages = out.pageCount();
+    const int savedRow = row, savedPage = pageNo, savedLine = line;
+    for (const Deferred& d : std::as_const(deferred)) {
+        row = d.row;
+        pageNo = d.pageNo;
+        line = d.line;
+        scopeBegin = d.scopeBegin;
+        scopeEnd = d.scopeEnd;
+        scopeList = d.scopeList;
+        bool hasNumber = false;
+        double number = 0;
+        const QString text = itemText(*d.src, &hasNumber, &number);
+        out.setItemText(d.page, d.item, text, hasNumber, number);
+    }
+    deferred.clear();
+    row = savedRow;
+    pageNo = savedPage;
+    line = savedLine;
 }
 
 double Layout::bottomLimit() const
@@ -220,9 +322,7 @@ double Layout::bottomLimit() const
 void Layout::startPage()
 {
     ++pageNo;
-    PreparedPage page;
-    page.size = t.page.pageSize();
-    out.pages << page;
+    out.startPage(t.page.pageSize());
     pageRows.clear();
     y = t.page.margins.top();
     col = 0;
@@ -353,6 +453,8 @@ PreparedReport Layout::run()
         setScopeAll();
         placeFlow(t.detail);
         pageRows << r;
+        if (progress && (r & 255) == 255)
+            progress(r + 1, n);
     }
     if (n > 0) {
         row = n - 1;
@@ -364,7 +466,10 @@ PreparedReport Layout::run()
     setScopeAll();
     placeFull(t.summary);
     endPage();
-    return out;
+    out.finishPage();
+    if (!deferred.isEmpty())
+        writeDeferred();
+    return std::move(out);
 }
 
 } // namespace
@@ -412,12 +517,16 @@ PreparedReport ReportEngine::prepare()
             throw ReportError(QStringLiteral("报表模板“%1”中的参数 [Param.%2] 没有提供。")
                                   .arg(t.path, refs.spelling.value(QStringLiteral("p:") + p)));
     try {
+        // PAGES is written when the pages are counted, unless it decides the
+        // height of a band: then the page count comes from a first pass.
+        if (!refs.usesPages || !Layout::pagesShapeLayout(t))
+            return Layout(t, m_data, params, m_firm, 0, true, m_progress).run();
         int pages = 0;
-        PreparedReport r = Layout(t, m_data, params, m_firm, pages).run();
-        // The page count is known after a first pass.
-        for (int pass = 0; refs.usesPages && pass < 3 && r.pageCount() != pages; ++pass) {
+        PreparedReport r = Layout(t, m_data, params, m_firm, pages, false, m_progress).run();
+        for (int pass = 0; pass < 3 && r.pageCount() != pages; ++pass) {
             pages = r.pageCount();
-            r = Layout(t, m_data, params, m_firm, pages).run();
+            r = PreparedReport();
+            r = Layout(t, m_data, params, m_firm, pages, false, m_progress).run();
         }
         return r;
     } catch (const AppError& e) {

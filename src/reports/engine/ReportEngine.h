@@ -3,6 +3,7 @@
 
 #include <QSqlDatabase>
 #include <QVariantMap>
+#include <functional>
 
 // Lays a template out over a data set: title, page header, column header on
 // every page, groups, detail rows (growing, in columns), summary and page
@@ -26,6 +27,10 @@ public:
     // not supply, a missing parameter or firm column, or an error in an expression.
     PreparedReport prepare();
 
+    // Told the rows laid out and the rows to do while a long layout runs.
+    using Progress = std::function<void(int done, int total)>;
+    void setProgress(const Progress& progress) { m_progress = progress; }
+
 private:
     void loadFirm();
     ReportTemplate m_template;
@@ -36,4 +41,5 @@ private:
     QVariantMap m_firm;  // lower-case column -> value
     QStringList m_firmColumns;
     bool m_firmLoaded = false;
+    Progress m_progress;
 };

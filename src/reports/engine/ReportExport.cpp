@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QSaveFile>
 #include <map>
+#include <vector>
 #include <set>
 
 #include <xlsxwriter.h>
@@ -34,7 +35,7 @@ QString cssColor(const QColor& c) { return c.name(QColor::HexRgb); }
 // ---------------------------------------------------------------------------
 // HTML
 
-void ReportExport::toHtml(const PreparedReport& report, const QString& path)
+void ReportExport::toHtml(const PreparedReport& report, const QString& path, const Progress& progress)
 {
     QString h;
     h += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>")
@@ -49,7 +50,9 @@ void ReportExport::toHtml(const PreparedReport& report, const QString& path)
          + QStringLiteral("</style>\n</head>\n<body>\n");
     const int n = report.pageCount();
     for (int i = 1; i <= n; ++i) {
-        const PreparedPage& page = report.pages[i - 1];
+        const PreparedPage page = report.page(i - 1);
+        if (progress)
+            progress(i, n);
         h += QStringLiteral("<a id=\"page%1\"></a>\n<div class=\"nav\">").arg(i);
         h += QStringLiteral("<a href=\"#page1\">第一页</a>");
         h += QStringLiteral("<a href=\"#page%1\">下一页</a>").arg(qMin(n, i + 1));
@@ -157,7 +160,8 @@ void ReportExport::writeJpeg(const QImage& image, const QString& path, int quali
         throw ReportError(QStringLiteral("无法写入文件“%1”。").arg(path));
 }
 
-QStringList ReportExport::toJpeg(const PreparedReport& report, const QString& path, double dpi, int quality)
+QStringList ReportExport::toJpeg(const PreparedReport& report, const QString& path, double dpi, int quality,
+                                 const Progress& progress)
 {
     QStringList files;
     const int n = report.pageCount();
@@ -169,8 +173,10 @@ QStringList ReportExport::toJpeg(const PreparedReport& report, const QString& pa
             const QString base = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
             file = base + QStringLiteral("_%1").arg(i + 1) + (suffix.isEmpty() ? QString() : '.' + suffix);
         }
-        writeJpeg(ReportPainter::renderPage(report.pages[i], dpi), file, quality);
+        writeJpeg(ReportPainter::renderPage(report.page(i), dpi), file, quality);
         files << file;
+        if (progress)
+            progress(i + 1, n);
     }
     return files;
 }
@@ -187,7 +193,7 @@ QByteArray utf8(const QString& s) { return s.toUtf8(); }
 
 } // namespace
 
-void ReportExport::toXlsx(const PreparedReport& report, const QString& path)
+void ReportExport::toXlsx(const PreparedReport& report, const QString& path, const Progress& progress)
 {
     struct Cell {
         const PreparedItem* item;
@@ -197,7 +203,14 @@ void ReportExport::toXlsx(const PreparedReport& report, const QString& path)
     std::set<long> xs, ys;
     std::map<long, double> colRight;
     double offset = 0;
-    for (const PreparedPage& page : report.pages) {
+    // The cells point into the pages: all are kept whole while the sheet is written.
+    std::vector<PreparedPage> pages;
+    pages.reserve(size_t(report.pageCount()));
+    for (int n = 0; n < report.pageCount(); ++n) {
+        pages.push_back(report.page(n));
+        const PreparedPage& page = pages.back();
+        if (progress)
+            progress(n + 1, report.pageCount());
         for (const PreparedItem& it : page.items) {
             if (it.kind != PreparedItem::Text && it.kind != PreparedItem::Image)
                 continue;

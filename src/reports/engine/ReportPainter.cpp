@@ -1,11 +1,13 @@
 #include "ReportPainter.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTextLayout>
+#include <vector>
 
 namespace {
 constexpr double kPtToMm = 25.4 / 72.0;
@@ -88,6 +90,137 @@ void ReportTextBlock::draw(QPainter& painter, const QRectF& boxMm, Qt::Alignment
     else if (align & Qt::AlignBottom)
         top += boxMm.height() * k - h;
     m_layout->draw(&painter, QPointF(boxMm.left() * k, top));
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+// Measuring fonts stay below the sizes whose glyph metrics the font engine
+// no longer caches.
+constexpr int kMeasurePixels = 40;
+constexpr int kMaxCachedTexts = 200000;
+}
+
+struct ReportTextMeasurer::Font {
+    ReportFontSpec spec;
+    QFont font;  // at the measuring size
+    QFontMetricsF metrics;
+    double scale = 1;  // layout units per measuring pixel
+    double lineHeightMm = 0;
+    std::vector<float> advances;  // by UTF-16 unit, -1: not yet known
+    Font(const ReportFontSpec& s, const QFont& f, double sc, double lh)
+        : spec(s), font(f), metrics(f), scale(sc), lineHeightMm(lh), advances(0x10000, -1.0f)
+    {
+    }
+    // The sum of the characters' own advances, or -1 when the text needs
+    // shaping to be measured.
+    double plainWidth(const QString& text)
+    {
+        double w = 0;
+        for (const QChar c : text) {
+            if (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing || c == QChar::LineSeparator)
+                return -1;
+            float& a = advances[c.unicode()];
+            if (a < 0)
+                a = float(metrics.horizontalAdvance(c));
+            w += a;
+        }
+        return w;
+    }
+};
+
+ReportTextMeasurer::ReportTextMeasurer() = default;
+ReportTextMeasurer::~ReportTextMeasurer() = default;
+
+int ReportTextMeasurer::fontIndex(const ReportFontSpec& spec)
+{
+    for (int i = 0; i < m_fonts.size(); ++i)
+        if (m_fonts[i]->spec == spec)
+            return i;
+    QFont f = ReportFonts::font(spec);
+    const int full = f.pixelSize();
+    const int small = qMin(full, kMeasurePixels);
+    f.setPixelSize(small);
+    m_fonts << std::make_shared<Font>(spec, f, double(full) / small,
+                                      full * kLineFactor / ReportFonts::kUnitsPerMm);
+    return int(m_fonts.size() - 1);
+}
+
+namespace {
+
+// Lines of a text laid out at two widths; the text is shaped once.
+std::pair<int, int> layoutLines(const QString& text, const QFont& font, double narrow, double wide)
+{
+    QTextLayout layout(text, font);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    layout.setCacheEnabled(true);
+    auto count = [&](double width) {
+        int lines = 0;
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(qMax(0.0, width));
+            ++lines;
+        }
+        layout.endLayout();
+        return lines;
+    };
+    const int a = count(narrow);
+    return {a, count(wide)};
+}
+
+} // namespace
+
+int ReportTextMeasurer::measure(const QString& text, Font& f, double widthMm, bool wrap) const
+{
+    const QString printed = printable(text);
+    if (!wrap)
+        return int(printed.count(QChar::LineSeparator)) + 1;
+    // Advances at the measuring size, scaled, differ from those at full size
+    // by far less than this margin; a text whose breaks move within it is
+    // measured at full size.
+    const double units = qMax(0.0, widthMm * ReportFonts::kUnitsPerMm);
+    const double width = units / f.scale;
+    const double margin = (units * 0.002 + 2) / f.scale;
+    // Kerning and shaping move a text's width by a few per cent at most.
+    const double plain = f.plainWidth(printed);
+    if (plain >= 0 && plain * 1.05 <= width - margin)
+        return 1;
+    if (!printed.contains(QChar::LineSeparator) && (plain < 0 || plain * 0.95 <= width + margin)) {
+        const double advance = f.metrics.horizontalAdvance(printed);
+        if (advance <= width - margin)
+            return 1;
+        if (advance <= width + margin)
+            return ReportTextBlock(text, f.spec, widthMm, true, Qt::AlignLeft).lineCount();
+    }
+    const auto [narrow, wide] = layoutLines(printed, f.font, width - margin, width + margin);
+    if (narrow == wide)
+        return narrow;
+    return ReportTextBlock(text, f.spec, widthMm, true, Qt::AlignLeft).lineCount();
+}
+
+int ReportTextMeasurer::lineCount(const QString& text, const ReportFontSpec& font, double widthMm, bool wrap)
+{
+    const int fi = fontIndex(font);
+    Key key{text, fi, qint32(qRound(widthMm * 1000)), wrap};
+    const auto it = m_lines.constFind(key);
+    if (it != m_lines.constEnd())
+        return it.value();
+    const int n = measure(text, *m_fonts[fi], widthMm, wrap);
+    if (m_lines.size() >= kMaxCachedTexts)
+        m_lines.clear();
+    m_lines.insert(std::move(key), n);
+    return n;
+}
+
+double ReportTextMeasurer::heightMm(const QString& text, const ReportFontSpec& font, double widthMm, bool wrap)
+{
+    const int n = lineCount(text, font, widthMm, wrap);
+    return n * m_fonts[fontIndex(font)]->lineHeightMm;
 }
 
 // ---------------------------------------------------------------------------
@@ -205,7 +338,7 @@ QImage ReportPainter::renderPage(const PreparedPage& page, double dpi)
     return img;
 }
 
-void ReportPainter::writePdf(const PreparedReport& report, const QString& path)
+void ReportPainter::writePdf(const PreparedReport& report, const QString& path, const Progress& progress)
 {
     QFile probe(path);
     if (!probe.open(QIODevice::WriteOnly))
@@ -216,8 +349,9 @@ void ReportPainter::writePdf(const PreparedReport& report, const QString& path)
     pdf.setTitle(report.title);
     pdf.setCreator(QStringLiteral("Kelvora"));
     QPainter p;
-    for (int i = 0; i < report.pageCount(); ++i) {
-        const PreparedPage& page = report.pages[i];
+    const int n = report.pageCount();
+    for (int i = 0; i < n; ++i) {
+        const PreparedPage page = report.page(i);
         pdf.setPageLayout(pageLayout(page));
         if (i == 0) {
             if (!p.begin(&pdf))
@@ -226,12 +360,14 @@ void ReportPainter::writePdf(const PreparedReport& report, const QString& path)
             pdf.newPage();
         }
         paintPage(p, page, pdf.resolution() / 25.4);
+        if (progress)
+            progress(i + 1, n);
     }
     if (p.isActive())
         p.end();
 }
 
-void ReportPainter::print(const PreparedReport& report, QPrinter& printer)
+void ReportPainter::print(const PreparedReport& report, QPrinter& printer, const Progress& progress)
 {
     if (report.isEmpty())
         return;
@@ -243,7 +379,7 @@ void ReportPainter::print(const PreparedReport& report, QPrinter& printer)
     printer.setFullPage(true);
     QPainter p;
     for (int n = from; n <= to; ++n) {
-        const PreparedPage& page = report.pages[n - 1];
+        const PreparedPage page = report.page(n - 1);
         printer.setPageLayout(pageLayout(page));
         if (n == from) {
             if (!p.begin(&printer))
@@ -252,6 +388,8 @@ void ReportPainter::print(const PreparedReport& report, QPrinter& printer)
             printer.newPage();
         }
         paintPage(p, page, printer.resolution() / 25.4);
+        if (progress)
+            progress(n - from + 1, to - from + 1);
     }
     p.end();
 }

@@ -70,7 +70,7 @@ void ReportPreview::setZoomMode(ZoomMode mode)
 
 double ReportPreview::pixelsPerMm() const
 {
-    const QSizeF page = pageCount() ? m_report.pages[m_page].size : QSizeF(210, 297);
+    const QSizeF page = pageCount() ? m_report.pageSize(m_page) : QSizeF(210, 297);
     const double screen = logicalDpiX() / 25.4;
     const QSize area = viewport()->size() - QSize(2 * kDesk, 2 * kDesk);
     switch (m_mode) {
@@ -89,7 +89,7 @@ double ReportPreview::effectiveZoom() const { return pixelsPerMm() / (logicalDpi
 void ReportPreview::updateScrollBars()
 {
     const double ppm = pixelsPerMm();
-    const QSizeF page = pageCount() ? m_report.pages[m_page].size : QSizeF(0, 0);
+    const QSizeF page = pageCount() ? m_report.pageSize(m_page) : QSizeF(0, 0);
     const int w = pageCount() ? qRound(page.width() * ppm) + 2 * kDesk : 0;
     const int h = pageCount() ? qRound(page.height() * ppm) + 2 * kDesk : 0;
     horizontalScrollBar()->setRange(0, qMax(0, w - viewport()->width()));
@@ -114,7 +114,7 @@ void ReportPreview::paintEvent(QPaintEvent* e)
     if (!pageCount())
         return;
     // Only the visible part is drawn: no picture of the whole page is kept.
-    const PreparedPage& page = m_report.pages[m_page];
+    const PreparedPage page = m_report.page(m_page);
     const double ppm = pixelsPerMm();
     const int w = qRound(page.size.width() * ppm), h = qRound(page.size.height() * ppm);
     const int x = qMax(kDesk, (viewport()->width() - w) / 2) - horizontalScrollBar()->value();
