@@ -147,8 +147,6 @@ TForm_Quotation_List::TForm_Quotation_List(QWidget* parent) : QDialog(parent)
         auto* e = new OptionalDateEdit(bar);
         e->setObjectName(QLatin1String(name));
         e->setButtons(buttons);
-        e->setMinimumWidth(110);
-        e->setMaximumWidth(150);
         return e;
     };
     cxDateEdit1 = dateEdit("cxDateEdit1");

@@ -54,7 +54,6 @@ Tfrm_payout::Tfrm_payout(QWidget* parent) : QDialog(parent)
     cxDateEdit2->setObjectName(QStringLiteral("cxDateEdit2"));
     for (OptionalDateEdit* d : {cxDateEdit1, cxDateEdit2}) {
         d->setButtons(OptionalDateEdit::ClearButton | OptionalDateEdit::NowButton | OptionalDateEdit::TodayButton);
-        d->setMinimumWidth(120);
     }
     SpeedButton4 = toolButton(top, QStringLiteral("SpeedButton4"), QStringLiteral("查询"));
     tp.layout->addSpacing(16);

@@ -1,6 +1,9 @@
 #include "Guard.h"
 #include "OptionalDateEdit.h"
 
+#include <QStyle>
+#include <algorithm>
+
 #include <QAction>
 #include <QCalendarWidget>
 #include <QPainter>
@@ -185,4 +188,23 @@ QAction* OptionalDateEdit::buttonAction(Button button) const
         break;
     }
     return nullptr;
+}
+
+QSize OptionalDateEdit::sizeHint() const
+{
+    QSize s = QLineEdit::sizeHint();
+    int buttons = 1;
+    for (QAction* a : {m_clear, m_now, m_today})
+        buttons += a->isVisible() ? 1 : 0;
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    const int text = fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 20;
+    s.setWidth(text + buttons * (icon + 10));
+    return s;
+}
+
+QSize OptionalDateEdit::minimumSizeHint() const
+{
+    QSize s = QLineEdit::minimumSizeHint();
+    s.setWidth(sizeHint().width());
+    return s;
 }

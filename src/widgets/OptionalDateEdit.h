@@ -20,6 +20,9 @@ public:
     explicit OptionalDateEdit(QWidget* parent = nullptr);
 
     void setButtons(Buttons buttons);
+    // Room for a whole date beside the visible buttons.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     Buttons buttons() const { return m_buttons; }
     // The small button of one of them (shown only when set).
     QAction* buttonAction(Button button) const;
