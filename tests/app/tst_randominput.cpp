@@ -5,7 +5,7 @@
 // past the guard or a damaged book afterwards, and prints the seed.
 //
 //   KELVORA_RANDOM_SEED=n     replay seed n
-//   KELVORA_RANDOM_EVENTS=n   events per screen and engine (default 600)
+//   KELVORA_RANDOM_EVENTS=n   events per screen and engine (default 1500)
 //   KELVORA_RANDOM_SCREEN=s   only screens whose class name contains s
 
 #include "AppError.h"
@@ -22,6 +22,7 @@
 #include "TestBook.h"
 #include "public_Style.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -517,18 +518,34 @@ private slots:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("screen");
         const QString only = qEnvironmentVariable("KELVORA_RANDOM_SCREEN");
-        for (const QString& engine : TestBook::engines())
-            for (const QString& screen : ScreenOpener::registeredScreens())
-                if (only.isEmpty() || screen.contains(only))
-                    QTest::addRow("%s %s", qPrintable(engine), qPrintable(screen)) << engine << screen;
+        const QString onlyEngine = qEnvironmentVariable("KELVORA_RANDOM_ENGINE");
+        // "k/n": the k-th of n shares of the screens, so that runs can go side by side.
+        const QStringList part = qEnvironmentVariable("KELVORA_RANDOM_PART").split('/');
+        const int partK = part.size() == 2 ? part[0].toInt() : 1;
+        const int partN = part.size() == 2 ? std::max(1, part[1].toInt()) : 1;
+        bool any = false;
+        for (const QString& engine : TestBook::engines()) {
+            if (!onlyEngine.isEmpty() && engine != onlyEngine)
+                continue;
+            any = true;
+            const QStringList screens = ScreenOpener::registeredScreens();
+            for (int i = 0; i < screens.size(); ++i)
+                if ((only.isEmpty() || screens[i].contains(only)) && i % partN == partK - 1)
+                    QTest::addRow("%s %s", qPrintable(engine), qPrintable(screens[i])) << engine << screens[i];
+        }
+        // The engine of this run is not here (no server given).
+        if (!any)
+            QTest::addRow("none") << QString() << QString();
     }
     void screens()
     {
         QFETCH(QString, engine);
         QFETCH(QString, screen);
+        if (engine.isEmpty())
+            QSKIP("no server for this engine");
         const quint64 seed = m_seed ^ qHash(engine + '/' + screen, 0);
         m_rng.seed(seed);
-        const int events = envInt("KELVORA_RANDOM_EVENTS", 600);
+        const int events = envInt("KELVORA_RANDOM_EVENTS", 1500);
 
         fixture::Book book(engine);
         fixture::makeTree(book.db(), "Client_group", "Client");
