@@ -335,7 +335,8 @@ CREATE TABLE Quotation_Detail (
   Remark VARCHAR(255),
   SortNo INTEGER
 );
-CREATE INDEX ix_Quotation_Detail_HeadNo ON Quotation_Detail (HeadNo);
+-- Per-quotation sums read this index alone.
+CREATE INDEX ix_Quotation_Detail_HeadNo_sums ON Quotation_Detail (HeadNo, Total_Price, Gain_Money, QTY, purchase_Price);
 CREATE INDEX ix_Quotation_Detail_GoodsNo ON Quotation_Detail (GoodsNo);
 
 -- remark is as wide as the quotation's Remark that a new receipt copies.
@@ -350,7 +351,8 @@ CREATE TABLE Receipt_Head (
   remark VARCHAR(255),
   state BOOLEAN DEFAULT TRUE
 );
-CREATE INDEX ix_Receipt_Head_QuotationNo ON Receipt_Head (QuotationNo);
+-- Per-quotation sums and counts by date read this index alone.
+CREATE INDEX ix_Receipt_Head_QuotationNo_sums ON Receipt_Head (QuotationNo, keyin_Date, TotalPrice);
 CREATE INDEX ix_Receipt_Head_BillNo ON Receipt_Head (BillNo);
 CREATE INDEX ix_Receipt_Head_keyin_Date ON Receipt_Head (keyin_Date);
 
@@ -503,8 +505,9 @@ CREATE INDEX ix_payout_subject ON payout (subject);
 -- ---------------------------------------------------------------------------
 
 -- One row per live quotation (IsDelete 0), with or without lines and receipts.
--- Lines and receipts are summed per quotation before they are joined, so no sum
--- is multiplied. The computed columns, all rounded to cents:
+-- Lines and receipts are summed per quotation (a correlated sum, LATERAL on
+-- PostgreSQL), so no sum is multiplied and a restriction by customer, number
+-- or date reaches the sums. The computed columns, all rounded to cents:
 --   sum_Goods_Price      sum of the lines' Total_Price (goods total)
 --   sum_Gain_Money       sum of the lines' Gain_Money
 --   sum_goods_cost_price sum of the lines' QTY * purchase_Price
@@ -515,7 +518,7 @@ CREATE INDEX ix_payout_subject ON payout (subject);
 --   isPayAll             '未收款' nothing received, '部分收款' less than Total_Price,
 --                        '已收清' exactly Total_Price, '超额收款' more than that
 --   state_desc           '单据生效' when state is true, otherwise '单据失效'
--- Missing amounts count as 0.
+-- Missing amounts count as 0. The sums read the covering indexes below.
 CREATE VIEW Query_Quotation_Head_list AS
 SELECT q.*,
   ROUND(q.Total_Price - q.sum_payed_money, 2) AS Leave_money,
@@ -525,34 +528,42 @@ SELECT q.*,
        ELSE '超额收款' END AS isPayAll,
   CASE WHEN q.state THEN '单据生效' ELSE '单据失效' END AS state_desc
 FROM (
-  SELECT h.id, h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
-    h.Order_Date, h.Send_Date, h.PayOver_Date, h.Keyin_Date, h.Keyin_User,
-    h.isPigeonhole, h.IsDelete, h.isPay, h.Freight, h.earnest, h.preferential,
-    h.Remark, h.Add_ClientName, h.state,
-    COALESCE(g.goods_price, 0) AS sum_Goods_Price,
-    COALESCE(g.gain_money, 0) AS sum_Gain_Money,
-    COALESCE(g.cost_price, 0) AS sum_goods_cost_price,
-    COALESCE(r.payed_money, 0) AS sum_payed_money,
-    ROUND(COALESCE(g.goods_price, 0) + COALESCE(h.Freight, 0) - COALESCE(h.preferential, 0), 2) AS Total_Price,
-    ROUND(COALESCE(g.gain_money, 0) - COALESCE(h.preferential, 0), 2) AS total_Gain_Money
-  FROM Quotation_Head h
-  LEFT JOIN (SELECT HeadNo,
-               ROUND(SUM(Total_Price), 2) AS goods_price,
-               ROUND(SUM(Gain_Money), 2) AS gain_money,
-               ROUND(SUM(QTY * purchase_Price), 2) AS cost_price
-             FROM Quotation_Detail GROUP BY HeadNo) g ON g.HeadNo = h.BillNo
-  LEFT JOIN (SELECT QuotationNo, ROUND(SUM(TotalPrice), 2) AS payed_money
-             FROM Receipt_Head GROUP BY QuotationNo) r ON r.QuotationNo = h.BillNo
-  WHERE COALESCE(h.IsDelete, 0) = 0
+  SELECT s.*,
+    ROUND(s.sum_Goods_Price + COALESCE(s.Freight, 0) - COALESCE(s.preferential, 0), 2) AS Total_Price,
+    ROUND(s.sum_Gain_Money - COALESCE(s.preferential, 0), 2) AS total_Gain_Money
+  FROM (
+    SELECT h.id, h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
+      h.Order_Date, h.Send_Date, h.PayOver_Date, h.Keyin_Date, h.Keyin_User,
+      h.isPigeonhole, h.IsDelete, h.isPay, h.Freight, h.earnest, h.preferential,
+      h.Remark, h.Add_ClientName, h.state,
+--@sqlite COALESCE((SELECT ROUND(SUM(d.Total_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) AS sum_Goods_Price,
+--@sqlite COALESCE((SELECT ROUND(SUM(d.Gain_Money), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) AS sum_Gain_Money,
+--@sqlite COALESCE((SELECT ROUND(SUM(d.QTY * d.purchase_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) AS sum_goods_cost_price,
+--@sqlite COALESCE((SELECT ROUND(SUM(r.TotalPrice), 2) FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo), 0) AS sum_payed_money
+--@sqlite FROM Quotation_Head h
+--@postgres COALESCE(g.goods_price, 0) AS sum_Goods_Price,
+--@postgres COALESCE(g.gain_money, 0) AS sum_Gain_Money,
+--@postgres COALESCE(g.cost_price, 0) AS sum_goods_cost_price,
+--@postgres COALESCE(r.payed_money, 0) AS sum_payed_money
+--@postgres FROM Quotation_Head h
+--@postgres CROSS JOIN LATERAL (SELECT ROUND(SUM(d.Total_Price), 2) AS goods_price,
+--@postgres   ROUND(SUM(d.Gain_Money), 2) AS gain_money, ROUND(SUM(d.QTY * d.purchase_Price), 2) AS cost_price
+--@postgres   FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo) g
+--@postgres CROSS JOIN LATERAL (SELECT ROUND(SUM(r.TotalPrice), 2) AS payed_money
+--@postgres   FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo) r
+    WHERE COALESCE(h.IsDelete, 0) = 0
+  ) s
 ) q;
 
--- One row per goods record with its unit's name and its supplier.
+-- One row per goods record with its unit's name and its supplier (the first
+-- supplier row of its code).
 CREATE VIEW Query_Goods_With_Corp_Unit AS
 SELECT g.code, g.Goods_name, g.Goods_size, u.Unit_name, g.Corp_Goods_Code,
   p.provider_name, p.Corp_code
 FROM goods g
 LEFT JOIN unit u ON u.unit_code = g.Goods_unit
-LEFT JOIN Provider p ON p.ID = (SELECT MIN(p2.ID) FROM Provider p2 WHERE p2.Corp_code = g.Provide_corp);
+LEFT JOIN Provider p ON p.Corp_code = g.Provide_corp
+  AND NOT EXISTS (SELECT 1 FROM Provider p2 WHERE p2.Corp_code = p.Corp_code AND p2.ID < p.ID);
 
 -- One row per quotation head with its customer and its totals, for the prints.
 -- The names stay clear of the line and receipt columns that the prints select
@@ -576,8 +587,9 @@ SELECT h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
   q.sum_payed_money AS Head_Payed_Money,
   q.Leave_money AS Head_Leave_Money
 FROM Quotation_Head h
-LEFT JOIN Client c ON c.ID = (SELECT MIN(c2.ID) FROM Client c2 WHERE c2.Corp_code = h.ClientNo)
-LEFT JOIN Query_Quotation_Head_list q ON q.id = h.id;
+LEFT JOIN Client c ON c.Corp_code = h.ClientNo
+  AND NOT EXISTS (SELECT 1 FROM Client c2 WHERE c2.Corp_code = c.Corp_code AND c2.ID < c.ID)
+LEFT JOIN Query_Quotation_Head_list q ON q.BillNo = h.BillNo;
 
 -- One row per order-form line with the entry names of its coded columns, its
 -- order form's head and the order form's customer, for the shipment print.

@@ -183,6 +183,8 @@ void BatchTableModel::select()
     m_deleted.clear();
     m_record = q.record();
     const int n = m_record.count();
+    // Unchanged rows share one cleared bit array (copied on the first edit).
+    const QBitArray unchanged(n);
     int index = 0;
     while (q.next()) {
         Row r;
@@ -190,7 +192,7 @@ void BatchTableModel::select()
         for (int i = 0; i < n; ++i)
             r.values[i] = q.isNull(i) ? QVariant() : q.value(i);
         r.original = r.values;
-        r.changed = QBitArray(n);
+        r.changed = unchanged;
         r.loadIndex = index++;
         m_rows.push_back(std::move(r));
     }

@@ -37,6 +37,14 @@ QString expand(QString sql, bool pg)
 const QList<BookSchema::UpgradeStep>& ownSteps()
 {
     static const QList<BookSchema::UpgradeStep> steps = {
+        // 2: covering indexes for the per-quotation sums of the views.
+        {QStringLiteral(
+             "DROP INDEX IF EXISTS ix_Quotation_Detail_HeadNo;\n"
+             "CREATE INDEX ix_Quotation_Detail_HeadNo_sums ON Quotation_Detail "
+             "(HeadNo, Total_Price, Gain_Money, QTY, purchase_Price);\n"
+             "DROP INDEX IF EXISTS ix_Receipt_Head_QuotationNo;\n"
+             "CREATE INDEX ix_Receipt_Head_QuotationNo_sums ON Receipt_Head (QuotationNo, keyin_Date, TotalPrice);\n"),
+         {}},
     };
     return steps;
 }

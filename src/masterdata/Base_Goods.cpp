@@ -579,7 +579,10 @@ void Tbase_goods_frm::cxGrid1DBTableView1EndDrag() { m_drag->endRowsDrag(); }
 
 void Tbase_goods_frm::cxButton2Click()
 {
-    cxDBTreeList1->focusId(ADOTable_Goods_Group.firstTopLevel());
+    // The root's rows, once loaded, are filtered as they are.
+    const int root = ADOTable_Goods_Group.firstTopLevel();
+    if (cxDBTreeList1->focusedId() != root || !ADOTable_Goods->isSelected() || ADOTable_Goods->hasMasterFilter())
+        cxDBTreeList1->focusId(root);
     MasterdataUi::filterByText(cxGrid1DBTableView1,
                                {QStringLiteral("Goods_name"), QStringLiteral("Corp_Goods_Code"), QStringLiteral("code")},
                                cxTextEdit_Filter->text());

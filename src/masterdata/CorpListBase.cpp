@@ -341,7 +341,10 @@ void TCorpListBase::cxGrid1DBTableView1EndDrag() { m_drag->endRowsDrag(); }
 
 void TCorpListBase::cxButton2Click()
 {
-    cxDBTreeList2->focusId(ADOTable_customer_group.firstTopLevel());
+    // The root's rows, once loaded, are filtered as they are.
+    const int root = ADOTable_customer_group.firstTopLevel();
+    if (cxDBTreeList2->focusedId() != root || !ADOTable_customer->isSelected() || ADOTable_customer->hasMasterFilter())
+        cxDBTreeList2->focusId(root);
     MasterdataUi::filterByText(cxGrid1DBTableView1, searchFields(), cxTextEdit_Filter->text());
 }
 

@@ -697,6 +697,14 @@ bool GridModel::evalCondition(const GridCondition& c, int sourceRow) const
     case GridOp::Like:
     case GridOp::NotLike: {
         const QString pattern = c.value.toString();
+        // "%text%" without wildcards inside: a plain search, no expression.
+        if (pattern.size() >= 2 && pattern.startsWith(QLatin1Char('%')) && pattern.endsWith(QLatin1Char('%'))) {
+            const QStringView inner = QStringView(pattern).mid(1, pattern.size() - 2);
+            if (!inner.contains(QLatin1Char('%')) && !inner.contains(QLatin1Char('_'))) {
+                const bool m = text.contains(inner, Qt::CaseInsensitive);
+                return c.op == GridOp::Like ? m : !m;
+            }
+        }
         auto it = m_likeCache.find(pattern);
         if (it == m_likeCache.end())
             it = m_likeCache.insert(pattern, QRegularExpression(likeToRegex(pattern),

@@ -79,16 +79,16 @@ private slots:
         QFETCH(QString, engine);
         TestBook book(engine);
         Database::exec(book.db(), "INSERT INTO Quotation_Head (BillNo, Freight, state) VALUES ('BJ1', 5, TRUE)");
-        QCOMPARE(BookSchema::currentVersion(), 1);
+        const int own = BookSchema::currentVersion();
 
-        // The book is of version 1; the program now knows two more steps.
+        // The book is of the program's version; the program now knows two more steps.
         ExtraSteps steps({newTableAndColumn(), enginesOwnLines()});
-        QCOMPARE(BookSchema::currentVersion(), 3);
+        QCOMPARE(BookSchema::currentVersion(), own + 2);
         ScriptedPrompter prompter;
         QVERIFY(book.reconnect());
         QCOMPARE(prompter.shown.size(), 0);
         const QSqlDatabase db = book.db();
-        QCOMPARE(BookSchema::bookVersion(db), 3);
+        QCOMPARE(BookSchema::bookVersion(db), own + 2);
         QCOMPARE(count(db, "SELECT COUNT(*) FROM Sys_Schema_Version"), 1);
         QCOMPARE(count(db, "SELECT Upgrade_Flag FROM Quotation_Head WHERE BillNo='BJ1'"), 7);
         auto notes = [&] {
@@ -106,7 +106,41 @@ private slots:
         // Opened again: nothing runs twice.
         QVERIFY(book.reconnect());
         QCOMPARE(notes(), QStringList({"code", engine}));
-        QCOMPARE(BookSchema::bookVersion(book.db()), 3);
+        QCOMPARE(BookSchema::bookVersion(book.db()), own + 2);
+    }
+
+    // A book of the first version, with the narrow link indexes it had, gets
+    // the covering indexes of the per-quotation sums and keeps its sums.
+    void firstVersionBookGetsSumIndexes_data() { engines_data(); }
+    void firstVersionBookGetsSumIndexes()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QSqlDatabase db = book.db();
+        for (const char* s : {"DROP INDEX ix_Quotation_Detail_HeadNo_sums", "DROP INDEX ix_Receipt_Head_QuotationNo_sums",
+                              "CREATE INDEX ix_Quotation_Detail_HeadNo ON Quotation_Detail (HeadNo)",
+                              "CREATE INDEX ix_Receipt_Head_QuotationNo ON Receipt_Head (QuotationNo)"})
+            Database::exec(db, s);
+        setVersion(db, 1);
+        Database::exec(db, "INSERT INTO Quotation_Head (BillNo, Freight, state) VALUES ('BJ1', 5, TRUE)");
+        Database::exec(db, "INSERT INTO Quotation_Detail (HeadNo, Total_Price) VALUES ('BJ1', 10)");
+        Database::exec(db, "INSERT INTO Receipt_Head (QuotationNo, BillNo, TotalPrice) VALUES ('BJ1', 'AA1', 4)");
+
+        ScriptedPrompter prompter;
+        QVERIFY(book.reconnect());
+        db = book.db();
+        QCOMPARE(BookSchema::bookVersion(db), BookSchema::currentVersion());
+        const QString indexes = Database::isPostgres(db)
+            ? "SELECT LOWER(indexname) FROM pg_indexes WHERE LOWER(indexname) LIKE 'ix_%quotationno%' "
+              "OR LOWER(indexname) LIKE 'ix_quotation_detail_headno%' ORDER BY 1"
+            : "SELECT LOWER(name) FROM sqlite_master WHERE type = 'index' AND (LOWER(name) LIKE 'ix_%quotationno%' "
+              "OR LOWER(name) LIKE 'ix_quotation_detail_headno%') ORDER BY 1";
+        QStringList names;
+        QSqlQuery q = Database::exec(db, indexes);
+        while (q.next())
+            names << q.value(0).toString();
+        QCOMPARE(names, (QStringList{"ix_quotation_detail_headno_sums", "ix_receipt_head_quotationno_sums"}));
+        QCOMPARE(Database::scalar(db, "SELECT Leave_money FROM Query_Quotation_Head_list WHERE ClientNo IS NULL").toInt(), 11);
     }
 
     void failingStepChangesNothing_data() { engines_data(); }
@@ -114,6 +148,7 @@ private slots:
     {
         QFETCH(QString, engine);
         TestBook book(engine);
+        const int own = BookSchema::currentVersion();
         ExtraSteps steps({newTableAndColumn(),
                           {QStringLiteral("INSERT INTO Upgrade_Note (note) VALUES ('x');\n"
                                           "INSERT INTO No_Such_Table (a) VALUES (1);\n"),
@@ -122,13 +157,14 @@ private slots:
         QVERIFY(!book.reconnect());
         QVERIFY(AppTerminate::requested());
         QCOMPARE(prompter.shown.size(), 1);
-        QVERIFY2(prompter.lastText().startsWith(QStringLiteral("帐套数据库从版本 1 升级到版本 3 失败，帐套未作任何修改：")),
+        QVERIFY2(prompter.lastText().startsWith(
+                     QStringLiteral("帐套数据库从版本 %1 升级到版本 %2 失败，帐套未作任何修改：").arg(own).arg(own + 2)),
                  qPrintable(prompter.lastText()));
         QVERIFY2(prompter.lastText().contains("no_such_table", Qt::CaseInsensitive), qPrintable(prompter.lastText()));
 
         // Not a trace of the first step.
         QSqlDatabase db = book.db();
-        QCOMPARE(BookSchema::bookVersion(db), 1);
+        QCOMPARE(BookSchema::bookVersion(db), own);
         QVERIFY(!hasTable(db, "Upgrade_Note"));
         QVERIFY(!hasColumn(db, "Quotation_Head", "upgrade_flag"));
         QCOMPARE(count(db, "SELECT COUNT(*) FROM Query_Quotation_Head_list"), 0);
@@ -139,13 +175,16 @@ private slots:
     {
         QFETCH(QString, engine);
         TestBook book(engine);
-        setVersion(book.db(), 2);
+        const int own = BookSchema::currentVersion();
+        setVersion(book.db(), own + 1);
         ScriptedPrompter prompter;
         QVERIFY(!book.reconnect());
         QVERIFY(AppTerminate::requested());
         QCOMPARE(prompter.texts(),
-                 QStringList{QStringLiteral("该帐套的数据库版本（2）比本程序支持的版本（1）新，请使用新版本的程序打开。")});
-        QCOMPARE(BookSchema::bookVersion(book.db()), 2);
+                 QStringList{QStringLiteral("该帐套的数据库版本（%1）比本程序支持的版本（%2）新，请使用新版本的程序打开。")
+                                 .arg(own + 1)
+                                 .arg(own)});
+        QCOMPARE(BookSchema::bookVersion(book.db()), own + 1);
     }
 
     // A command missing from the book (added to the program after the book

@@ -317,12 +317,12 @@ private slots:
         QFETCH(QString, engine);
         TestBook book(engine);
         const QSqlDatabase db = book.db();
-        const QString head = "INSERT INTO Quotation_Head (BillNo, Freight, earnest, preferential, Remark, IsDelete, state) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?)";
-        Database::exec(db, head, {"BJ1", "20.00", "100", "1.30", "整单备注", 0, true});
-        Database::exec(db, head, {"BJ2", QVariant(), QVariant(), QVariant(), QVariant(), 0, true});
-        Database::exec(db, head, {"BJ3", "5", QVariant(), QVariant(), QVariant(), 0, false});
-        Database::exec(db, head, {"BJ4", "5", QVariant(), QVariant(), QVariant(), 1, true});
+        const QString head = "INSERT INTO Quotation_Head (BillNo, ClientNo, Freight, earnest, preferential, Remark, "
+                             "IsDelete, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+        Database::exec(db, head, {"BJ1", "C1", "20.00", "100", "1.30", "整单备注", 0, true});
+        Database::exec(db, head, {"BJ2", "C1", QVariant(), QVariant(), QVariant(), QVariant(), 0, true});
+        Database::exec(db, head, {"BJ3", "C2", "5", QVariant(), QVariant(), QVariant(), 0, false});
+        Database::exec(db, head, {"BJ4", "C1", "5", QVariant(), QVariant(), QVariant(), 1, true});
         const QString line = "INSERT INTO Quotation_Detail (HeadNo, GoodsNo, QTY, Price, Total_Price, purchase_Price, "
                              "Gain_Money, Remark, SortNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
         Database::exec(db, line, {"BJ1", "SP1", "2", "10.50", "21.00", "8.00", "5.00", "行备注", 1});
@@ -359,6 +359,35 @@ private slots:
         r = row(db, "SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?", {"BJ3"});
         QCOMPARE(money(r["total_price"]), QString("15.00"));
         QCOMPARE(r["state_desc"].toString(), QString("单据失效"));
+
+        // Restricted by customer, by number, and joined by number: the same
+        // sums as the whole list, and nothing of the other quotations.
+        auto sums = [&](const QString& sql, const QVariantList& values) {
+            QSqlQuery q = Database::exec(db, sql, values);
+            QStringList out;
+            while (q.next())
+                out << q.value(0).toString() + ' ' + money(q.value(1)) + ' ' + money(q.value(2)) + ' ' + money(q.value(3));
+            return out;
+        };
+        const QString cols = "SELECT BillNo, Total_Price, sum_payed_money, sum_goods_cost_price FROM Query_Quotation_Head_list ";
+        const QStringList all{"BJ1 190.00 150.00 106.15", "BJ2 0.00 0.00 0.00", "BJ3 15.00 0.00 8.00"};
+        QCOMPARE(sums(cols + "ORDER BY BillNo", {}), all);
+        QCOMPARE(sums(cols + "WHERE ClientNo = ? ORDER BY BillNo", {"C1"}), all.mid(0, 2));
+        QCOMPARE(sums(cols + "WHERE ClientNo = ? ORDER BY BillNo", {"C2"}), all.mid(2));
+        QCOMPARE(sums(cols + "WHERE BillNo = ?", {"BJ2"}), all.mid(1, 1));
+        QCOMPARE(sums(cols + "WHERE BillNo = ?", {"BJ4"}), QStringList());
+        QCOMPARE(sums("SELECT r.BillNo, q.Total_Price, q.sum_payed_money, q.Leave_money FROM Receipt_Head r "
+                      "JOIN Query_Quotation_Head_list q ON q.BillNo = r.QuotationNo WHERE r.BillNo = ?",
+                      {"AA2"}),
+                 QStringList{"AA2 190.00 150.00 40.00"});
+        QCOMPARE(sums("SELECT BillNo, Head_Goods_Price, Head_Payed_Money, Head_Leave_Money FROM Query_tmp "
+                      "WHERE BillNo = ? OR BillNo = ? ORDER BY BillNo",
+                      {"BJ1", "BJ2"}),
+                 (QStringList{"BJ1 171.30 150.00 40.00", "BJ2 0.00 0.00 0.00"}));
+        // A deleted quotation's print row has its head but no totals.
+        r = row(db, "SELECT * FROM Query_tmp WHERE BillNo = 'BJ4'");
+        QCOMPARE(money(r["freight"]), QString("5.00"));
+        QVERIFY(r["head_total_price"].isNull());
 
         // Paid in full, then more than that.
         Database::exec(db, "UPDATE Receipt_Head SET TotalPrice = 90 WHERE BillNo = 'AA2'");

@@ -222,6 +222,37 @@ private slots:
         }
     }
 
+    // Under a Chinese locale names sort by pinyin (阿 li wang zhang), not by
+    // code point (张 李 王 阿); lookup columns sort by the name they show.
+    void chineseNamesSortByCollation()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        Fixture f(engine);
+        const struct {
+            const char* code;
+            const char* name;
+        } extra[] = {{"C1", "张三"}, {"C2", "李四"}, {"C3", "王五"}, {"C4", "阿明"}};
+        GridFilter only;
+        only.conditions << GridCondition{f.code, GridOp::Like, QStringLiteral("%c%"), {}, {}};
+        for (const auto& e : extra) {
+            const int r = f.model.appendRow();
+            f.model.setValue(r, "code", e.code);
+            f.model.setValue(r, "name", QString::fromUtf8(e.name));
+        }
+        f.grid.setFilter(only);
+        f.grid.setSortColumn(f.name, Qt::AscendingOrder);
+        QCOMPARE(f.shown(f.code), QStringList({"C4", "C2", "C3", "C1"}));
+        f.grid.setSortColumn(f.name, Qt::DescendingOrder);
+        QCOMPARE(f.shown(f.code), QStringList({"C1", "C3", "C2", "C4"}));
+        // 个 (ge) before 箱 (xiang), blanks first.
+        f.grid.clearFilter();
+        f.grid.setSortColumn(f.unit, Qt::AscendingOrder);
+        QCOMPARE(f.shown(f.code).mid(5), QStringList({"00007", "00100", "00012"}));
+    }
+
     // Blanks first, then numbers by value, dates by time, texts by collation;
     // descending turns it round with blanks last; equal keys keep their order.
     void sortOrderOfMixedAndEmptyValues()
