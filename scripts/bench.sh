@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (bench/bench_*.cpp) in a Release build (build-bench/)
 # and runs each; every program prints its own figures.
-#   scripts/bench.sh            SQLite only
-#   scripts/bench.sh --pg       also on a throw-away PostgreSQL server
-#   scripts/bench.sh NAME...    only the named programs (bench_batchsave, ...)
+#   scripts/bench.sh [sqlite|postgres|all] [--quick] [NAME...]
+#     sqlite (the default), postgres or both engines; PostgreSQL runs on a
+#     throw-away server whose cluster is kept in build-bench/books/pg-cluster,
+#     so the large book is made once.
+#     --quick   the screen bench on a book of a twentieth of the size
+#     --pg      the same as "all"
+#     NAME...   only the named programs (bench_batchsave, bench_screens, ...)
+# The screen bench's book is made by kelvora_benchbook into build-bench/books/
+# when it is missing or the book schema has changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-with_pg=0
+engines=sqlite
+quick=0
 names=()
 for a in "$@"; do
     case "$a" in
-    --pg) with_pg=1 ;;
+    sqlite|postgres|all) engines=$a ;;
+    --pg) engines=all ;;
+    --quick) quick=1 ;;
     *) names+=("$a") ;;
     esac
 done
+case "$engines" in
+all) engines=sqlite,postgres ;;
+esac
 launcher=()
 if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
@@ -21,18 +33,29 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build build-bench --target benchmarks -j"$(nproc)"
-if [ "$with_pg" = 1 ]; then
-    pgdir="$(mktemp -d /tmp/kelvora-bench-pg.XXXXXX)"
-    export KELVORA_BENCH_PG="$(scripts/pg-test-server.sh start "$pgdir")"
-    trap 'scripts/pg-test-server.sh stop "$pgdir"' EXIT
+books="$PWD/build-bench/books"
+mkdir -p "$books"
+if [[ "$engines" == *postgres* ]]; then
+    pgdir="$books/pg-cluster"
+    export KELVORA_BENCH_PG="$(scripts/pg-test-server.sh start "$pgdir" keep)"
+    trap 'scripts/pg-test-server.sh stop "$pgdir" keep' EXIT
 fi
 export QT_QPA_PLATFORM=offscreen
+export KELVORA_BENCH_BOOKS="$books" KELVORA_BENCH_ENGINES="$engines" KELVORA_BENCH_QUICK="$quick"
 if [ ${#names[@]} -eq 0 ]; then
     for src in bench/bench_*.cpp; do names+=("$(basename "$src" .cpp)"); done
 fi
 status=0
 for n in "${names[@]}"; do
     echo "== $n"
+    if [ "$n" = bench_screens ]; then
+        for e in ${engines//,/ }; do
+            args=(--engine "$e" --dir "$books")
+            [ "$quick" = 1 ] && args+=(--quick)
+            [ "$e" = postgres ] && args+=(--server "$KELVORA_BENCH_PG")
+            build-bench/bench/kelvora_benchbook "${args[@]}" >/dev/null || status=1
+        done
+    fi
     build-bench/bench/"$n" || status=1
 done
 exit $status

@@ -2,16 +2,23 @@
 # A throw-away PostgreSQL cluster for the tests: its own data folder and port.
 #   pg-test-server.sh start DIR   prints "127.0.0.1:PORT"
 #   pg-test-server.sh stop DIR
+# With a third argument "keep", start reuses the cluster in DIR when there is
+# one and stop leaves it in place (the benchmarks keep their book).
 set -euo pipefail
-cmd=$1 dir=$2
+cmd=$1 dir=$2 keep=${3:-}
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 
 case "$cmd" in
 start)
-  rm -rf "$dir"; mkdir -p "$dir"
-  [ "$(id -u)" -eq 0 ] && chown postgres "$dir"
-  as_pg "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --no-locale >"$dir/initdb.log" 2>&1
+  if [ "$keep" = keep ] && [ -f "$dir/data/PG_VERSION" ]; then
+    # A cluster left running by a run that was killed.
+    as_pg "$bin/pg_ctl" -D "$dir/data" -m fast stop >/dev/null 2>&1 || true
+  else
+    rm -rf "$dir"; mkdir -p "$dir"
+    [ "$(id -u)" -eq 0 ] && chown postgres "$dir"
+    as_pg "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --no-locale >"$dir/initdb.log" 2>&1
+  fi
   # Another cluster may take a port between the check and the start: try the next one.
   port=""
   for p in $(seq 55432 55631); do
@@ -25,7 +32,11 @@ start)
   echo "127.0.0.1:$port"
   ;;
 stop)
-  [ -d "$dir/data" ] && as_pg "$bin/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
-  rm -rf "$dir"
+  if [ "$keep" = keep ]; then
+    [ -d "$dir/data" ] && as_pg "$bin/pg_ctl" -D "$dir/data" -m fast stop >/dev/null 2>&1 || true
+  else
+    [ -d "$dir/data" ] && as_pg "$bin/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
+    rm -rf "$dir"
+  fi
   ;;
 esac

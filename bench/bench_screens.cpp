@@ -1,0 +1,669 @@
+// Times the screens on the large book against the bare SQL that reads the
+// same rows, on the same connection in the same run. Prints a tab-separated
+// table: measure, engine, rows, bare_ms, screen_ms, ratio, peak_mb (the
+// process's peak resident memory so far) and rss_mb (resident memory once the
+// screen is closed). Times are medians.
+//
+// Environment: KELVORA_BENCH_BOOKS (the book cache), KELVORA_BENCH_ENGINES
+// ("sqlite,postgres"), KELVORA_BENCH_QUICK=1 (the small book),
+// KELVORA_BENCH_PG (the server, "host:port").
+#include "BenchBook.h"
+
+#include "AppTerminate.h"
+#include "BookSchema.h"
+#include "CategoryTreeWidget.h"
+#include "DataGrid.h"
+#include "Database.h"
+#include "DateRange.h"
+#include "Frm_Quotation_Edit.h"
+#include "Frm_Quotation_List.h"
+#include "Frm_Receipt.h"
+#include "GainBill.h"
+#include "GainBill_list.h"
+#include "OptionalDateEdit.h"
+#include "ProgramFolder.h"
+#include "Public_data_model.h"
+#include "Public_unit.h"
+#include "ReportFunctions.h"
+#include "ReportPreview.h"
+#include "Report_Corvendal_BaoJiaDan.h"
+#include "Report_Corvendal_ClientAddr_ext.h"
+#include "Report_Pelmora_CustomerPriceDetail_income.h"
+#include "Report_Pelmora_gain.h"
+#include "Report_Pelmora_payout.h"
+#include "ScriptedOpener.h"
+#include "ScriptedPrompter.h"
+#include "Base_Goods.h"
+#include "frm_Client_List.h"
+#include "frm_Provider_List.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+int g_reps = 3;
+// Rows the screen's grid showed in the last repetition; -1 when not counted.
+int g_shown = -1;
+// A screen slower than this is timed once.
+constexpr double kOnceMs = 10000;
+
+double statusMb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+double median(QList<double> v)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Paint events of the widget being waited for.
+class PaintWatch : public QObject {
+public:
+    QWidget* target = nullptr;
+    bool painted = false;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == target && e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+PaintWatch* g_watch = nullptr;
+
+// Lets everything queued run (layouts, deferred deletes, pending paints).
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+// Runs the events until `w` has painted (it is asked to, in case what it
+// shows was already painted while the action let events run).
+void waitPainted(QWidget* w)
+{
+    g_watch->target = w;
+    g_watch->painted = false;
+    w->update();
+    QElapsedTimer t;
+    t.start();
+    while (!g_watch->painted && t.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!g_watch->painted)
+        std::fprintf(stderr, "bench_screens: %s did not paint\n", w->metaObject()->className());
+    g_watch->target = nullptr;
+}
+
+// The time from the action until its widget has painted.
+double timeAction(const std::function<QWidget*()>& act)
+{
+    QElapsedTimer t;
+    t.start();
+    QWidget* w = act();
+    if (w)
+        waitPainted(w);
+    const double ms = t.nsecsElapsed() / 1e6;
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (auto* g = qobject_cast<DataGrid*>(p)) {
+            g_shown = g->rowCountShown();
+            break;
+        }
+    return ms;
+}
+
+struct Bare {
+    QString sql;
+    QVariantList values;
+};
+
+// Reads every value of every row, forward only. Returns the row count.
+int runBare(const QSqlDatabase& db, const QList<Bare>& statements, double* ms)
+{
+    QElapsedTimer t;
+    t.start();
+    int rows = 0;
+    for (const Bare& b : statements) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!q.prepare(b.sql))
+            Database::fail(q);
+        for (int i = 0; i < b.values.size(); ++i)
+            q.bindValue(i, b.values[i]);
+        if (!q.exec())
+            Database::fail(q);
+        const int cols = q.record().count();
+        while (q.next()) {
+            for (int c = 0; c < cols; ++c)
+                (void)q.value(c);
+            ++rows;
+        }
+    }
+    *ms = t.nsecsElapsed() / 1e6;
+    return rows;
+}
+
+QWidget* viewport(DataGrid* g) { return g->view()->viewport(); }
+QWidget* viewport(TReportScreen* s) { return s->Report_Previwe_Frame1->RMPreview1->viewport(); }
+
+class Bench {
+public:
+    QString engine;
+    QSqlDatabase db;
+
+    void header()
+    {
+        std::printf("measure\tengine\trows\tbare_ms\tscreen_ms\tratio\tpeak_mb\trss_mb\n");
+        std::fflush(stdout);
+    }
+
+    // One line: `screen` runs a timed action per repetition (its own set-up
+    // and clean-up untimed) and returns its time; `bare` the same rows.
+    void measure(const QString& name, const QList<Bare>& bare, const std::function<double()>& screen,
+                 const std::function<void()>& after = {})
+    {
+        double ms = 0;
+        g_shown = -1;
+        runBare(db, bare, &ms);  // warm the caches
+        QList<double> bareTimes, screenTimes;
+        int rows = 0;
+        for (int i = 0; i < g_reps; ++i) {
+            rows = runBare(db, bare, &ms);
+            bareTimes << ms;
+            screenTimes << screen();
+            settle();
+            if (screenTimes.last() > kOnceMs)
+                break;
+        }
+        if (after)
+            after();
+        settle();
+        if (g_shown >= 0 && bare.size() == 1 && g_shown != rows)
+            std::fprintf(stderr, "bench_screens: %s: the screen shows %d rows, the bare SQL reads %d\n",
+                         qPrintable(name), g_shown, rows);
+        const double b = median(bareTimes), s = median(screenTimes);
+        std::printf("%s\t%s\t%d\t%.1f\t%.1f\t%.2f\t%.0f\t%.0f\n", qPrintable(name), qPrintable(engine), rows, b, s,
+                    b > 0 ? s / b : 0.0, statusMb("VmHWM:"), statusMb("VmRSS:"));
+        std::fflush(stdout);
+    }
+
+    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return Database::scalar(db, sql, values); }
+
+    void lists();
+    void statistics();
+    void quotationList();
+    void documents();
+    void prints();
+};
+
+// Customers, suppliers and goods: open, a category of members, the root
+// again, a search.
+void Bench::lists()
+{
+    struct Corp {
+        const char* name;
+        const char* table;
+        const char* groupField;
+        QStringList searchFields;
+        QString term;
+        std::function<QDialog*()> make;
+    };
+    const QList<Corp> corps{
+        {"customers", "Client", "GroupClass",
+         {"Corp_code", "Linkman_name", "Corp_name", "China_Linkman_name"}, QString::fromUtf16(u"秀英"),
+         [] { return new TForm_Client_List(); }},
+        {"suppliers", "Provider", "GroupClass",
+         {"Corp_code", "provider_name", "provider_Corp_Name", "provider_mobile", "provider_Linkman1", "provider_Linkman2"},
+         QString::fromUtf16(u"不锈钢"), [] { return new TForm_Provider_List(); }},
+    };
+    for (const Corp& c : corps) {
+        const QString table = QString::fromLatin1(c.table);
+        const int group = scalar("SELECT MIN(" + QString::fromLatin1(c.groupField) + ") FROM " + table + " WHERE "
+                                 + QString::fromLatin1(c.groupField) + " <> 1")
+                              .toInt();
+        const QString all = "SELECT * FROM " + table;
+        QStringList likes;
+        QVariantList pattern;
+        for (const QString& f : c.searchFields) {
+            likes << f + " LIKE ?";
+            pattern << "%" + c.term + "%";
+        }
+        const QString prefix = QString::fromLatin1(c.name);
+        measure(prefix + ": open", {{all, {}}}, [&] {
+            QDialog* d = nullptr;
+            const double ms = timeAction([&] {
+                d = c.make();
+                d->show();
+                return viewport(static_cast<TCorpListBase*>(d)->cxGrid1DBTableView1);
+            });
+            delete d;
+            return ms;
+        });
+        // One screen for the clicks.
+        auto* list = static_cast<TCorpListBase*>(c.make());
+        list->show();
+        waitPainted(viewport(list->cxGrid1DBTableView1));
+        QWidget* vp = viewport(list->cxGrid1DBTableView1);
+        measure(prefix + ": switch category", {{all + " WHERE " + QString::fromLatin1(c.groupField) + " = ?", {group}}}, [&] {
+            list->cxDBTreeList2->focusId(1);
+            settle();
+            return timeAction([&] {
+                list->cxDBTreeList2->focusId(group);
+                return vp;
+            });
+        });
+        measure(prefix + ": back to root", {{all, {}}}, [&] {
+            list->cxDBTreeList2->focusId(group);
+            settle();
+            return timeAction([&] {
+                list->cxDBTreeList2->focusId(1);
+                return vp;
+            });
+        });
+        measure(prefix + ": search", {{all + " WHERE " + likes.join(" OR "), pattern}}, [&] {
+            list->cxButton3->click();
+            list->cxDBTreeList2->focusId(group);
+            settle();
+            return timeAction([&] {
+                list->cxTextEdit_Filter->setText(c.term);
+                list->cxButton2->click();
+                return vp;
+            });
+        });
+        delete list;
+        settle();
+    }
+
+    // Goods: members are filed in leaf categories; the root shows all.
+    const int group = scalar("SELECT MIN(Goods_class) FROM goods").toInt();
+    const QString all = "SELECT * FROM goods";
+    const QString term = QString::fromUtf16(u"合页");
+    measure("goods: open", {{all, {}}}, [&] {
+        Tbase_goods_frm* d = nullptr;
+        const double ms = timeAction([&] {
+            d = new Tbase_goods_frm();
+            d->show();
+            return viewport(d->cxGrid1DBTableView1);
+        });
+        delete d;
+        return ms;
+    });
+    auto* goods = new Tbase_goods_frm();
+    goods->show();
+    waitPainted(viewport(goods->cxGrid1DBTableView1));
+    QWidget* vp = viewport(goods->cxGrid1DBTableView1);
+    measure("goods: switch category", {{all + " WHERE Goods_class = ?", {group}}}, [&] {
+        goods->cxDBTreeList1->focusId(1);
+        settle();
+        return timeAction([&] {
+            goods->cxDBTreeList1->focusId(group);
+            return vp;
+        });
+    });
+    measure("goods: back to root", {{all, {}}}, [&] {
+        goods->cxDBTreeList1->focusId(group);
+        settle();
+        return timeAction([&] {
+            goods->cxDBTreeList1->focusId(1);
+            return vp;
+        });
+    });
+    const QString like = "%" + term + "%";
+    measure("goods: search", {{all + " WHERE Goods_name LIKE ? OR Corp_Goods_Code LIKE ? OR code LIKE ?", {like, like, like}}},
+            [&] {
+                goods->cxButton3->click();
+                goods->cxDBTreeList1->focusId(group);
+                settle();
+                return timeAction([&] {
+                    goods->cxTextEdit_Filter->setText(term);
+                    goods->cxButton2->click();
+                    return vp;
+                });
+            });
+    delete goods;
+    settle();
+}
+
+// The three statistics for the last year and for all years: the click on
+// "开始统计" until the first page has painted.
+void Bench::statistics()
+{
+    const DateRange year(QDate(2024, 1, 1), QDate(2024, 12, 31));
+    struct Kind {
+        const char* name;
+        std::function<TStatisticsScreen*()> make;
+        std::function<ReportStatement(const DateRange&)> statement;
+    };
+    const QList<Kind> kinds{
+        {"income statistics", [] { return new TReport_Pelmora_IncomePriceDetail_Frm(); },
+         [](const DateRange& r) { return TReport_Pelmora_IncomePriceDetail_Frm::Statement(r); }},
+        {"expense statistics", [] { return new TReport_Pelmora_payout_Frm(); },
+         [](const DateRange& r) {
+             return TReport_Pelmora_payout_Frm::Statement(r, QString::fromUtf16(u"全部"), QString::fromUtf16(u"全部"));
+         }},
+        {"profit statistics", [] { return new TReport_Pelmora_gain_frm(); },
+         [](const DateRange& r) { return TReport_Pelmora_gain_frm::Statement(r); }},
+    };
+    for (const Kind& k : kinds) {
+        for (bool allYears : {false, true}) {
+            const DateRange range = allYears ? DateRange() : year;
+            const ReportStatement st = k.statement(range);
+            const double before = statusMb("VmRSS:");
+            measure(QString::fromLatin1(k.name) + (allYears ? ", all years" : ", one year"), {{st.sql, st.values}}, [&] {
+                TStatisticsScreen* s = k.make();
+                s->show();
+                settle();
+                s->cxDateEdit_ShipDate_From->setText(allYears ? QString() : QStringLiteral("2024-01-01"));
+                s->cxDateEdit_ShipDate_To->setText(allYears ? QString() : QStringLiteral("2024-12-31"));
+                const double ms = timeAction([&] {
+                    s->cxButton1->click();
+                    return viewport(s);
+                });
+                delete s;
+                return ms;
+            });
+            std::fprintf(stderr, "  %s: resident %.0f MB before, %.0f MB after closing\n", k.name, before,
+                         statusMb("VmRSS:"));
+        }
+    }
+}
+
+// The quotation list: open, the date filter, the query panel's filter, one customer.
+void Bench::quotationList()
+{
+    const QString all = "SELECT * FROM Query_Quotation_Head_list";
+    auto open = [&](const QVariantMap& fields) {
+        auto* l = new TForm_Quotation_List();
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            l->setProperty(it.key().toLatin1().constData(), it.value());
+        l->show();
+        return l;
+    };
+    measure("quotation list: open", {{all, {}}}, [&] {
+        TForm_Quotation_List* l = nullptr;
+        const double ms = timeAction([&] {
+            l = open({});
+            return viewport(l->cxGrid1DBTableView1);
+        });
+        delete l;
+        return ms;
+    });
+    {
+        TForm_Quotation_List* l = open({});
+        waitPainted(viewport(l->cxGrid1DBTableView1));
+        const DateRange year(QDate(2024, 1, 1), QDate(2024, 12, 31));
+        measure("quotation list: date filter", {{all + " WHERE " + year.condition("Keyin_Date"), year.values()}}, [&] {
+            l->cxGrid1DBTableView1->clearFilter();
+            settle();
+            return timeAction([&] {
+                l->cxDateEdit1->setDate(year.from());
+                l->cxDateEdit2->setDate(year.to());
+                l->SpeedButton4->click();
+                return viewport(l->cxGrid1DBTableView1);
+            });
+        });
+        delete l;
+        settle();
+    }
+    const QString rummery = QString::fromUtf16(u"海景");
+    measure("quotation list: query panel", {{all + " WHERE Rummery LIKE ?", {"%" + rummery + "%"}}}, [&] {
+        TForm_Quotation_List* l = nullptr;
+        const double ms = timeAction([&] {
+            l = open({{"QueryRummery", rummery}});
+            return viewport(l->cxGrid1DBTableView1);
+        });
+        delete l;
+        return ms;
+    });
+    // A customer with a name of three characters, so few others share it.
+    QString name;
+    {
+        QSqlQuery q = Database::exec(db, "SELECT Linkman_name FROM Client ORDER BY ID");
+        while (q.next() && name.size() != 3)
+            name = q.value(0).toString();
+    }
+    measure("quotation list: one customer", {{all + " WHERE Add_ClientName LIKE ?", {"%" + name + "%"}}}, [&] {
+        TForm_Quotation_List* l = nullptr;
+        const double ms = timeAction([&] {
+            l = open({{"QueryClientName", name}});
+            return viewport(l->cxGrid1DBTableView1);
+        });
+        delete l;
+        return ms;
+    });
+}
+
+// The quotation editor and its receipts (with the lines generated) on the
+// quotation of 1,000 lines; the order-form editor and list.
+void Bench::documents()
+{
+    const QString big = QString::fromLatin1(BenchBook::kBigQuotation);
+    const QList<Bare> quotation{{"SELECT * FROM Quotation_Head WHERE BillNo = ?", {big}},
+                                {"SELECT * FROM Quotation_Detail WHERE HeadNo = ? ORDER BY SortNo, id", {big}}};
+    measure("quotation editor, 1000 lines", quotation, [&] {
+        TForm_Quotation_Edit* e = nullptr;
+        const double ms = timeAction([&] {
+            e = new TForm_Quotation_Edit();
+            e->EditMode = 3;
+            e->QuotationBillNo = big;
+            e->show();
+            return viewport(e->cxGrid1DBTableView1);
+        });
+        delete e;
+        return ms;
+    });
+    auto clearReceipts = [&] {
+        Database::exec(db, "DELETE FROM Receipt_Detail WHERE HeadNo = ?", {big});
+        Database::exec(db, "DELETE FROM Receipt_Head WHERE QuotationNo = ?", {big});
+    };
+    const QList<Bare> receiptSource{
+        {"SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?", {big}},
+        {"SELECT g.Goods_name, g.Goods_size, g.Goods_unit, d.QTY, d.Total_Price FROM Quotation_Detail d "
+         "LEFT JOIN goods g ON g.code = d.GoodsNo WHERE d.HeadNo = ? ORDER BY d.SortNo, d.id",
+         {big}}};
+    auto openReceipts = [&] {
+        TForm_Receipt* r = nullptr;
+        const double ms = timeAction([&] {
+            r = new TForm_Receipt();
+            r->QuotationBillNo = big;
+            r->show();
+            return viewport(r->cxGrid_Detail);
+        });
+        delete r;
+        return ms;
+    };
+    measure("receipts with generation, 1000 lines", receiptSource, [&] {
+        clearReceipts();
+        return openReceipts();
+    });
+    const QList<Bare> receipts{{"SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?", {big}},
+                               {"SELECT * FROM Receipt_Head WHERE QuotationNo = ? ORDER BY id", {big}},
+                               {"SELECT * FROM Receipt_Detail WHERE HeadNo = ? ORDER BY id", {big}}};
+    measure("receipts, generated lines", receipts, openReceipts, clearReceipts);
+
+    const QString form = QString::fromLatin1(BenchBook::kBigOrderForm);
+    measure(QStringLiteral("order-form editor, %1 lines").arg(BenchBook::kBigOrderLines),
+            {{"SELECT * FROM Pelmora_Order_Form_head WHERE Order_Form_Code = ?", {form}},
+             {"SELECT * FROM Pelmora_Order_Form_Detail WHERE Head_Code = ? ORDER BY ID", {form}}},
+            [&] {
+                Tfrm_GainBill* e = nullptr;
+                const double ms = timeAction([&] {
+                    e = new Tfrm_GainBill();
+                    e->EditMode = 3;
+                    e->OrderFormCode = form;
+                    e->show();
+                    return viewport(e->cxGrid1DBTableView1);
+                });
+                delete e;
+                return ms;
+            });
+    measure("order-form list: open",
+            {{"SELECT h.*, t.sum_price FROM Pelmora_Order_Form_head h LEFT JOIN (SELECT Head_Code, SUM(Total_Price) AS "
+              "sum_price FROM Pelmora_Order_Form_Detail GROUP BY Head_Code) t ON h.Order_Form_Code = t.Head_Code",
+              {}}},
+            [&] {
+                Tfrm_GainBill_list* l = nullptr;
+                const double ms = timeAction([&] {
+                    l = new Tfrm_GainBill_list();
+                    l->show();
+                    return viewport(l->cxGrid1DBTableView1);
+                });
+                delete l;
+                return ms;
+            });
+}
+
+// The quotation print of 1,000 lines; labels of 1,000 customers.
+void Bench::prints()
+{
+    const QString big = QString::fromLatin1(BenchBook::kBigQuotation);
+    const ReportStatement st = TReport_Corvendal_Quotation::Statement(big);
+    measure("quotation print, 1000 lines", {{st.sql, st.values}}, [&] {
+        TReport_Corvendal_Quotation* p = nullptr;
+        const double ms = timeAction([&] {
+            p = new TReport_Corvendal_Quotation();
+            p->PrintBillNo = big;
+            p->show();
+            return viewport(p);
+        });
+        delete p;
+        return ms;
+    });
+
+    QStringList codes;
+    QVariantList values;
+    {
+        QSqlQuery q = Database::exec(db, "SELECT Corp_code FROM Client ORDER BY ID LIMIT 1000");
+        while (q.next()) {
+            codes << q.value(0).toString();
+            values << codes.last();
+        }
+    }
+    measure(QStringLiteral("labels, %1 customers").arg(codes.size()),
+            {{"SELECT * FROM client WHERE corp_code IN (" + SqlPlaceholders(int(codes.size())) + ") ORDER BY ID", values}},
+            [&] {
+                TQuickReport_ClientAddr report;
+                QDialog* preview = nullptr;
+                const double ms = timeAction([&]() -> QWidget* {
+                    report.SelectCustomers(codes);
+                    preview = report.CreatePreview();
+                    preview->show();
+                    auto* view = preview->findChild<ReportPreview*>();
+                    return view ? view->viewport() : preview;
+                });
+                delete preview;
+                return ms;
+            });
+}
+
+bool login(const BenchBook::Spec& spec)
+{
+    ProgramFolder::setPath(BenchBook::folder(spec));
+    AppTerminate::reset();
+    InitSession();
+    DataModule1 = new TDataModule1();
+    DataModule1->DataModuleCreate();
+    if (!DataModule1->isConnected())
+        return false;
+    CurrUser->SetValues(QString::fromUtf16(BookSchema::kSuperUser), QString::fromUtf16(BookSchema::kAdminGroup));
+    return true;
+}
+
+void logout()
+{
+    delete DataModule1;
+    DataModule1 = nullptr;
+    FinalizeSession();
+    ProgramFolder::setPath(QString());
+}
+
+} // namespace
+
+// The offscreen platform's notes about what it cannot do are no news here.
+void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.startsWith(QLatin1String("This plugin does not support")) || text.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(quietOffscreen);
+    QApplication app(argc, argv);
+    RegisterReportFunctions();
+    PaintWatch watch;
+    g_watch = &watch;
+    app.installEventFilter(&watch);
+
+    const bool quick = qEnvironmentVariableIntValue("KELVORA_BENCH_QUICK") != 0;
+    QStringList engines = qEnvironmentVariable("KELVORA_BENCH_ENGINES", QStringLiteral("sqlite")).split(',', Qt::SkipEmptyParts);
+    const QString cache = qEnvironmentVariable("KELVORA_BENCH_BOOKS", QStringLiteral("build-bench/books"));
+    g_reps = qEnvironmentVariableIntValue("KELVORA_BENCH_REPS") > 0 ? qEnvironmentVariableIntValue("KELVORA_BENCH_REPS") : 3;
+
+    ScriptedPrompter prompter;
+    ScriptedOpener opener;
+    Bench bench;
+    bench.header();
+    int status = 0;
+    for (const QString& engine : engines) {
+        BenchBook::Spec spec{engine, quick, cache, qEnvironmentVariable("KELVORA_BENCH_PG")};
+        if (!BenchBook::isReady(spec)) {
+            std::fprintf(stderr, "bench_screens: no %s book in %s (run kelvora_benchbook)\n", qPrintable(engine), qPrintable(cache));
+            status = 1;
+            continue;
+        }
+        BenchBook::pointAt(spec);
+        if (!login(spec)) {
+            std::fprintf(stderr, "bench_screens: the %s book does not open: %s\n", qPrintable(engine),
+                         qPrintable(prompter.texts().join(" | ")));
+            status = 1;
+            logout();
+            continue;
+        }
+        bench.engine = engine;
+        bench.db = TDataModule1::ADOConnection_Main();
+        try {
+            bench.lists();
+            bench.quotationList();
+            bench.statistics();
+            bench.documents();
+            bench.prints();
+        } catch (const AppError& e) {
+            std::fprintf(stderr, "bench_screens: %s\n", qPrintable(e.message()));
+            status = 1;
+        }
+        if (!prompter.shown.isEmpty())
+            std::fprintf(stderr, "bench_screens: messages shown on %s: %s\n", qPrintable(engine),
+                         qPrintable(prompter.texts().join(" | ")));
+        prompter.clear();
+        if (!opener.opened.isEmpty())
+            std::fprintf(stderr, "bench_screens: screens asked for on %s: %s\n", qPrintable(engine),
+                         qPrintable(opener.screens().join(", ")));
+        opener.clear();
+        bench.db = QSqlDatabase();
+        logout();
+    }
+    return status;
+}
