@@ -345,7 +345,8 @@ int ReportTextMeasurer::measure(const QString& text, Font& f, double widthMm, bo
     const double plain = f.plainWidth(printed);
     if (plain >= 0 && plain * 1.05 <= width - margin)
         return 1;
-    if (!printed.contains(QChar::LineSeparator) && (plain < 0 || plain * 0.95 <= width + margin)) {
+    // A text without a sum of advances is shaped once, by the line count.
+    if (plain >= 0 && !printed.contains(QChar::LineSeparator) && plain * 0.95 <= width + margin) {
         const double advance = f.metrics.horizontalAdvance(printed);
         if (advance <= width - margin)
             return 1;
@@ -361,6 +362,19 @@ int ReportTextMeasurer::measure(const QString& text, Font& f, double widthMm, bo
 int ReportTextMeasurer::lineCount(const QString& text, const ReportFontSpec& font, double widthMm, bool wrap)
 {
     const int fi = fontIndex(font);
+    // Texts that need no shaping are measured again rather than kept.
+    if (!wrap)
+        return measure(text, *m_fonts[fi], widthMm, wrap);
+    Font& f = *m_fonts[fi];
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+        const double units = qMax(0.0, widthMm * ReportFonts::kUnitsPerMm);
+        const double plain = f.plainWidth(text);
+        if (plain >= 0 && plain * 1.05 <= (units - units * 0.002 - 2) / f.scale)
+            return 1;
+        const int broken = f.breakLines(text, units);
+        if (broken > 0)
+            return broken;
+    }
     Key key{text, fi, qint32(qRound(widthMm * 1000)), wrap};
     const auto it = m_lines.constFind(key);
     if (it != m_lines.constEnd())
