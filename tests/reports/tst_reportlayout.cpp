@@ -205,7 +205,9 @@ private slots:
                                           {QStringLiteral("宋体"), 8},
                                           {QStringLiteral("宋体"), 17, true}};
         const QStringList starts{QStringLiteral("门窗玻璃安装费"), QStringLiteral("Glass ABC-1234 x"),
-                                 QStringLiteral("1,234,567.89 "), QStringLiteral("海景酒楼(王五) ")};
+                                 QStringLiteral("1,234,567.89 "), QStringLiteral("海景酒楼(王五) "),
+                                 // digits beside a letter take the letter's font
+                                 QStringLiteral("1A111111111111")};
         ReportTextMeasurer m;
         int checked = 0, multi = 0;
         for (const ReportFontSpec& f : fonts)
@@ -218,7 +220,7 @@ private slots:
                             const ReportTextBlock block(text, f, width, wrap, Qt::AlignLeft);
                             const int painted = qRound(block.heightMm() / m.heightMm(QStringLiteral("x"), f, width, wrap));
                             QVERIFY2(m.lineCount(text, f, width, wrap) == painted,
-                                     qPrintable(QStringLiteral("%1 %2pt %3mm wrap %4: %5 lines")
+                                     qPrintable(QStringLiteral("%1 %2 %3pt %4mm wrap %5: %6 lines")
                                                     .arg(text, f.family).arg(f.size).arg(width).arg(wrap).arg(painted)));
                             ++checked;
                             multi += painted > 1;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <vector>
 
@@ -99,26 +100,44 @@ namespace {
 // no longer caches.
 constexpr int kMeasurePixels = 40;
 constexpr int kMaxCachedTexts = 200000;
-}
+
+// Characters whose line breaks the layout works out from their own
+// advances: Chinese characters, which shape one glyph each in the font of
+// their script (other characters take their advance from the script of
+// their neighbours).
+bool simpleChar(char16_t c) { return c >= 0x3400 && QChar::script(c) == QChar::Script_Han; }
+
+} // namespace
 
 struct ReportTextMeasurer::Font {
     ReportFontSpec spec;
     QFont font;  // at the measuring size
     QFontMetricsF metrics;
+    QFontMetricsF full;  // at the painted size
     double scale = 1;  // layout units per measuring pixel
     double lineHeightMm = 0;
     std::vector<float> advances;  // by UTF-16 unit, -1: not yet known
-    Font(const ReportFontSpec& s, const QFont& f, double sc, double lh)
-        : spec(s), font(f), metrics(f), scale(sc), lineHeightMm(lh), advances(0x10000, -1.0f)
+    std::vector<float> fullAdvances;  // at the painted size, -1: not yet known
+    std::vector<float> overhang;  // ink right of the advance at the painted size
+    QHash<quint32, float> kerning;  // pair -> change of the pair's width
+    Font(const ReportFontSpec& s, const QFont& f, const QFont& fullFont, double sc, double lh)
+        : spec(s), font(f), metrics(f), full(fullFont), scale(sc), lineHeightMm(lh), advances(0x10000, -1.0f),
+          fullAdvances(0x10000, -1.0f), overhang(0x10000, 0.0f)
     {
     }
     // The sum of the characters' own advances, or -1 when the text needs
-    // shaping to be measured.
+    // shaping to be measured. Digits, punctuation and spaces take the font
+    // of the script beside them, so they count on their own only in a text
+    // without letters of any script.
     double plainWidth(const QString& text)
     {
         double w = 0;
+        bool common = false, letters = false;
         for (const QChar c : text) {
             if (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing || c == QChar::LineSeparator)
+                return -1;
+            (c.script() <= QChar::Script_Common ? common : letters) = true;
+            if (common && letters)
                 return -1;
             float& a = advances[c.unicode()];
             if (a < 0)
@@ -127,7 +146,139 @@ struct ReportTextMeasurer::Font {
         }
         return w;
     }
+    float fullAdvance(char16_t c)
+    {
+        float& a = fullAdvances[c];
+        if (a < 0) {
+            a = float(full.horizontalAdvance(QChar(c)));
+            overhang[c] = float(qMax(0.0, -full.rightBearing(QChar(c))));
+        }
+        return a;
+    }
+    float pairKerning(char16_t a, char16_t b)
+    {
+        const quint32 key = (quint32(a) << 16) | b;
+        const auto it = kerning.constFind(key);
+        if (it != kerning.constEnd())
+            return it.value();
+        const QChar pair[2] = {QChar(a), QChar(b)};
+        const float k = float(full.horizontalAdvance(QString(pair, 2)) - fullAdvance(a) - fullAdvance(b));
+        kerning.insert(key, k);
+        return k;
+    }
+    // Lines of a wrapped text as QTextLayout breaks it at the painted size,
+    // worked out from the characters' advances and break opportunities; -1
+    // when a break falls so near the box's edge that only shaping can tell.
+    int breakLines(const QString& text, double width);
+    int breakParagraph(const QString& text, qsizetype from, qsizetype to, double width);
 };
+
+int ReportTextMeasurer::Font::breakLines(const QString& text, double width)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    if (n == 0)
+        return -1;
+    for (qsizetype i = 0; i < n; ++i)
+        if (s[i] != QChar::LineSeparator && !simpleChar(s[i]))
+            return -1;
+    int lines = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && s[i] != QChar::LineSeparator)
+            continue;
+        const int k = from == i ? 1 : breakParagraph(text, from, i, width);
+        if (k < 0)
+            return -1;
+        lines += k;
+        from = i + 1;
+    }
+    return lines;
+}
+
+int ReportTextMeasurer::Font::breakParagraph(const QString& text, qsizetype from, qsizetype to, double width)
+{
+    // Within this of the edge a break is left to shaping (1/100 of a layout unit).
+    constexpr double kEdge = 0.01;
+    const QString para = text.mid(from, to - from);
+    const char16_t* t = reinterpret_cast<const char16_t*>(para.utf16());
+    const qsizetype len = para.size();
+    // Width of t[a, b) with the kerning of its pairs, and of the pair before
+    // it when it joins a line: the low bound with the tightening pairs only,
+    // the high bound with the widening ones only.
+    auto span = [&](qsizetype a, qsizetype b, bool joins, double* low, double* high) {
+        double w = 0, lo = 0, hi = 0;
+        for (qsizetype i = joins ? a : a + 1; i < b; ++i) {
+            const float k = pairKerning(t[i - 1], t[i]);
+            (k < 0 ? lo : hi) += k;
+        }
+        for (qsizetype i = a; i < b; ++i)
+            w += fullAdvance(t[i]);
+        *low = w + lo;
+        *high = w + hi;
+    };
+    double low = 0, high = 0;
+    span(0, len, false, &low, &high);
+    double ink = 0;
+    for (qsizetype i = 0; i < len; ++i)
+        ink = qMax(ink, double(overhang[t[i]]));
+    if (high + ink + kEdge <= width)
+        return 1;
+
+    // Greedy breaks at the opportunities QTextLayout takes; a word wider than
+    // the line is broken between any two characters.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, para);
+    std::vector<bool> canBreak(size_t(len + 1), false);
+    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary())
+        canBreak[size_t(p)] = true;
+    int lines = 0;
+    qsizetype pos = 0;
+    while (pos < len) {
+        ++lines;
+        const qsizetype lineStart = pos;
+        double lineLow = 0, lineHigh = 0;
+        bool overflow = false;
+        while (pos < len) {
+            const qsizetype start = pos;
+            do
+                ++pos;
+            while (pos < len && !canBreak[size_t(pos)]);
+            double lo = 0, hi = 0;
+            span(start, pos, start > lineStart, &lo, &hi);
+            const double newLow = lineLow + lo, newHigh = lineHigh + hi + overhang[t[pos - 1]];
+            if (newLow > width + kEdge) {
+                if (start > lineStart) {
+                    pos = start;
+                    break;
+                }
+                overflow = true;
+                break;
+            }
+            if (newHigh + kEdge > width)
+                return -1;
+            lineLow = newLow;
+            lineHigh = lineHigh + hi;
+        }
+        if (!overflow)
+            continue;
+        pos = lineStart;
+        double w = 0;
+        while (pos < len) {
+            if (pos > lineStart && pairKerning(t[pos - 1], t[pos]) != 0)
+                return -1;
+            const double nw = w + fullAdvance(t[pos]);
+            if (pos > lineStart) {
+                if (nw > width + kEdge)
+                    break;
+                if (nw + overhang[t[pos]] + kEdge > width)
+                    return -1;
+            }
+            w = nw;
+            ++pos;
+        }
+    }
+    return lines;
+}
 
 ReportTextMeasurer::ReportTextMeasurer() = default;
 ReportTextMeasurer::~ReportTextMeasurer() = default;
@@ -140,8 +291,9 @@ int ReportTextMeasurer::fontIndex(const ReportFontSpec& spec)
     QFont f = ReportFonts::font(spec);
     const int full = f.pixelSize();
     const int small = qMin(full, kMeasurePixels);
+    const QFont fullFont = f;
     f.setPixelSize(small);
-    m_fonts << std::make_shared<Font>(spec, f, double(full) / small,
+    m_fonts << std::make_shared<Font>(spec, f, fullFont, double(full) / small,
                                       full * kLineFactor / ReportFonts::kUnitsPerMm);
     return int(m_fonts.size() - 1);
 }
@@ -184,13 +336,17 @@ int ReportTextMeasurer::measure(const QString& text, Font& f, double widthMm, bo
     // by far less than this margin; a text whose breaks move within it is
     // measured at full size.
     const double units = qMax(0.0, widthMm * ReportFonts::kUnitsPerMm);
+    const int broken = f.breakLines(printed, units);
+    if (broken > 0)
+        return broken;
     const double width = units / f.scale;
     const double margin = (units * 0.002 + 2) / f.scale;
     // Kerning and shaping move a text's width by a few per cent at most.
     const double plain = f.plainWidth(printed);
     if (plain >= 0 && plain * 1.05 <= width - margin)
         return 1;
-    if (!printed.contains(QChar::LineSeparator) && (plain < 0 || plain * 0.95 <= width + margin)) {
+    // A text without a sum of advances is shaped once, by the line count.
+    if (plain >= 0 && !printed.contains(QChar::LineSeparator) && plain * 0.95 <= width + margin) {
         const double advance = f.metrics.horizontalAdvance(printed);
         if (advance <= width - margin)
             return 1;
@@ -206,6 +362,19 @@ int ReportTextMeasurer::measure(const QString& text, Font& f, double widthMm, bo
 int ReportTextMeasurer::lineCount(const QString& text, const ReportFontSpec& font, double widthMm, bool wrap)
 {
     const int fi = fontIndex(font);
+    // Texts that need no shaping are measured again rather than kept.
+    if (!wrap)
+        return measure(text, *m_fonts[fi], widthMm, wrap);
+    Font& f = *m_fonts[fi];
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+        const double units = qMax(0.0, widthMm * ReportFonts::kUnitsPerMm);
+        const double plain = f.plainWidth(text);
+        if (plain >= 0 && plain * 1.05 <= (units - units * 0.002 - 2) / f.scale)
+            return 1;
+        const int broken = f.breakLines(text, units);
+        if (broken > 0)
+            return broken;
+    }
     Key key{text, fi, qint32(qRound(widthMm * 1000)), wrap};
     const auto it = m_lines.constFind(key);
     if (it != m_lines.constEnd())

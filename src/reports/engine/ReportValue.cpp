@@ -1,6 +1,26 @@
 #include "ReportValue.h"
 
+#include <QHash>
 #include <QLocale>
+
+namespace {
+
+// Midnight of a day in local time. Placing a time in the local zone asks
+// the C library for the zone on every call; a report's rows share few days.
+QDateTime localMidnight(const QDate& d)
+{
+    thread_local QHash<qint64, QDateTime> days;
+    const auto it = days.constFind(d.toJulianDay());
+    if (it != days.constEnd())
+        return it.value();
+    const QDateTime dt(d, QTime(0, 0));
+    if (days.size() >= 100000)
+        days.clear();
+    days.insert(d.toJulianDay(), dt);
+    return dt;
+}
+
+} // namespace
 
 QString ReportNumberText(const Money& value)
 {
@@ -71,7 +91,7 @@ ReportValue ReportValue::fromVariant(const QVariant& v, bool numericColumn)
     case QMetaType::Float:
         return number(Money::fromVariant(v));
     case QMetaType::QDate:
-        return date(QDateTime(v.toDate(), QTime(0, 0)), true);
+        return date(localMidnight(v.toDate()), true);
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         return date(dt, dt.time() == QTime(0, 0));
@@ -147,7 +167,7 @@ bool ReportValue::toDate(QDateTime* out, bool* dateOnly) const
     QString t = m_text.trimmed();
     const QDate d = QDate::fromString(t, Qt::ISODate);
     if (d.isValid()) {
-        *out = QDateTime(d, QTime(0, 0));
+        *out = localMidnight(d);
         if (dateOnly)
             *dateOnly = true;
         return true;
