@@ -157,28 +157,8 @@ void Tfrm_payout::InitForm()
 void Tfrm_payout::SpeedButton4Click()
 {
     DataGrid* g = cxGrid1DBTableView1;
-    const QDate from = cxDateEdit1->date();
-    const QDate to = cxDateEdit2->date();
     GridFilter f;
-    GridCondition c;
-    c.column = g->columnIndex(QStringLiteral("cxGrid1DBTableView1paytime"));
-    // Whole days; an empty box leaves its end open.
-    if (from.isValid() && to.isValid()) {
-        c.op = GridOp::Between;
-        c.value = from;
-        c.value2 = to;
-        c.displayText = from.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(';')
-                        + to.toString(QStringLiteral("yyyy-MM-dd"));
-        f.conditions << c;
-    } else if (from.isValid()) {
-        c.op = GridOp::GreaterEqual;
-        c.value = from;
-        f.conditions << c;
-    } else if (to.isValid()) {
-        c.op = GridOp::LessEqual;
-        c.value = to;
-        f.conditions << c;
-    }
+    f.addDayRange(g->columnIndex(QStringLiteral("cxGrid1DBTableView1paytime")), cxDateEdit1->date(), cxDateEdit2->date());
     g->setFilter(f);
     g->setFilterActive(true);
 }

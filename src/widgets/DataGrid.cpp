@@ -1592,3 +1592,28 @@ void DataGrid::setColumnContentStyle(int c, const QString& styleName)
     col.contentText = colour("(?:^|[\\s;{])color\\s*:\\s*([^;}]+)");
     m_view->viewport()->update();
 }
+
+bool GridFilter::addDayRange(int column, const QDate& from, const QDate& to)
+{
+    const auto text = [](const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
+    GridCondition c;
+    c.column = column;
+    if (from.isValid() && to.isValid()) {
+        c.op = GridOp::Between;
+        c.value = from;
+        c.value2 = to;
+        c.displayText = text(from) + QLatin1Char(';') + text(to);
+    } else if (from.isValid()) {
+        c.op = GridOp::GreaterEqual;
+        c.value = from;
+        c.displayText = text(from);
+    } else if (to.isValid()) {
+        c.op = GridOp::LessEqual;
+        c.value = to;
+        c.displayText = text(to);
+    } else {
+        return false;
+    }
+    conditions << c;
+    return true;
+}

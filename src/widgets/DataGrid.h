@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QDate>
 #include <QDateTime>
 #include <QFont>
 #include <QHash>
@@ -83,6 +84,9 @@ struct GridFilter {
     QList<GridFilter> groups;
     bool isEmpty() const { return conditions.isEmpty() && groups.isEmpty(); }
     QList<int> columns() const;  // every column named inside
+    // Dates of `column` from..to as whole days, both ends included; an
+    // invalid date leaves its end open. False when both are invalid.
+    bool addDayRange(int column, const QDate& from, const QDate& to);
 };
 
 // ---------------------------------------------------------------------------
