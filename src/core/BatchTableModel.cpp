@@ -10,7 +10,9 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -77,6 +79,149 @@ BatchTableModel::BatchTableModel(QObject* parent)
 }
 
 BatchTableModel::~BatchTableModel() = default;
+
+// ---------------------------------------------------------------------------
+// PackedCells: int32 count, uint32 offsets[count + 1] into the payload,
+// uint8 kinds[count], payload.
+
+namespace {
+
+enum CellKind : quint8 { KNull, KInt, KLongLong, KDouble, KString, KNullString, KOther };
+
+qsizetype cellSize(const QVariant& v, CellKind& kind)
+{
+    if (!v.isValid()) {
+        kind = KNull;
+        return 0;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        kind = KInt;
+        return sizeof(int);
+    case QMetaType::LongLong:
+        kind = KLongLong;
+        return sizeof(qlonglong);
+    case QMetaType::Double:
+        kind = KDouble;
+        return sizeof(double);
+    case QMetaType::QString: {
+        const QString* str = static_cast<const QString*>(v.constData());
+        kind = str->isNull() ? KNullString : KString;
+        return str->size() * qsizetype(sizeof(QChar));
+    }
+    default:
+        kind = KOther;
+        return sizeof(int);
+    }
+}
+
+} // namespace
+
+BatchTableModel::PackedCells::PackedCells(const QVector<QVariant>& values)
+{
+    const int n = int(values.size());
+    QVarLengthArray<CellKind, 64> kinds(n);
+    QVarLengthArray<quint32, 65> offsets(n + 1);
+    qsizetype payload = 0;
+    for (int i = 0; i < n; ++i) {
+        offsets[i] = quint32(payload);
+        payload += cellSize(values[i], kinds[i]);
+    }
+    offsets[n] = quint32(payload);
+    const qsizetype header = qsizetype(sizeof(qint32)) + (n + 1) * qsizetype(sizeof(quint32)) + n;
+    m_data.resize(header + payload);
+    char* p = m_data.data();
+    const qint32 count = n;
+    std::memcpy(p, &count, sizeof count);
+    std::memcpy(p + sizeof count, offsets.constData(), (n + 1) * sizeof(quint32));
+    std::memcpy(p + sizeof count + (n + 1) * sizeof(quint32), kinds.constData(), n);
+    char* out = p + header;
+    for (int i = 0; i < n; ++i) {
+        const QVariant& v = values[i];
+        char* at = out + offsets[i];
+        switch (kinds[i]) {
+        case KInt:
+        case KLongLong:
+        case KDouble:
+            std::memcpy(at, v.constData(), offsets[i + 1] - offsets[i]);
+            break;
+        case KString: {
+            const QString* str = static_cast<const QString*>(v.constData());
+            std::memcpy(at, str->constData(), str->size() * sizeof(QChar));
+            break;
+        }
+        case KOther: {
+            const int index = int(m_others.size());
+            m_others.push_back(v);
+            std::memcpy(at, &index, sizeof index);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+QVariant BatchTableModel::PackedCells::value(int column) const
+{
+    if (m_data.isEmpty())
+        return QVariant();
+    const char* p = m_data.constData();
+    qint32 n = 0;
+    std::memcpy(&n, p, sizeof n);
+    if (column < 0 || column >= n)
+        return QVariant();
+    quint32 range[2];
+    std::memcpy(range, p + sizeof n + column * sizeof(quint32), sizeof range);
+    const auto kind = CellKind(quint8(p[sizeof n + (n + 1) * sizeof(quint32) + column]));
+    const char* at = p + sizeof n + (n + 1) * sizeof(quint32) + n + range[0];
+    switch (kind) {
+    case KInt: {
+        int i;
+        std::memcpy(&i, at, sizeof i);
+        return i;
+    }
+    case KLongLong: {
+        qlonglong i;
+        std::memcpy(&i, at, sizeof i);
+        return i;
+    }
+    case KDouble: {
+        double d;
+        std::memcpy(&d, at, sizeof d);
+        return d;
+    }
+    case KString: {
+        QString str(qsizetype((range[1] - range[0]) / sizeof(QChar)), Qt::Uninitialized);
+        std::memcpy(str.data(), at, range[1] - range[0]);
+        return str;
+    }
+    case KNullString:
+        return QString();
+    case KOther: {
+        int index;
+        std::memcpy(&index, at, sizeof index);
+        return m_others.value(index);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVector<QVariant> BatchTableModel::PackedCells::unpack(int count) const
+{
+    QVector<QVariant> out(count);
+    for (int i = 0; i < count; ++i)
+        out[i] = value(i);
+    return out;
+}
+
+QVector<QVariant>& BatchTableModel::editable(Row& r) const
+{
+    if (r.values.isEmpty())
+        r.values = r.loaded.unpack(m_record.count());
+    return r.values;
+}
 
 void BatchTableModel::setDatabase(const QSqlDatabase& db) { m_connection = db.connectionName(); }
 
@@ -183,15 +328,16 @@ void BatchTableModel::select()
     m_deleted.clear();
     m_record = q.record();
     const int n = m_record.count();
-    // Unchanged rows share one cleared bit array (copied on the first edit).
+    // Unchanged rows share one cleared bit array (copied on the first edit)
+    // and keep their values packed, one block a row.
     const QBitArray unchanged(n);
+    QVector<QVariant> buffer(n);
     int index = 0;
     while (q.next()) {
-        Row r;
-        r.values.resize(n);
         for (int i = 0; i < n; ++i)
-            r.values[i] = q.isNull(i) ? QVariant() : q.value(i);
-        r.original = r.values;
+            buffer[i] = q.isNull(i) ? QVariant() : q.value(i);
+        Row r;
+        r.loaded = PackedCells(buffer);
         r.changed = unchanged;
         r.loadIndex = index++;
         m_rows.push_back(std::move(r));
@@ -209,7 +355,7 @@ QVariant BatchTableModel::value(int row, int column) const
 {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_record.count())
         return QVariant();
-    return m_rows[row].values[column];
+    return cell(m_rows[row], column);
 }
 
 QVariant BatchTableModel::value(int row, const QString& field) const { return value(row, fieldIndex(field)); }
@@ -244,12 +390,12 @@ void BatchTableModel::setValue(int row, int column, const QVariant& v)
     requireTable("修改");
     Row& r = m_rows[row];
     const QVariant value = toColumnType(column, v);
-    const QVariant& old = r.values[column];
+    const QVariant old = cell(r, column);
     if (old.isNull() == value.isNull() && (value.isNull() || old == value)
         && old.typeId() == value.typeId())
         return;
     const bool before = isModified();
-    r.values[column] = value;
+    editable(r)[column] = value;
     r.changed.setBit(column);
     if (r.state == RowState::Unchanged)
         r.state = RowState::Modified;
@@ -275,7 +421,7 @@ int BatchTableModel::rowOfKey(const QVariant& k) const
     if (c < 0 || !k.isValid())
         return -1;
     for (int i = 0; i < m_rows.size(); ++i) {
-        const QVariant& v = m_rows[i].values[c];
+        const QVariant v = cell(m_rows[i], c);
         if (!v.isNull() && v.toString() == k.toString())
             return i;
     }
@@ -302,7 +448,6 @@ int BatchTableModel::appendRow()
     Row r;
     const int n = m_record.count();
     r.values.resize(n);
-    r.original.resize(n);
     r.changed = QBitArray(n);
     r.state = RowState::Inserted;
     if (!m_masterColumn.isEmpty()) {
@@ -485,7 +630,7 @@ void BatchTableModel::updateRow(Statements& st, const QBitArray& writable, const
     }
     if (values.isEmpty())
         return;
-    values << r.original[keyCol];
+    values << original(r, keyCol);
     QSqlQuery& q = st.run(statementKey('U', cols), [&] {
         QStringList sets;
         for (int i = 0; i < cols.size(); ++i)
@@ -514,7 +659,9 @@ void BatchTableModel::deleteKey(Statements& st, const QVariant& key)
 void BatchTableModel::markClean(Row& r)
 {
     static int nextLoad = 1 << 30;
-    r.original = r.values;
+    if (!r.values.isEmpty())
+        r.loaded = PackedCells(r.values);
+    r.values.clear();
     r.changed.fill(false);
     r.state = RowState::Unchanged;
     if (r.loadIndex < 0)
@@ -572,7 +719,7 @@ void BatchTableModel::sendPending(Statements& st)
     QVector<Row> rows = m_rows;
     const int keyCol = keyIndex();
     for (const Row& r : std::as_const(m_deleted))
-        deleteKey(st, r.original[keyCol]);
+        deleteKey(st, original(r, keyCol));
     for (Row& r : rows) {
         if (r.state == RowState::Modified)
             updateRow(st, writable, r);
@@ -655,7 +802,7 @@ void BatchTableModel::deleteRowsNow(QList<int> rows)
     const int keyCol = keyIndex();
     for (int row : rows) {
         if (row >= 0 && row < m_rows.size() && m_rows[row].state != RowState::Inserted)
-            keys << m_rows[row].original[keyCol];
+            keys << original(m_rows[row], keyCol);
     }
     if (!keys.isEmpty()) {
         Statements st(database());
@@ -687,7 +834,7 @@ void BatchTableModel::revertRow(int row)
         m_rows.removeAt(row);
         endRemoveRows();
     } else if (r.state == RowState::Modified) {
-        r.values = r.original;
+        r.values.clear();
         r.changed.fill(false);
         r.state = RowState::Unchanged;
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
@@ -705,13 +852,13 @@ void BatchTableModel::revertAll()
     for (Row& r : m_rows) {
         if (r.state == RowState::Inserted)
             continue;
-        r.values = r.original;
+        r.values.clear();
         r.changed.fill(false);
         r.state = RowState::Unchanged;
         kept.push_back(std::move(r));
     }
     for (Row& r : m_deleted) {
-        r.values = r.original;
+        r.values.clear();
         r.changed.fill(false);
         r.state = RowState::Unchanged;
         kept.push_back(std::move(r));

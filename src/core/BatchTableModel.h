@@ -142,15 +142,38 @@ signals:
     void submitted();
 
 private:
+    // The values of a row as the database holds them, packed into one
+    // block: per cell its kind and its value (numbers inline, text as UTF-16);
+    // values of other types are kept aside as they are.
+    class PackedCells {
+    public:
+        PackedCells() = default;
+        explicit PackedCells(const QVector<QVariant>& values);
+        QVariant value(int column) const;
+        QVector<QVariant> unpack(int count) const;
+
+    private:
+        QByteArray m_data;            // offsets (count + 1), kinds (count), payload
+        QVector<QVariant> m_others;   // values of other types
+    };
+
     struct Row {
-        QVector<QVariant> values;
-        QVector<QVariant> original;
+        PackedCells loaded;          // as in the database (empty for new rows)
+        QVector<QVariant> values;    // current values once edited or new; empty = as loaded
         QBitArray changed;
         RowState state = RowState::Unchanged;
         int loadIndex = -1;  // position when loaded (to put a reverted delete back)
     };
 
     class Statements;
+
+    static QVariant cell(const Row& r, int column)
+    {
+        return r.values.isEmpty() ? r.loaded.value(column) : r.values[column];
+    }
+    static QVariant original(const Row& r, int column) { return r.loaded.value(column); }
+    // The row's values, unpacked for an edit.
+    QVector<QVariant>& editable(Row& r) const;
 
     QVariant toColumnType(int column, const QVariant& v) const;
     void requireTable(const char* what) const;

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 // The shared batch table on a scratch table of a real book, on every engine.
@@ -409,6 +410,79 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, m.setValue(0, "item_code", "x"));
         QVERIFY_THROWS_EXCEPTION(AppError, m.appendRow());
         QVERIFY_THROWS_EXCEPTION(AppError, m.setTable("no_such_table"));
+    }
+    // Loaded rows give back exactly what the database returns, in value and
+    // type, also after an edit is saved or cancelled.
+    void loadedValuesKeepTheirTypes_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void loadedValuesKeepTheirTypes()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        const bool pg = book.isPostgres();
+        Database::exec(book.db(), QString("CREATE TABLE Scratch_Types (id %1, n INTEGER, big BIGINT, t VARCHAR(20),"
+                                          " e VARCHAR(20), z VARCHAR(20), p NUMERIC(18,2), r %2, ts %3, b %4, ok %5)")
+                                      .arg(pg ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT",
+                                           pg ? "DOUBLE PRECISION" : "REAL", pg ? "TIMESTAMP" : "TEXT",
+                                           pg ? "BYTEA" : "BLOB", pg ? "BOOLEAN" : "INTEGER"));
+        Database::exec(book.db(), "insert into scratch_types (n, big, t, e, z, p, r, ts, b, ok) values (?,?,?,?,?,?,?,?,?,?)",
+                       {-7, Q_INT64_C(9000000000), QString::fromUtf8("汉字𠮷😀"), QString(""), QVariant(), "12.30", 2.5,
+                        QDateTime(QDate(2024, 2, 29), QTime(13, 45, 6)), QByteArray("\0\1ab", 4), true});
+        Database::exec(book.db(), "insert into scratch_types (n) values (1)");
+        auto bare = [&] {
+            QSqlQuery q(book.db());
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            q.exec("select * from scratch_types order by id");
+            QList<QVariantList> rows;
+            while (q.next()) {
+                QVariantList row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    row << (q.isNull(i) ? QVariant() : q.value(i));
+                rows << row;
+            }
+            return rows;
+        };
+        auto same = [&](BatchTableModel& m) {
+            const QList<QVariantList> rows = bare();
+            QCOMPARE(m.rowCount(), rows.size());
+            for (int r = 0; r < rows.size(); ++r)
+                for (int c = 0; c < rows[r].size(); ++c) {
+                    const QVariant got = m.value(r, c);
+                    QVERIFY2(got.typeId() == rows[r][c].typeId() && got == rows[r][c],
+                             qPrintable(QString("row %1 %2: %3 against %4").arg(r).arg(m.fieldName(c),
+                                 got.toString(), rows[r][c].toString())));
+                }
+        };
+        BatchTableModel m;
+        m.setTable("Scratch_Types");
+        m.setSort("id");
+        m.select();
+        same(m);
+        QCOMPARE(m.value(0, "t").toString(), QString::fromUtf8("汉字𠮷😀"));
+        QCOMPARE(m.value(0, "e").toString(), QString(""));
+        QVERIFY(m.value(0, "z").isNull());
+        // Edited, cancelled: as loaded again.
+        m.setValue(0, "t", "other");
+        m.setValue(1, "e", "x");
+        QCOMPARE(m.value(0, "t").toString(), QString("other"));
+        QCOMPARE(m.value(0, "n").toInt(), -7);
+        m.revertAll();
+        same(m);
+        // Edited and saved: the saved values, then a further cancel keeps them.
+        m.setValue(0, "t", QString::fromUtf8("新"));
+        m.setValue(1, "z", "z1");
+        m.submitAll();
+        QCOMPARE(bare()[0][3].toString(), QString::fromUtf8("新"));
+        m.setValue(0, "t", "again");
+        m.revertRow(0);
+        QCOMPARE(m.value(0, "t").toString(), QString::fromUtf8("新"));
+        QCOMPARE(m.value(1, "z").toString(), QString("z1"));
+        QCOMPARE(m.value(0, "n").toInt(), -7);
+        m.select();
+        same(m);
     }
 };
 
