@@ -100,12 +100,17 @@ QString containsPattern(const QString& text)
     return p + QLatin1Char('%');
 }
 
-// `column` LIKE a bound pattern, letter case folded for ASCII only on both
-// engines (SQLite's LIKE; ILIKE under the C collation on the server).
-QString likeCondition(const QString& column)
+// `column` LIKE `pattern` (bound), letter case folded for ASCII only on both
+// engines (SQLite's LIKE; ILIKE under the C collation on the server, plain
+// LIKE there when the pattern holds no ASCII letter).
+QString likeCondition(const QString& column, const QString& pattern)
 {
+    const bool letters = std::any_of(pattern.begin(), pattern.end(), [](QChar c) {
+        return c.unicode() < 0x80 && c.isLetter();
+    });
     return column + SqlDialect::pick(QStringLiteral(" LIKE ? ESCAPE '\\'"),
-                                     QStringLiteral(" COLLATE \"C\" ILIKE ? ESCAPE '\\'"));
+                                     letters ? QStringLiteral(" COLLATE \"C\" ILIKE ? ESCAPE '\\'")
+                                             : QStringLiteral(" LIKE ? ESCAPE '\\'"));
 }
 
 bool sameCondition(const GridCondition& a, const GridCondition& b)
@@ -388,8 +393,9 @@ void TForm_Quotation_List::applyQueryFields()
         c.value = QLatin1Char('%') + t.text + QLatin1Char('%');
         c.displayText = t.text;
         f.conditions << c;
-        where << likeCondition(QLatin1String(t.field));
-        values << containsPattern(t.text);
+        const QString pattern = containsPattern(t.text);
+        where << likeCondition(QLatin1String(t.field), pattern);
+        values << pattern;
     }
     if (addDateCondition(f, m_colKeyinDate, QueryKeyInFrom, QueryKeyInTo)) {
         const DateRange days(QueryKeyInFrom, QueryKeyInTo);
