@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QHeaderView>
@@ -379,12 +380,10 @@ TForm_Quotation_Edit::TForm_Quotation_Edit(QWidget* parent) : TCloseQueryDialog(
     root->addWidget(g, 1);
 
     // Goods look-ups (read when shown).
-    const QString goodsView = QStringLiteral("Query_Goods_With_Corp_Unit");
     auto lookup = [&](GridLookup*& l, int c, const QString& field) {
         l = new GridLookup(this);
         l->setObjectName(QStringLiteral("ADOTable_LK_Goods_") + field);
         g->setColumnLookup(c, l);
-        Q_UNUSED(goodsView);
     };
     lookup(LK_GoodsName, cName, QStringLiteral("goods_name"));
     lookup(LK_GoodsSize, cSize, QStringLiteral("goods_size"));
@@ -468,14 +467,57 @@ void TForm_Quotation_Edit::InitForm()
     ADOTable_Detail->setMasterFilter(QStringLiteral("HeadNo"), headBillNo());
     ADOTable_Detail->setSort(QStringLiteral("SortNo, id"));
     ADOTable_Detail->select();
-    ADOQuery_LK_Customer->setQuery(TDataModule1::ADOConnection_Main(),
-                                   QStringLiteral("SELECT corp_code, Linkman_name FROM client"));
-    const QSqlDatabase db = TDataModule1::ADOConnection_Main();
-    const QString goods = QStringLiteral(" FROM Query_Goods_With_Corp_Unit");
-    LK_GoodsName->setQuery(db, QStringLiteral("SELECT code, Goods_name") + goods);
-    LK_GoodsSize->setQuery(db, QStringLiteral("SELECT code, Goods_size") + goods);
-    LK_GoodsUnit->setQuery(db, QStringLiteral("SELECT code, Unit_name") + goods);
+    loadCustomerLookup();
+    loadGoodsLookups();
     loadHead();
+}
+
+void TForm_Quotation_Edit::loadCustomerLookup()
+{
+    const int r = headRow();
+    ADOQuery_LK_Customer->setQuery(TDataModule1::ADOConnection_Main(),
+                                   QStringLiteral("SELECT corp_code, Linkman_name FROM client WHERE corp_code = ?"),
+                                   {r < 0 ? QString() : ADOQuery_Head->value(r, QStringLiteral("ClientNo")).toString()});
+}
+
+void TForm_Quotation_Edit::loadGoodsLookups()
+{
+    QStringList codes;
+    QSet<QString> seen;
+    const int col = ADOTable_Detail->fieldIndex(QStringLiteral("GoodsNo"));
+    for (int r = 0; col >= 0 && r < ADOTable_Detail->rowCount(); ++r) {
+        const QVariant v = ADOTable_Detail->value(r, col);
+        const QString code = v.isNull() ? QString() : v.toString().trimmed();
+        if (!code.isEmpty() && !seen.contains(code)) {
+            seen.insert(code);
+            codes << code;
+        }
+    }
+    QList<QPair<QString, QString>> names, sizes, units;
+    const QSqlDatabase db = TDataModule1::ADOConnection_Main();
+    constexpr int kChunk = 500;
+    for (int i = 0; i < codes.size(); i += kChunk) {
+        const QStringList part = codes.mid(i, kChunk);
+        QStringList marks;
+        QVariantList values;
+        for (const QString& c : part) {
+            marks << QStringLiteral("?");
+            values << c;
+        }
+        QSqlQuery q = Database::exec(db, QStringLiteral("SELECT code, Goods_name, Goods_size, Unit_name "
+                                                        "FROM Query_Goods_With_Corp_Unit WHERE code IN (")
+                                             + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                     values);
+        while (q.next()) {
+            const QString code = q.value(0).toString().trimmed();
+            names.append({code, q.value(1).toString()});
+            sizes.append({code, q.value(2).toString()});
+            units.append({code, q.value(3).toString()});
+        }
+    }
+    LK_GoodsName->setItems(names);
+    LK_GoodsSize->setItems(sizes);
+    LK_GoodsUnit->setItems(units);
 }
 
 void TForm_Quotation_Edit::loadHead()
@@ -692,12 +734,10 @@ void TForm_Quotation_Edit::Action_AddGoodsExecute()
         return;
     const QList<int> added = QuotationRecords::addGoods(TDataModule1::ADOConnection_Main(), ADOTable_Detail,
                                                          r.values.value(QStringLiteral("SelectedGoods")).toStringList());
+    loadGoodsLookups();
     if (!added.isEmpty())
         cxGrid1DBTableView1->setCurrentSourceRow(added.last());
     ActionManager1->execute(QStringLiteral("Action_Save"));
-    LK_GoodsName->refresh();
-    LK_GoodsSize->refresh();
-    LK_GoodsUnit->refresh();
 }
 
 void TForm_Quotation_Edit::Action_DeleteGoodsExecute()
@@ -778,11 +818,11 @@ void TForm_Quotation_Edit::Action_SelectProviderExecute()
     postHead();
     const ScreenOpener::Result r = ScreenOpener::instance().open(
         QStringLiteral("TForm_Client_List"), {{QStringLiteral("SelectMode"), 1}}, {QStringLiteral("ReturnValue")});
-    ADOQuery_LK_Customer->refresh();
-    if (!r.ok() || headRow() < 0)
-        return;
-    ADOQuery_Head->setValue(headRow(), QStringLiteral("ClientNo"), r.values.value(QStringLiteral("ReturnValue")));
-    loadHead();
+    if (r.ok() && headRow() >= 0) {
+        ADOQuery_Head->setValue(headRow(), QStringLiteral("ClientNo"), r.values.value(QStringLiteral("ReturnValue")));
+        loadHead();
+    }
+    loadCustomerLookup();
 }
 
 void TForm_Quotation_Edit::Action_BuildReceiptLinesExecute()

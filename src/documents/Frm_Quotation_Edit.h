@@ -113,6 +113,9 @@ private:
     void checkChange();
     void discardChanges();
     void onLineChanged(int row, int column);
+    // Look-up texts of the head's customer and of the goods of the lines only.
+    void loadCustomerLookup();
+    void loadGoodsLookups();
 
     QHash<QString, QLineEdit*> m_headEdits;  // field -> editor (dates included)
     bool m_initialised = false;

@@ -2,7 +2,8 @@
 
 #include "ActionList.h"
 #include "BatchTableModel.h"
-#include "DataGrid.h"
+#include "Database.h"
+#include "DateRange.h"
 #include "Guard.h"
 #include "MasterdataUi.h"
 #include "OptionalDateEdit.h"
@@ -10,6 +11,7 @@
 #include "Public_unit.h"
 #include "QuotationRecords.h"
 #include "ScreenOpener.h"
+#include "SqlDialect.h"
 #include "zqDialog_RunTimeInfo.h"
 
 #include <QAction>
@@ -18,6 +20,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QSqlQuery>
+
+#include <algorithm>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,11 +39,84 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 QString dateText(const QDate& d) { return d.toString(kDateFormat); }
 
-// The wait box while the list is read.
+// The wait box while the list is read; an inner one leaves the outer shown.
 struct WaitBox {
-    explicit WaitBox(const QString& text) { ShowRunInfo(text); }
-    ~WaitBox() { HideRunInfo(); }
+    static inline int depth = 0;
+    explicit WaitBox(const QString& text)
+    {
+        if (depth++ == 0)
+            ShowRunInfo(text);
+    }
+    ~WaitBox()
+    {
+        if (--depth == 0)
+            HideRunInfo();
+    }
 };
+
+// Characters that the grid's case-insensitive match finds only as
+// themselves and their ASCII other case (its fold class holds no other
+// character): by fold target, how many characters of the BMP fold to it.
+const QVector<quint8>& foldClassSizes()
+{
+    static const QVector<quint8> sizes = [] {
+        QVector<quint8> n(0x10000, 0);
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const char32_t f = QChar::toCaseFolded(c);
+            if (f < 0x10000 && n[int(f)] < 255)
+                ++n[int(f)];
+        }
+        return n;
+    }();
+    return sizes;
+}
+
+// The LIKE pattern (escape '\\') that finds at least every row whose text
+// contains `text` the way the grid's filter matches it: % and _ stay
+// wildcards, a backslash is literal, and a character that the grid would
+// match with other characters than its ASCII cases matches any one
+// character. Run with ASCII-only case folding (see likeCondition).
+QString containsPattern(const QString& text)
+{
+    const QVector<quint8>& sizes = foldClassSizes();
+    QString p = QStringLiteral("%");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('%') || c == QLatin1Char('_')) {
+            p += c;
+        } else if (c == QLatin1Char('\\')) {
+            p += QLatin1String("\\\\");
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            p += QLatin1Char('_');
+            ++i;
+        } else {
+            const int n = c.isSurrogate() ? 0 : sizes[int(QChar::toCaseFolded(c.unicode()))];
+            const bool exact = n == 1 || (n == 2 && c.unicode() < 0x80);
+            p += exact ? c : QLatin1Char('_');
+        }
+    }
+    return p + QLatin1Char('%');
+}
+
+// `column` LIKE `pattern` (bound), letter case folded for ASCII only on both
+// engines (SQLite's LIKE; ILIKE under the C collation on the server, plain
+// LIKE there when the pattern holds no ASCII letter).
+QString likeCondition(const QString& column, const QString& pattern)
+{
+    const bool letters = std::any_of(pattern.begin(), pattern.end(), [](QChar c) {
+        return c.unicode() < 0x80 && c.isLetter();
+    });
+    return column + SqlDialect::pick(QStringLiteral(" LIKE ? ESCAPE '\\'"),
+                                     letters ? QStringLiteral(" COLLATE \"C\" ILIKE ? ESCAPE '\\'")
+                                             : QStringLiteral(" LIKE ? ESCAPE '\\'"));
+}
+
+bool sameCondition(const GridCondition& a, const GridCondition& b)
+{
+    return a.column == b.column && a.op == b.op && a.value == b.value && a.value2 == b.value2;
+}
 
 // A key-in date condition: both ends, one end or none (whole days).
 bool addDateCondition(GridFilter& f, int column, const QDate& from, const QDate& to)
@@ -254,6 +332,7 @@ TForm_Quotation_List::TForm_Quotation_List(QWidget* parent) : QDialog(parent)
     Guard::connect(SpeedButton7, &QToolButton::clicked, this, [this] { close(); });
     Guard::connect(g, &DataGrid::cellDoubleClicked, this,
                    [this] { ActionManager1->trigger(QStringLiteral("Action_Edit")); });
+    Guard::connect(g, &DataGrid::filterChanged, this, &TForm_Quotation_List::onFilterChanged);
 
     resize(1100, 620);
 }
@@ -299,6 +378,8 @@ void TForm_Quotation_List::applyQueryFields()
     if (!any)
         return;
     GridFilter f;
+    QStringList where;
+    QVariantList values;
     const struct {
         const QString& text;
         const char* field;
@@ -312,9 +393,50 @@ void TForm_Quotation_List::applyQueryFields()
         c.value = QLatin1Char('%') + t.text + QLatin1Char('%');
         c.displayText = t.text;
         f.conditions << c;
+        const QString pattern = containsPattern(t.text);
+        where << likeCondition(QLatin1String(t.field), pattern);
+        values << pattern;
     }
-    addDateCondition(f, m_colKeyinDate, QueryKeyInFrom, QueryKeyInTo);
+    if (addDateCondition(f, m_colKeyinDate, QueryKeyInFrom, QueryKeyInTo)) {
+        const DateRange days(QueryKeyInFrom, QueryKeyInTo);
+        where << days.condition(QStringLiteral("Keyin_Date"));
+        values += days.values();
+    }
+    m_restricted = false;
     cxGrid1DBTableView1->setFilter(f);
+    // Only the rows that can match are read; the grid's filter decides.
+    if (!where.isEmpty()) {
+        ADOQuery_Head->setFilter(where.join(QStringLiteral(" AND ")), values);
+        m_queryConditions = f.conditions;
+        m_restricted = true;
+    }
+}
+
+bool TForm_Quotation_List::filterKeepsQuery() const
+{
+    const DataGrid* g = cxGrid1DBTableView1;
+    if (!g->isFilterActive() || g->filter().orGroup)
+        return false;
+    for (const GridCondition& q : m_queryConditions) {
+        const auto& now = g->filter().conditions;
+        if (std::none_of(now.begin(), now.end(), [&](const GridCondition& c) { return sameCondition(c, q); }))
+            return false;
+    }
+    return true;
+}
+
+void TForm_Quotation_List::onFilterChanged()
+{
+    if (!m_restricted || filterKeepsQuery())
+        return;
+    // The filter now reaches rows that were not read: read them all.
+    m_restricted = false;
+    m_queryConditions.clear();
+    ADOQuery_Head->setFilter(QString());
+    const QString current = currentBillNo();
+    requery();
+    if (!current.isEmpty())
+        setCurrentBillNo(current);
 }
 
 void TForm_Quotation_List::requery()
@@ -372,14 +494,29 @@ bool TForm_Quotation_List::setCurrentBillNo(const QString& billNo)
 
 void TForm_Quotation_List::makeFirstCurrent()
 {
-    if (ADOQuery_Head->rowCount() > 0)
-        cxGrid1DBTableView1->setCurrentSourceRow(0);
+    makeEndCurrent(false);
 }
 
 void TForm_Quotation_List::makeLastCurrent()
 {
-    if (ADOQuery_Head->rowCount() > 0)
-        cxGrid1DBTableView1->setCurrentSourceRow(ADOQuery_Head->rowCount() - 1);
+    makeEndCurrent(true);
+}
+
+void TForm_Quotation_List::makeEndCurrent(bool last)
+{
+    const int n = ADOQuery_Head->rowCount();
+    if (n == 0)
+        return;
+    const int row = last ? n - 1 : 0;
+    if (m_restricted) {
+        // The first or last quotation of the whole list, as when every row is read.
+        const QString sql = QStringLiteral("SELECT id FROM Quotation_Head WHERE COALESCE(IsDelete, 0) = 0 ORDER BY id")
+                            + (last ? QStringLiteral(" DESC") : QString()) + QStringLiteral(" LIMIT 1");
+        QSqlQuery q = Database::exec(TDataModule1::ADOConnection_Main(), sql);
+        if (!q.next() || q.value(0).toLongLong() != ADOQuery_Head->value(row, QStringLiteral("id")).toLongLong())
+            return;
+    }
+    cxGrid1DBTableView1->setCurrentSourceRow(row);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,6 @@
 #pragma once
+#include "DataGrid.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QList>
@@ -96,12 +98,19 @@ private:
     void setState(bool valid);
     void makeFirstCurrent();
     void makeLastCurrent();
+    void makeEndCurrent(bool last);
+    // True while the grid's filter still holds every condition of the Query* fields.
+    bool filterKeepsQuery() const;
+    void onFilterChanged();
 
     int m_colBillNo = -1;
     int m_colKeyinDate = -1;
     int m_colPreferential = -1;
     int m_colGain = -1;
     bool m_initialised = false;
+    // Only the rows that the Query* fields can match are read.
+    bool m_restricted = false;
+    QList<GridCondition> m_queryConditions;
 };
 
 extern TForm_Quotation_List* Form_Quotation_List;

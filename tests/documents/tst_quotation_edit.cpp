@@ -335,6 +335,40 @@ private slots:
         QVERIFY(prompter.shown.isEmpty());
     }
 
+    // The goods columns show name, size and unit of the goods of the lines,
+    // read for those goods only; a code without goods shows itself; goods
+    // added later show theirs.
+    void goodsLookupsOfTheLines()
+    {
+        TestBook book;
+        login();
+        addGoods(book.db());
+        addQuotation(book.db(), "BJ0001", QVariant(), QVariant(), QVariant(),
+                     {{"SP5", "1", "1"}, {"SP1", "1", "1"}, {"SPX", "1", "1"}, {"SP1", "2", "2"}});
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Quotation_Edit f;
+        f.EditMode = 3;
+        f.QuotationBillNo = "BJ0001";
+        f.show();
+        DataGrid* g = f.cxGrid1DBTableView1;
+        auto shown = [&] {
+            QStringList out;
+            for (int r = 0; r < g->rowCountShown(); ++r)
+                out << QStringList{g->displayText(r, col(f, "GoodsNo")), g->displayText(r, col(f, "goods_name")),
+                                   g->displayText(r, col(f, "goods_size")), g->displayText(r, col(f, "unit_name"))}
+                           .join('|');
+            return out;
+        };
+        QCOMPARE(shown(), (QStringList{"SP5|合页||套", "SP1|平开门|800x2000|樘", "SPX|SPX|SPX|SPX",
+                                       "SP1|平开门|800x2000|樘"}));
+        QCOMPARE(f.LK_GoodsName->items().size(), 2);
+        answerBasket(opener, {"SP4"});
+        QVERIFY(run(f, "Action_AddGoods"));
+        QCOMPARE(shown().last(), QString("SP4|折叠门|900x2100|樘"));
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
     void printsAfterTheQuestion()
     {
         TestBook book;

@@ -261,6 +261,58 @@ private slots:
         QCOMPARE(g->filterText(), QString("订货日期 介于 2024-05-10;2024-05-12"));
     }
 
+    // The query panel's texts are matched by the database before the grid
+    // filters: the rows shown are those of a case-insensitive "contains" with
+    // % and _ as wildcards, letters folded beyond ASCII (the Kelvin sign is a
+    // K, capital sharp s is ß); a text without cased letters reads only the
+    // rows it matches. The last quotation is current when it is shown, else
+    // the grid's first row. Leaving the filter reads the whole list again.
+    void queryFieldsMatchInTheDatabase_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("onlyMatchesRead");
+        QTest::addColumn<QString>("current");
+        for (const QString& e : TestBook::engines()) {
+            auto row = [&](const char* tag) -> QTestData& { return QTest::newRow(qPrintable(e + "/" + tag)) << e; };
+            row("ascii any case") << "kARL" << QStringList{"Q02", "Q01"} << false << "Q02";
+            row("sharp s") << "STRASSE" << QStringList{} << false << "";
+            row("capital sharp s") << QString::fromUtf16(u"straße") << QStringList{"Q04", "Q03"} << false << "Q04";
+            row("umlaut") << QString::fromUtf16(u"äRGER") << QStringList{"Q05"} << false << "Q05";
+            row("underscore is a wildcard") << "a_b" << QStringList{"Q08", "Q07", "Q06"} << false << "Q08";
+            row("percent is a wildcard, the last row") << "1%0" << QStringList{"Q09"} << false << "Q09";
+            row("backslash is literal") << "a\\b" << QStringList{"Q08"} << true << "Q08";
+            row("chinese") << QString::fromUtf16(u"张三") << QStringList{"Q02", "Q01"} << true << "Q02";
+            row("none") << QString::fromUtf16(u"李四") << QStringList{} << true << "";
+        }
+    }
+    void queryFieldsMatchInTheDatabase()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, client);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, onlyMatchesRead);
+        QFETCH(QString, current);
+        Env env(engine, false);
+        const QStringList names{QString::fromUtf16(u"Karl张三"), QString::fromUtf16(u"\u212Aarl张三"),
+                                QString::fromUtf16(u"Straße"), QString::fromUtf16(u"STRA\u1E9EE"),
+                                QString::fromUtf16(u"Ärger"), "a_b", "axb", "a\\b", "100%"};
+        const QVariant none;
+        for (int i = 0; i < names.size(); ++i)
+            listfx::addHead(env.book.db(), QString("Q%1").arg(i + 1, 2, 10, QChar('0')),
+                            QDateTime(QDate(2024, 5, 10), QTime(0, 0)), names[i], "", "", none, none, none);
+        env.f.QueryClientName = client;
+        env.show();
+        QCOMPARE(env.shown(), rows);
+        QCOMPARE(env.f.currentBillNo(), current);
+        if (onlyMatchesRead)
+            QCOMPARE(env.f.ADOQuery_Head->rowCount(), rows.size());
+        env.grid()->clearFilter();
+        QCOMPARE(env.shown().size(), names.size());
+        QCOMPARE(env.f.ADOQuery_Head->rowCount(), names.size());
+    }
+
     // 查询 replaces a filter set by the opener; the filter and the extra
     // columns survive requeries.
     void filterAndExtrasSurviveRequery()
@@ -273,7 +325,7 @@ private slots:
         QCOMPARE(env.f.SpeedButton3->text(), QString("隐藏附加信息"));
         QVERIFY(env.grid()->isColumnVisible(env.f.columnPreferential()));
         QVERIFY(env.grid()->isColumnVisible(env.f.columnGain()));
-        env.grid()->setCurrentSourceRow(1);
+        QVERIFY(env.f.setCurrentBillNo("BJ2405100001"));
         QVERIFY(env.run("Action6"));
         QCOMPARE(env.shown(), (QStringList{"BJ2405130001", "BJ2405100001"}));
         QVERIFY(env.grid()->isColumnVisible(env.f.columnGain()));
