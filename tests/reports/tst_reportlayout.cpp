@@ -89,6 +89,8 @@ QString dump(const PreparedReport& r)
             QString text = it.text;
             text.replace(now.toString(QStringLiteral("yyyy-MM-dd hh:mm")), QStringLiteral("<now>"))
                 .replace(now.toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("<today>"))
+                .replace(now.toString(QStringLiteral("yyyy年MM月dd日")), QStringLiteral("<today>"))
+                .replace(now.toString(QStringLiteral("yyyy年M月d日")), QStringLiteral("<today>"))
                 .replace(QLatin1Char('\n'), QLatin1String("\\n"));
             out += QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                        .arg(int(it.kind))
