@@ -23,6 +23,7 @@
 #include "public_Style.h"
 
 #include <algorithm>
+#include <execinfo.h>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -80,6 +81,8 @@ void reportAndDie(const char* what)
 void onFatalSignal(int sig)
 {
     reportAndDie(sig == SIGABRT ? "abort" : "crash");
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
     signal(sig, SIG_DFL);
     raise(sig);
 }
