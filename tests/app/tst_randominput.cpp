@@ -610,8 +610,9 @@ private slots:
             dlg->close();
             QCoreApplication::processEvents();
         }
-        delete dlg.data();
+        // What it opened goes first: it may work on the screen's data.
         opener.closeAll();
+        delete dlg.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_closer.stop();
         g_watching = false;
