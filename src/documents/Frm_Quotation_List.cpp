@@ -37,8 +37,6 @@ const ActionCatalog::Entry catalog({QStringLiteral("Form_Quotation_List"), &TFor
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
-QString dateText(const QDate& d) { return d.toString(kDateFormat); }
-
 // The wait box while the list is read; an inner one leaves the outer shown.
 struct WaitBox {
     static inline int depth = 0;
@@ -116,31 +114,6 @@ QString likeCondition(const QString& column, const QString& pattern)
 bool sameCondition(const GridCondition& a, const GridCondition& b)
 {
     return a.column == b.column && a.op == b.op && a.value == b.value && a.value2 == b.value2;
-}
-
-// A key-in date condition: both ends, one end or none (whole days).
-bool addDateCondition(GridFilter& f, int column, const QDate& from, const QDate& to)
-{
-    GridCondition c;
-    c.column = column;
-    if (from.isValid() && to.isValid()) {
-        c.op = GridOp::Between;
-        c.value = from;
-        c.value2 = to;
-        c.displayText = dateText(from) + QLatin1Char(';') + dateText(to);
-    } else if (from.isValid()) {
-        c.op = GridOp::GreaterEqual;
-        c.value = from;
-        c.displayText = dateText(from);
-    } else if (to.isValid()) {
-        c.op = GridOp::LessEqual;
-        c.value = to;
-        c.displayText = dateText(to);
-    } else {
-        return false;
-    }
-    f.conditions << c;
-    return true;
 }
 
 } // namespace
@@ -397,7 +370,7 @@ void TForm_Quotation_List::applyQueryFields()
         where << likeCondition(QLatin1String(t.field), pattern);
         values << pattern;
     }
-    if (addDateCondition(f, m_colKeyinDate, QueryKeyInFrom, QueryKeyInTo)) {
+    if (f.addDayRange(m_colKeyinDate, QueryKeyInFrom, QueryKeyInTo)) {
         const DateRange days(QueryKeyInFrom, QueryKeyInTo);
         where << days.condition(QStringLiteral("Keyin_Date"));
         values += days.values();
@@ -448,7 +421,7 @@ void TForm_Quotation_List::requery()
 void TForm_Quotation_List::SpeedButton4Click()
 {
     GridFilter f;
-    addDateCondition(f, m_colKeyinDate, cxDateEdit1->date(), cxDateEdit2->date());
+    f.addDayRange(m_colKeyinDate, cxDateEdit1->date(), cxDateEdit2->date());
     WaitBox wait(QStringLiteral("正在查询订货单"));
     cxGrid1DBTableView1->setFilter(f);
 }
