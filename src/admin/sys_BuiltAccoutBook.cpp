@@ -49,10 +49,6 @@ void refuseControlChars(QLineEdit* e)
 {
     e->setValidator(new NoControlCharsValidator(e));
 }
-struct WaitBox {
-    explicit WaitBox(const QString& text) { ShowRunInfo(text); }
-    ~WaitBox() { HideRunInfo(); }
-};
 } // namespace
 
 Tsys_BuiltAccoutBook_frm::Tsys_BuiltAccoutBook_frm(QWidget* parent) : QDialog(parent)
@@ -187,7 +183,7 @@ void Tsys_BuiltAccoutBook_frm::cxButton1Click()
     const QString sourcePath = ADOQuery1->value(selected.first(), QStringLiteral("FilePath")).toString();
     TAccountBook book;
     {
-        WaitBox wait(QStringLiteral("正在创建新帐册，请稍候"));
+        RunInfoScope wait(QStringLiteral("正在创建新帐册，请稍候"));
         book = AccountBookCopy::create(TDataModule1::ADOConnection_system(), name, cxTextEdit2->text(), sourcePath);
     }
     if (CurrAccountBook)

@@ -37,21 +37,6 @@ const ActionCatalog::Entry catalog({QStringLiteral("Form_Quotation_List"), &TFor
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
-// The wait box while the list is read; an inner one leaves the outer shown.
-struct WaitBox {
-    static inline int depth = 0;
-    explicit WaitBox(const QString& text)
-    {
-        if (depth++ == 0)
-            ShowRunInfo(text);
-    }
-    ~WaitBox()
-    {
-        if (--depth == 0)
-            HideRunInfo();
-    }
-};
-
 // Characters that the grid's case-insensitive match finds only as
 // themselves and their ASCII other case (its fold class holds no other
 // character): by fold target, how many characters of the BMP fold to it.
@@ -335,7 +320,7 @@ void TForm_Quotation_List::InitForm()
     m_initialised = true;
     applyQueryFields();
     {
-        WaitBox wait(QStringLiteral("正在读取订货单"));
+        RunInfoScope wait(QStringLiteral("正在读取订货单"));
         ADOQuery_Head->select();
     }
     makeLastCurrent();
@@ -414,7 +399,7 @@ void TForm_Quotation_List::onFilterChanged()
 
 void TForm_Quotation_List::requery()
 {
-    WaitBox wait(QStringLiteral("正在读取订货单"));
+    RunInfoScope wait(QStringLiteral("正在读取订货单"));
     ADOQuery_Head->select();
 }
 
@@ -422,7 +407,7 @@ void TForm_Quotation_List::SpeedButton4Click()
 {
     GridFilter f;
     f.addDayRange(m_colKeyinDate, cxDateEdit1->date(), cxDateEdit2->date());
-    WaitBox wait(QStringLiteral("正在查询订货单"));
+    RunInfoScope wait(QStringLiteral("正在查询订货单"));
     cxGrid1DBTableView1->setFilter(f);
 }
 

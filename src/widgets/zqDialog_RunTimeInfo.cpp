@@ -158,3 +158,15 @@ void HideRunInfo()
     if (zqDialog_RuntimeInfo_Frm)
         zqDialog_RuntimeInfo_Frm->hide();
 }
+
+RunInfoScope::RunInfoScope(const QString& msg)
+{
+    if (s_depth++ == 0)
+        ShowRunInfo(msg);
+}
+
+RunInfoScope::~RunInfoScope()
+{
+    if (--s_depth == 0)
+        HideRunInfo();
+}

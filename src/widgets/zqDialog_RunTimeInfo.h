@@ -54,3 +54,16 @@ void FreeRunInfoBox();
 void ShowRunInfo(const QString& msg);
 // Hides the box; its dots keep running.
 void HideRunInfo();
+
+// Shows the box for the life of the object; an inner one leaves the outer
+// box shown until the outer one ends.
+class RunInfoScope {
+public:
+    explicit RunInfoScope(const QString& msg);
+    ~RunInfoScope();
+    RunInfoScope(const RunInfoScope&) = delete;
+    RunInfoScope& operator=(const RunInfoScope&) = delete;
+
+private:
+    static inline int s_depth = 0;
+};
