@@ -1,8 +1,8 @@
 // Times the screens on the large book against the bare SQL that reads the
 // same rows, on the same connection in the same run. Prints a tab-separated
 // table: measure, engine, rows, bare_ms, screen_ms, ratio, peak_mb (the
-// process's peak resident memory so far) and rss_mb (resident memory once the
-// screen is closed). Times are medians.
+// process's peak resident memory during the measure) and rss_mb (resident
+// memory once the screen is closed). Times are medians.
 //
 // Environment: KELVORA_BENCH_BOOKS (the book cache), KELVORA_BENCH_ENGINES
 // ("sqlite,postgres"), KELVORA_BENCH_QUICK=1 (the small book),
@@ -132,6 +132,14 @@ double timeAction(const std::function<QWidget*()>& act)
     return ms;
 }
 
+// Starts the peak resident memory (VmHWM) afresh at the current resident size.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 struct Bare {
     QString sql;
     QVariantList values;
@@ -185,6 +193,7 @@ public:
     {
         double ms = 0;
         g_shown = -1;
+        resetPeak();
         runBare(db, bare, &ms);  // warm the caches
         QList<double> bareTimes, screenTimes;
         int rows = 0;
