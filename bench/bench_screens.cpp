@@ -6,7 +6,8 @@
 //
 // Environment: KELVORA_BENCH_BOOKS (the book cache), KELVORA_BENCH_ENGINES
 // ("sqlite,postgres"), KELVORA_BENCH_QUICK=1 (the small book),
-// KELVORA_BENCH_PG (the server, "host:port").
+// KELVORA_BENCH_PG (the server, "host:port"), KELVORA_BENCH_MEASURES (only
+// the measures whose names contain one of these comma-separated texts).
 #include "BenchBook.h"
 
 #include "AppTerminate.h"
@@ -52,6 +53,15 @@
 namespace {
 
 int g_reps = 3;
+QStringList g_only;  // parts of the measure names to run; empty: all
+
+// Whether a measure, or a group of measures named by their common start, runs.
+bool wanted(const QString& name)
+{
+    return g_only.isEmpty()
+           || std::any_of(g_only.begin(), g_only.end(),
+                          [&](const QString& p) { return name.contains(p) || p.startsWith(name); });
+}
 // Rows the screen's grid showed in the last repetition; -1 when not counted.
 int g_shown = -1;
 // A screen slower than this is timed once.
@@ -191,6 +201,8 @@ public:
     void measure(const QString& name, const QList<Bare>& bare, const std::function<double()>& screen,
                  const std::function<void()>& after = {})
     {
+        if (!wanted(name))
+            return;
         double ms = 0;
         g_shown = -1;
         resetPeak();
@@ -247,6 +259,8 @@ void Bench::lists()
          QString::fromUtf16(u"不锈钢"), [] { return new TForm_Provider_List(); }},
     };
     for (const Corp& c : corps) {
+        if (!wanted(QString::fromLatin1(c.name)))
+            continue;
         const QString table = QString::fromLatin1(c.table);
         const int group = scalar("SELECT MIN(" + QString::fromLatin1(c.groupField) + ") FROM " + table + " WHERE "
                                  + QString::fromLatin1(c.groupField) + " <> 1")
@@ -305,6 +319,8 @@ void Bench::lists()
     }
 
     // Goods: members are filed in leaf categories; the root shows all.
+    if (!wanted(QStringLiteral("goods")))
+        return;
     const int group = scalar("SELECT MIN(Goods_class) FROM goods").toInt();
     const QString all = "SELECT * FROM goods";
     const QString term = QString::fromUtf16(u"合页");
@@ -375,6 +391,8 @@ void Bench::statistics()
          [](const DateRange& r) { return TReport_Pelmora_gain_frm::Statement(r); }},
     };
     for (const Kind& k : kinds) {
+        if (!wanted(QString::fromLatin1(k.name)))
+            continue;
         for (bool allYears : {false, true}) {
             const DateRange range = allYears ? DateRange() : year;
             const ReportStatement st = k.statement(range);
@@ -418,7 +436,7 @@ void Bench::quotationList()
         delete l;
         return ms;
     });
-    {
+    if (wanted(QStringLiteral("quotation list: date filter"))) {
         TForm_Quotation_List* l = open({});
         waitPainted(viewport(l->cxGrid1DBTableView1));
         const DateRange year(QDate(2024, 1, 1), QDate(2024, 12, 31));
@@ -629,6 +647,7 @@ int main(int argc, char** argv)
     const bool quick = qEnvironmentVariableIntValue("KELVORA_BENCH_QUICK") != 0;
     QStringList engines = qEnvironmentVariable("KELVORA_BENCH_ENGINES", QStringLiteral("sqlite")).split(',', Qt::SkipEmptyParts);
     const QString cache = qEnvironmentVariable("KELVORA_BENCH_BOOKS", QStringLiteral("build-bench/books"));
+    g_only = qEnvironmentVariable("KELVORA_BENCH_MEASURES").split(',', Qt::SkipEmptyParts);
     g_reps = qEnvironmentVariableIntValue("KELVORA_BENCH_REPS") > 0 ? qEnvironmentVariableIntValue("KELVORA_BENCH_REPS") : 3;
 
     ScriptedPrompter prompter;

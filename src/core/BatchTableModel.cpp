@@ -574,17 +574,24 @@ QBitArray BatchTableModel::writableColumns() const
     return w;
 }
 
-void BatchTableModel::insertRow(Statements& st, const QBitArray& writable, Row& r)
+QBitArray BatchTableModel::insertColumns(const QBitArray& writable, const Row& r) const
 {
     const int keyCol = keyIndex();
     QBitArray cols(m_record.count());
-    QVariantList values;
     for (int i = 0; i < m_record.count(); ++i) {
-        if (!writable.testBit(i) || !r.changed.testBit(i) || (i == keyCol && r.values[i].isNull()))
-            continue;
-        cols.setBit(i);
-        values << r.values[i];
+        if (writable.testBit(i) && r.changed.testBit(i) && !(i == keyCol && r.values[i].isNull()))
+            cols.setBit(i);
     }
+    return cols;
+}
+
+void BatchTableModel::insertRow(Statements& st, const QBitArray& writable, Row& r)
+{
+    const QBitArray cols = insertColumns(writable, r);
+    QVariantList values;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols.testBit(i))
+            values << r.values[i];
     Statements::Entry& e = st.run(statementKey('I', cols), [&] {
         QStringList names;
         for (int i = 0; i < cols.size(); ++i)
@@ -613,6 +620,64 @@ void BatchTableModel::insertRow(Statements& st, const QBitArray& writable, Row& 
         }
     }
     q.finish();
+}
+
+void BatchTableModel::insertRun(Statements& st, const QBitArray& cols, const QVector<Row*>& run)
+{
+    const int keyCol = keyIndex();
+    QStringList names;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols.testBit(i))
+            names << quotedField(i);
+    const int chunk = Database::rowsPerInsert(st.db(), int(names.size()));
+    for (qsizetype at = 0; at < run.size(); at += chunk) {
+        const int n = int(std::min<qsizetype>(chunk, run.size() - at));
+        QVariantList values;
+        values.reserve(n * names.size());
+        for (qsizetype k = at; k < at + n; ++k)
+            for (int i = 0; i < cols.size(); ++i)
+                if (cols.testBit(i))
+                    values << run[k]->values[i];
+        QByteArray key = statementKey('M', cols);
+        key.append(reinterpret_cast<const char*>(&n), sizeof n);
+        Statements::Entry& e = st.run(key, [&] {
+            return QStringLiteral("INSERT INTO ") + quotedTable() + QStringLiteral(" (") + names.join(QLatin1Char(','))
+                   + QLatin1Char(')') + Database::valuesPlaceholders(int(names.size()), n)
+                   + QStringLiteral(" RETURNING *");
+        }, values);
+        QSqlQuery& q = e.query;
+        if (!e.mapped) {
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i)
+                e.resultColumns << m_record.indexOf(rec.fieldName(i));
+            e.mapped = true;
+        }
+        const int keyAt = int(e.resultColumns.indexOf(keyCol));
+        QVector<QVector<QVariant>> returned;
+        returned.reserve(n);
+        while (q.next()) {
+            QVector<QVariant> v(e.resultColumns.size());
+            for (int i = 0; i < v.size(); ++i)
+                v[i] = q.isNull(i) ? QVariant() : q.value(i);
+            returned.push_back(std::move(v));
+        }
+        q.finish();
+        if (returned.size() != n || keyAt < 0)
+            throw DbError(QStringLiteral("数据库返回的新记录与保存的记录数不符。"));
+        // The new keys grow in the order of the rows sent; the order in
+        // which the engine returns them is not promised.
+        std::stable_sort(returned.begin(), returned.end(), [keyAt](const QVector<QVariant>& a, const QVector<QVariant>& b) {
+            return a[keyAt].toLongLong() < b[keyAt].toLongLong();
+        });
+        for (int k = 0; k < n; ++k) {
+            Row& r = *run[at + k];
+            for (int i = 0; i < e.resultColumns.size(); ++i) {
+                const int c = e.resultColumns[i];
+                if (c >= 0)
+                    r.values[c] = returned[k][i];
+            }
+        }
+    }
 }
 
 void BatchTableModel::updateRow(Statements& st, const QBitArray& writable, const Row& r)
@@ -717,17 +782,40 @@ void BatchTableModel::sendPending(Statements& st)
     const QBitArray writable = writableColumns();
     // Work on copies: the cache changes only after the commit.
     QVector<Row> rows = m_rows;
-    const int keyCol = keyIndex();
     for (const Row& r : std::as_const(m_deleted))
-        deleteKey(st, original(r, keyCol));
+        deleteKey(st, original(r, keyIndex()));
     for (Row& r : rows) {
         if (r.state == RowState::Modified)
             updateRow(st, writable, r);
     }
+    // New rows in their order; a run of rows that write the same columns
+    // and take a generated key goes in multi-row statements.
+    const int keyCol = keyIndex();
+    QVector<Row*> run;
+    QBitArray runCols;
+    auto flush = [&] {
+        if (run.size() == 1)
+            insertRow(st, writable, *run.first());
+        else if (!run.isEmpty())
+            insertRun(st, runCols, run);
+        run.clear();
+    };
     for (Row& r : rows) {
-        if (r.state == RowState::Inserted)
+        if (r.state != RowState::Inserted)
+            continue;
+        const QBitArray cols = insertColumns(writable, r);
+        const bool batchable = keyCol >= 0 && !cols.testBit(keyCol) && cols.count(true) > 0;
+        if (!batchable) {
+            flush();
             insertRow(st, writable, r);
+            continue;
+        }
+        if (!run.isEmpty() && cols != runCols)
+            flush();
+        runCols = cols;
+        run << &r;
     }
+    flush();
     const qsizetype deleted = m_deleted.size();
     QPointer<BatchTableModel> self(this);
     Database::Transaction::onCommit(st.db(), [self, rows = std::move(rows), deleted]() mutable {

@@ -179,7 +179,11 @@ private:
     void requireTable(const char* what) const;
     int keyIndex() const;
     QBitArray writableColumns() const;
+    QBitArray insertColumns(const QBitArray& writable, const Row& r) const;
     void insertRow(Statements& st, const QBitArray& writable, Row& r);
+    // New rows that write the same columns and take a generated key, in
+    // multi-row statements.
+    void insertRun(Statements& st, const QBitArray& cols, const QVector<Row*>& run);
     void updateRow(Statements& st, const QBitArray& writable, const Row& r);
     void deleteKey(Statements& st, const QVariant& key);
     // Sends every pending change inside the open transaction; the cache is
