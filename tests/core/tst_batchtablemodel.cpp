@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "BatchTableModel.h"
 #include "Database.h"
+#include "Money.h"
 #include "TestBook.h"
 
 #include <QRegularExpression>
@@ -342,6 +343,115 @@ private slots:
         QCOMPARE(Database::scalar(book.db(), "select count(*) from scratch_line").toInt(), 3);
         QVERIFY(!head.isModified());
         QVERIFY(!lines.isModified());
+    }
+
+    // Many new lines go in multi-row statements: at and just past a chunk's
+    // size every row arrives once, with the values it was given and the id
+    // that its place among the rows gives it; a last row with other columns
+    // keeps its place.
+    void newRowsInChunks_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("beyond");  // rows past one chunk
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/one chunk")) << e << 0;
+            QTest::newRow(qPrintable(e + "/one row more")) << e << 1;
+        }
+    }
+    void newRowsInChunks()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, beyond);
+        TestBook book(engine);
+        Database::exec(book.db(), "insert into Quotation_Detail (HeadNo, GoodsNo) values ('OLD', 'X')");
+        const int firstId = Database::scalar(book.db(), "select max(id) from Quotation_Detail").toInt() + 1;
+        // HeadNo, GoodsNo, QTY, Price, Remark, SortNo
+        const int n = Database::rowsPerInsert(book.db(), 6) + beyond + 1;
+        const int odd = n - 1;  // writes GoodsNo and SortNo only
+        BatchTableModel m;
+        m.setTable("Quotation_Detail");
+        m.setMasterFilter("HeadNo", "BJ1");
+        m.select();
+        for (int i = 0; i < n; ++i) {
+            const int r = m.appendRow();
+            m.setValue(r, "GoodsNo", QString("G%1").arg(i));
+            m.setValue(r, "SortNo", i);
+            if (i == odd)
+                continue;
+            m.setValue(r, "QTY", QString("%1.5").arg(i % 7));
+            m.setValue(r, "Price", "12.345");  // stored as 12.35
+            m.setValue(r, "Remark", QString("第%1行").arg(i));
+        }
+        m.submitAll();
+        QVERIFY(!m.isModified());
+
+        QSqlQuery q(book.db());
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QVERIFY(q.exec("select id, GoodsNo, QTY, Price, Remark, SortNo from Quotation_Detail where HeadNo = 'BJ1' order by id"));
+        int i = 0;
+        for (; q.next(); ++i) {
+            QCOMPARE(q.value(0).toInt(), firstId + i);
+            QCOMPARE(q.value(1).toString(), QString("G%1").arg(i));
+            QCOMPARE(q.value(5).toInt(), i);
+            if (i == odd) {
+                QVERIFY(q.isNull(2) && q.isNull(3) && q.isNull(4));
+            } else {
+                QCOMPARE(Money::fromVariant(q.value(2)).toString(4), QString("%1.5000").arg(i % 7));
+                QCOMPARE(Money::fromVariant(q.value(3)).toString(2), QString("12.35"));
+                QCOMPARE(q.value(4).toString(), QString("第%1行").arg(i));
+            }
+            // The model's row holds the id and the stored values.
+            QCOMPARE(m.key(i).toInt(), firstId + i);
+            QCOMPARE(m.value(i, "GoodsNo").toString(), QString("G%1").arg(i));
+            if (i != odd)
+                QCOMPARE(Money::fromVariant(m.value(i, "Price")).toString(2), QString("12.35"));
+        }
+        QCOMPARE(i, n);
+    }
+
+    // A row refused in the last chunk, or a text too long for its column,
+    // leaves the table as it was and every new row pending.
+    void failedChunkWritesNothing_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("fault");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/refused")) << e << "refused";
+            QTest::newRow(qPrintable(e + "/too long")) << e << "too long";
+        }
+    }
+    void failedChunkWritesNothing()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, fault);
+        TestBook book(engine);
+        Database::exec(book.db(), "create unique index ux_test_goods on Quotation_Detail (GoodsNo)");
+        Database::exec(book.db(), "insert into Quotation_Detail (HeadNo, GoodsNo) values ('OLD', 'TAKEN')");
+        const int n = Database::rowsPerInsert(book.db(), 3) * 2 + 1;
+        BatchTableModel m;
+        m.setTable("Quotation_Detail");
+        m.setMasterFilter("HeadNo", "BJ1");
+        m.select();
+        for (int i = 0; i < n; ++i) {
+            const int r = m.appendRow();
+            m.setValue(r, "GoodsNo", QString("G%1").arg(i));
+            m.setValue(r, "SortNo", i);
+        }
+        const QString bad = fault == "refused" ? QString("TAKEN") : QString(21, 'x');
+        m.setValue(n - 1, "GoodsNo", bad);
+        if (fault == "refused")
+            QVERIFY_THROWS_EXCEPTION(DbError, m.submitAll());
+        else
+            QVERIFY_THROWS_EXCEPTION(AppError, m.submitAll());
+        QCOMPARE(Database::scalar(book.db(), "select count(*) from Quotation_Detail").toInt(), 1);
+        QCOMPARE(m.pendingInserts(), n);
+        QVERIFY(m.key(0).isNull());
+        QCOMPARE(m.value(n - 1, "GoodsNo").toString(), bad);
+
+        m.setValue(n - 1, "GoodsNo", "LAST");
+        m.submitAll();
+        QCOMPARE(Database::scalar(book.db(), "select count(*) from Quotation_Detail where HeadNo = 'BJ1'").toInt(), n);
+        QCOMPARE(Database::scalar(book.db(), "select SortNo from Quotation_Detail where GoodsNo = 'LAST'").toInt(), n - 1);
     }
 
     // A plain save inside someone else's transaction is only a savepoint:
