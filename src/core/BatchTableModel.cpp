@@ -557,9 +557,15 @@ private:
 
 namespace {
 
-QByteArray statementKey(char kind, const QBitArray& columns)
+// The statements of one save serve every table saved in it: the key names
+// the table as well as the kind and the columns written.
+QByteArray statementKey(const QString& table, char kind, const QBitArray& columns)
 {
-    QByteArray k(1, kind);
+    QByteArray k = table.toLower().toUtf8();
+    k.append('\0');
+    k.append(kind);
+    const int n = int(columns.size());
+    k.append(reinterpret_cast<const char*>(&n), sizeof n);
     k.append(columns.bits(), (columns.size() + 7) / 8);
     return k;
 }
@@ -585,6 +591,15 @@ QBitArray BatchTableModel::insertColumns(const QBitArray& writable, const Row& r
     return cols;
 }
 
+QBitArray BatchTableModel::updateColumns(const QBitArray& writable, const Row& r) const
+{
+    QBitArray cols(m_record.count());
+    for (int i = 0; i < m_record.count(); ++i)
+        if (r.changed.testBit(i) && writable.testBit(i))
+            cols.setBit(i);
+    return cols;
+}
+
 void BatchTableModel::insertRow(Statements& st, const QBitArray& writable, Row& r)
 {
     const QBitArray cols = insertColumns(writable, r);
@@ -592,7 +607,7 @@ void BatchTableModel::insertRow(Statements& st, const QBitArray& writable, Row& 
     for (int i = 0; i < cols.size(); ++i)
         if (cols.testBit(i))
             values << r.values[i];
-    Statements::Entry& e = st.run(statementKey('I', cols), [&] {
+    Statements::Entry& e = st.run(statementKey(m_table, 'I', cols), [&] {
         QStringList names;
         for (int i = 0; i < cols.size(); ++i)
             if (cols.testBit(i))
@@ -638,7 +653,7 @@ void BatchTableModel::insertRun(Statements& st, const QBitArray& cols, const QVe
             for (int i = 0; i < cols.size(); ++i)
                 if (cols.testBit(i))
                     values << run[k]->values[i];
-        QByteArray key = statementKey('M', cols);
+        QByteArray key = statementKey(m_table, 'M', cols);
         key.append(reinterpret_cast<const char*>(&n), sizeof n);
         Statements::Entry& e = st.run(key, [&] {
             return QStringLiteral("INSERT INTO ") + quotedTable() + QStringLiteral(" (") + names.join(QLatin1Char(','))
@@ -685,18 +700,15 @@ void BatchTableModel::updateRow(Statements& st, const QBitArray& writable, const
     const int keyCol = keyIndex();
     if (keyCol < 0)
         throw AppError(QStringLiteral("表“%1”没有关键字段“%2”。").arg(m_table, m_keyName));
-    QBitArray cols(m_record.count());
+    const QBitArray cols = updateColumns(writable, r);
     QVariantList values;
-    for (int i = 0; i < m_record.count(); ++i) {
-        if (!r.changed.testBit(i) || !writable.testBit(i))
-            continue;
-        cols.setBit(i);
-        values << r.values[i];
-    }
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols.testBit(i))
+            values << r.values[i];
     if (values.isEmpty())
         return;
     values << original(r, keyCol);
-    QSqlQuery& q = st.run(statementKey('U', cols), [&] {
+    QSqlQuery& q = st.run(statementKey(m_table, 'U', cols), [&] {
         QStringList sets;
         for (int i = 0; i < cols.size(); ++i)
             if (cols.testBit(i))
@@ -710,12 +722,81 @@ void BatchTableModel::updateRow(Statements& st, const QBitArray& writable, const
         throw DbError(QStringLiteral("要保存的记录已被其他用户删除，无法保存。"));
 }
 
+QStringList BatchTableModel::columnTypes(Statements& st) const
+{
+    // Type names without length or scale: the column's own rules (length,
+    // rounding) apply when the value is assigned, as in a one-row update.
+    QStringList types;
+    QSqlQuery& q = st.run(QByteArrayLiteral("T"), [] {
+        return QStringLiteral("SELECT a.attname, format_type(a.atttypid, NULL) FROM pg_attribute a "
+                              "WHERE a.attrelid = CAST(? AS regclass) AND a.attnum > 0 AND NOT a.attisdropped");
+    }, {quotedTable()}).query;
+    QHash<QString, QString> byName;
+    while (q.next())
+        byName.insert(q.value(0).toString().toLower(), q.value(1).toString());
+    q.finish();
+    for (int i = 0; i < m_record.count(); ++i)
+        types << byName.value(m_record.fieldName(i).toLower());
+    return types;
+}
+
+void BatchTableModel::updateRun(Statements& st, const QBitArray& cols, const QVector<const Row*>& run,
+                                QStringList& types)
+{
+    const int keyCol = keyIndex();
+    if (types.isEmpty())
+        types = columnTypes(st);
+    QList<int> set;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols.testBit(i))
+            set << i;
+    for (int c : set + QList<int>{keyCol})
+        if (types.value(c).isEmpty())
+            throw AppError(QStringLiteral("表“%1”没有字段“%2”。").arg(m_table, m_record.fieldName(c)));
+    const int perRow = int(set.size()) + 1;
+    const int chunk = Database::rowsPerInsert(st.db(), perRow);
+    for (qsizetype at = 0; at < run.size(); at += chunk) {
+        const int n = int(std::min<qsizetype>(chunk, run.size() - at));
+        QVariantList values;
+        values.reserve(n * perRow);
+        for (qsizetype k = at; k < at + n; ++k) {
+            values << original(*run[k], keyCol);
+            for (int c : set)
+                values << run[k]->values[c];
+        }
+        QByteArray key = statementKey(m_table, 'V', cols);
+        key.append(reinterpret_cast<const char*>(&n), sizeof n);
+        QSqlQuery& q = st.run(key, [&] {
+            QString row = QStringLiteral("(CAST(? AS ") + types[keyCol] + QLatin1Char(')');
+            QStringList sets, names{QStringLiteral("kv_key")};
+            for (int c : set) {
+                const QString alias = QStringLiteral("kv_%1").arg(c);
+                row += QStringLiteral(",CAST(? AS ") + types[c] + QLatin1Char(')');
+                sets << quotedField(c) + QStringLiteral("=v.") + alias;
+                names << alias;
+            }
+            row += QLatin1Char(')');
+            QStringList rows;
+            for (int k = 0; k < n; ++k)
+                rows << row;
+            return QStringLiteral("UPDATE ") + quotedTable() + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
+                   + QStringLiteral(" FROM (VALUES ") + rows.join(QLatin1Char(',')) + QStringLiteral(") AS v(")
+                   + names.join(QLatin1Char(',')) + QStringLiteral(") WHERE ") + quotedTable() + QLatin1Char('.')
+                   + quotedField(keyCol) + QStringLiteral("=v.kv_key");
+        }, values).query;
+        const int affected = q.numRowsAffected();
+        q.finish();
+        if (affected < n)
+            throw DbError(QStringLiteral("要保存的记录已被其他用户删除，无法保存。"));
+    }
+}
+
 void BatchTableModel::deleteKey(Statements& st, const QVariant& key)
 {
     const int keyCol = keyIndex();
     if (keyCol < 0)
         throw AppError(QStringLiteral("表“%1”没有关键字段“%2”。").arg(m_table, m_keyName));
-    st.run(statementKey('D', QBitArray()), [&] {
+    st.run(statementKey(m_table, 'D', QBitArray()), [&] {
         return QStringLiteral("DELETE FROM ") + quotedTable() + QStringLiteral(" WHERE ") + quotedField(keyCol)
                + QStringLiteral("=?");
     }, {key}).query.finish();
@@ -784,9 +865,34 @@ void BatchTableModel::sendPending(Statements& st)
     QVector<Row> rows = m_rows;
     for (const Row& r : std::as_const(m_deleted))
         deleteKey(st, original(r, keyIndex()));
-    for (Row& r : rows) {
-        if (r.state == RowState::Modified)
-            updateRow(st, writable, r);
+    if (Database::isPostgres(st.db())) {
+        // Edited rows that write the same columns go together: one round
+        // trip per chunk instead of one per row.
+        std::map<QByteArray, std::pair<QBitArray, QVector<const Row*>>> runs;
+        const int keyCol = keyIndex();
+        for (const Row& r : std::as_const(rows)) {
+            if (r.state != RowState::Modified)
+                continue;
+            const QBitArray cols = updateColumns(writable, r);
+            if (cols.count(true) == 0)
+                continue;
+            auto& entry = runs[statementKey(m_table, 'V', cols)];
+            entry.first = cols;
+            entry.second << &r;
+        }
+        QStringList types;
+        for (auto& [key, entry] : runs) {
+            if (entry.second.size() == 1 || keyCol < 0)
+                for (const Row* r : std::as_const(entry.second))
+                    updateRow(st, writable, *r);
+            else
+                updateRun(st, entry.first, entry.second, types);
+        }
+    } else {
+        for (Row& r : rows) {
+            if (r.state == RowState::Modified)
+                updateRow(st, writable, r);
+        }
     }
     // New rows in their order; a run of rows that write the same columns
     // and take a generated key goes in multi-row statements.

@@ -454,6 +454,105 @@ private slots:
         QCOMPARE(Database::scalar(book.db(), "select SortNo from Quotation_Detail where GoodsNo = 'LAST'").toInt(), n - 1);
     }
 
+    // Two tables of the same shape saved together, each with the same kind of
+    // edit, delete and insert: every statement reaches its own table.
+    void groupOfLikeTablesWritesEachItsOwn_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void groupOfLikeTablesWritesEachItsOwn()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        createScratch(book);
+        Database::exec(book.db(), "create table Scratch_Copy (id " + QString(book.isPostgres() ? "SERIAL PRIMARY KEY"
+                                                                                         : "INTEGER PRIMARY KEY AUTOINCREMENT")
+                                      + ", Item_Code VARCHAR(20) NOT NULL UNIQUE, Item_Name VARCHAR(50),"
+                                        " GroupClass INTEGER, Price NUMERIC(18,2))");
+        Database::exec(book.db(), "insert into scratch_copy (item_code, item_name, groupclass) "
+                                  "select item_code, item_name, groupclass from scratch_item order by id");
+        BatchTableModel a, b;
+        int n = 0;
+        for (BatchTableModel* m : {&a, &b}) {
+            const QString tag = n++ ? "b" : "a";
+            m->setTable(tag == "a" ? "scratch_item" : "scratch_copy");
+            m->setSort("item_code");
+            m->select();
+            m->setValue(0, "item_name", "edit " + tag);
+            m->setValue(1, "item_name", "edit " + tag);
+            m->removeRowList({2});
+            for (int i = 0; i < 2; ++i) {
+                const int r = m->appendRow();
+                m->setValue(r, "item_code", QString("%1%2").arg(tag).arg(i));
+            }
+        }
+        BatchTableModel::submitGroup({&a, &b});
+        for (const QString& table : {"scratch_item", "scratch_copy"}) {
+            const QString tag = table == "scratch_item" ? "a" : "b";
+            QStringList got;
+            QSqlQuery q = Database::exec(book.db(), "select item_code, coalesce(item_name, '-') from " + table + " order by item_code");
+            while (q.next())
+                got << q.value(0).toString() + "|" + q.value(1).toString();
+            QCOMPARE(got, QStringList({"A1|edit " + tag, "A2|edit " + tag, tag + "0|-", tag + "1|-"}));
+        }
+    }
+
+    // Many edited rows (two sets of columns, past one chunk) arrive each
+    // with its values; a row deleted meanwhile by someone else stops the
+    // whole save.
+    void editedRowsInChunks_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("goneMeanwhile");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/saved")) << e << false;
+            QTest::newRow(qPrintable(e + "/row gone")) << e << true;
+        }
+    }
+    void editedRowsInChunks()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, goneMeanwhile);
+        TestBook book(engine);
+        const int n = Database::rowsPerInsert(book.db(), 2) + 2;
+        {
+            Database::Transaction tx(book.db());
+            for (int i = 0; i < n; ++i)
+                Database::exec(book.db(), "insert into Quotation_Detail (HeadNo, GoodsNo, Price, SortNo) values ('BJ1', ?, '1', ?)",
+                               {QString("G%1").arg(i), i});
+            tx.commit();
+        }
+        BatchTableModel m;
+        m.setTable("Quotation_Detail");
+        m.setMasterFilter("HeadNo", "BJ1");
+        m.setSort("SortNo");
+        m.select();
+        for (int i = 0; i < n; ++i) {
+            m.setValue(i, "Price", QString("%1.005").arg(i));  // rounded half away from zero
+            if (i % 2)
+                m.setValue(i, "Remark", QString("行%1").arg(i));
+        }
+        if (goneMeanwhile) {
+            Database::exec(book.db(), "delete from Quotation_Detail where GoodsNo = ?", {QString("G%1").arg(n - 1)});
+            QVERIFY_THROWS_EXCEPTION(DbError, m.submitAll());
+            QCOMPARE(Database::scalar(book.db(), "select count(*) from Quotation_Detail where Price <> 1").toInt(), 0);
+            QCOMPARE(m.pendingUpdates(), n);
+            return;
+        }
+        m.submitAll();
+        QSqlQuery q(book.db());
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QVERIFY(q.exec("select GoodsNo, Price, Remark from Quotation_Detail order by SortNo"));
+        for (int i = 0; i < n; ++i) {
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QString("G%1").arg(i));
+            QCOMPARE(Money::fromVariant(q.value(1)).toString(2), QString("%1.01").arg(i));
+            QCOMPARE(q.isNull(2) ? QString("-") : q.value(2).toString(), i % 2 ? QString("行%1").arg(i) : QString("-"));
+        }
+        QVERIFY(!m.isModified());
+    }
+
     // A plain save inside someone else's transaction is only a savepoint:
     // the cache stays pending until the outer commit, and a rollback keeps it.
     void saveInsideAnOuterTransaction_data()
