@@ -486,8 +486,16 @@ void Bench::quotationList()
 void Bench::documents()
 {
     const QString big = QString::fromLatin1(BenchBook::kBigQuotation);
-    const QList<Bare> quotation{{"SELECT * FROM Quotation_Head WHERE BillNo = ?", {big}},
-                                {"SELECT * FROM Quotation_Detail WHERE HeadNo = ? ORDER BY SortNo, id", {big}}};
+    // Head, lines and what the editor looks up for them: the goods' texts and
+    // the customer.
+    const QList<Bare> quotation{
+        {"SELECT * FROM Quotation_Head WHERE BillNo = ?", {big}},
+        {"SELECT * FROM Quotation_Detail WHERE HeadNo = ? ORDER BY SortNo, id", {big}},
+        {"SELECT g.code, g.Goods_name, g.Goods_size, u.Unit_name FROM goods g LEFT JOIN unit u ON u.unit_code = g.Goods_unit "
+         "WHERE g.code IN (SELECT TRIM(GoodsNo) FROM Quotation_Detail WHERE HeadNo = ?)",
+         {big}},
+        {"SELECT corp_code, Linkman_name FROM client WHERE corp_code = (SELECT ClientNo FROM Quotation_Head WHERE BillNo = ?)",
+         {big}}};
     measure("quotation editor, 1000 lines", quotation, [&] {
         TForm_Quotation_Edit* e = nullptr;
         const double ms = timeAction([&] {
@@ -504,11 +512,18 @@ void Bench::documents()
         Database::exec(db, "DELETE FROM Receipt_Detail WHERE HeadNo = ?", {big});
         Database::exec(db, "DELETE FROM Receipt_Head WHERE QuotationNo = ?", {big});
     };
+    // The receipts type names the screen looks up.
+    const Bare receiptTypes{ValueListLookupSql(), {QStringLiteral("Receipt_Head"), QStringLiteral("BillType")}};
+    // The quotation, the lines the generation reads, and what the screen then
+    // shows: the receipts and the generated lines.
     const QList<Bare> receiptSource{
         {"SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?", {big}},
         {"SELECT g.Goods_name, g.Goods_size, g.Goods_unit, d.QTY, d.Total_Price FROM Quotation_Detail d "
          "LEFT JOIN goods g ON g.code = d.GoodsNo WHERE d.HeadNo = ? ORDER BY d.SortNo, d.id",
-         {big}}};
+         {big}},
+        {"SELECT * FROM Receipt_Head WHERE QuotationNo = ? ORDER BY id", {big}},
+        {"SELECT * FROM Receipt_Detail WHERE HeadNo = ? ORDER BY id", {big}},
+        receiptTypes};
     auto openReceipts = [&] {
         TForm_Receipt* r = nullptr;
         const double ms = timeAction([&] {
@@ -526,13 +541,16 @@ void Bench::documents()
     });
     const QList<Bare> receipts{{"SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?", {big}},
                                {"SELECT * FROM Receipt_Head WHERE QuotationNo = ? ORDER BY id", {big}},
-                               {"SELECT * FROM Receipt_Detail WHERE HeadNo = ? ORDER BY id", {big}}};
+                               {"SELECT * FROM Receipt_Detail WHERE HeadNo = ? ORDER BY id", {big}},
+                               receiptTypes};
     measure("receipts, generated lines", receipts, openReceipts, clearReceipts);
 
     const QString form = QString::fromLatin1(BenchBook::kBigOrderForm);
     measure(QStringLiteral("order-form editor, %1 lines").arg(BenchBook::kBigOrderLines),
             {{"SELECT * FROM Pelmora_Order_Form_head WHERE Order_Form_Code = ?", {form}},
-             {"SELECT * FROM Pelmora_Order_Form_Detail WHERE Head_Code = ? ORDER BY ID", {form}}},
+             {"SELECT * FROM Pelmora_Order_Form_Detail WHERE Head_Code = ? ORDER BY ID", {form}},
+             {ValueListLookupSql(), {QStringLiteral("Pelmora_Order_Form_Detail"), QStringLiteral("Goods_name")}},
+             {ValueListLookupSql(), {QStringLiteral("Pelmora_Order_Form_Detail"), QStringLiteral("Goods_Unit")}}},
             [&] {
                 Tfrm_GainBill* e = nullptr;
                 const double ms = timeAction([&] {

@@ -1341,6 +1341,9 @@ void DataGrid::setDragRowsEnabled(bool on)
 
 void DataGrid::setGridStyle(const QString& name)
 {
+    // The same style again changes nothing (the grid starts with the default).
+    if (name == m_style)
+        return;
     m_style = name;
     const TPublic_StyleControl::GridColors c = TPublic_StyleControl::gridColors(name);
     const bool devExpress = name == QLatin1String("GridTableViewStyleSheetDevExpress");
