@@ -231,16 +231,27 @@ void BatchTableModel::setTable(const QString& table)
 {
     const QSqlDatabase db = database();
     QString found;
-    for (const QString& t : db.tables(QSql::Tables) + db.tables(QSql::Views)) {
-        if (t.compare(table, Qt::CaseInsensitive) == 0) {
-            found = t;
-            break;
-        }
+    QSqlRecord record;
+    if (Database::isPostgres(db)) {
+        // Names are never quoted, so the server keeps them in lower case:
+        // one catalog query instead of the lists of tables and views.
+        record = db.record(table.toLower());
+        if (!record.isEmpty())
+            found = table.toLower();
     }
-    if (found.isEmpty())
-        throw AppError(QStringLiteral("帐套数据库中没有表“%1”。").arg(table));
+    if (found.isEmpty()) {
+        for (const QString& t : db.tables(QSql::Tables) + db.tables(QSql::Views)) {
+            if (t.compare(table, Qt::CaseInsensitive) == 0) {
+                found = t;
+                break;
+            }
+        }
+        if (found.isEmpty())
+            throw AppError(QStringLiteral("帐套数据库中没有表“%1”。").arg(table));
+        record = db.record(found);
+    }
     m_table = found;
-    m_tableRecord = db.record(found);
+    m_tableRecord = record;
     m_sql.clear();
     m_sqlValues.clear();
 }
