@@ -245,7 +245,9 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& v
 
 int rowsPerInsert(const QSqlDatabase& db, int columns)
 {
-    const int budget = isPostgres(db) ? 8000 : 999;
+    // PostgreSQL plans every run of a statement with its values: a few dozen
+    // rows a statement are quicker than hundreds.
+    const int budget = isPostgres(db) ? 400 : 999;
     return std::max(1, budget / std::max(1, columns));
 }
 

@@ -37,7 +37,7 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 
 // Rows that one multi-row INSERT carries when each row binds `columns`
 // values: the statement stays well below the engine's limit on bound values
-// (PostgreSQL 65,535; SQLite 999 in its oldest builds).
+// (PostgreSQL 65,535; SQLite 999 in its oldest builds) and quick to plan.
 int rowsPerInsert(const QSqlDatabase& db, int columns);
 // " VALUES (?,..),(?,..)": `rows` groups of `columns` placeholders.
 QString valuesPlaceholders(int columns, int rows);
