@@ -1014,6 +1014,15 @@ public:
     }
     std::function<void(int)> onFilterButton;
 
+    // The grid's style fixes the height: the view then needs no measuring of
+    // every caption each time a column comes or changes.
+    QSize sizeHint() const override
+    {
+        if (minimumHeight() == maximumHeight())
+            return QSize(length(), maximumHeight());
+        return QHeaderView::sizeHint();
+    }
+
     QRect buttonRect(int logical) const
     {
         const int x = sectionViewportPosition(logical);
