@@ -584,7 +584,8 @@ void Bench::prints()
 {
     const QString big = QString::fromLatin1(BenchBook::kBigQuotation);
     const ReportStatement st = TReport_Corvendal_Quotation::Statement(big);
-    measure("quotation print, 1000 lines", {{st.sql, st.values}}, [&] {
+    // The print's rows and the firm's data it prints in its head.
+    measure("quotation print, 1000 lines", {{st.sql, st.values}, {"SELECT * FROM Sys_Corp", {}}}, [&] {
         TReport_Corvendal_Quotation* p = nullptr;
         const double ms = timeAction([&] {
             p = new TReport_Corvendal_Quotation();
