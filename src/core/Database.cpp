@@ -245,9 +245,10 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& v
 
 int rowsPerInsert(const QSqlDatabase& db, int columns)
 {
-    // PostgreSQL plans every run of a statement with its values: a few dozen
-    // rows a statement are quicker than hundreds.
-    const int budget = isPostgres(db) ? 400 : 999;
+    // Both engines work longer per row on long statements (PostgreSQL plans
+    // every run with its values, SQLite compiles each row): a few dozen rows
+    // a statement are quicker than hundreds.
+    const int budget = isPostgres(db) ? 400 : 160;
     return std::max(1, budget / std::max(1, columns));
 }
 
