@@ -553,6 +553,45 @@ private slots:
         QVERIFY(!m.isModified());
     }
 
+    // Dates, date-times, flags and money edited in several rows together come
+    // back as they were given.
+    void editedRowsOfEveryKind_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void editedRowsOfEveryKind()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        for (const char* no : {"BJ1", "BJ2", "BJ3"})
+            Database::exec(book.db(), "insert into Quotation_Head (BillNo, state, IsDelete) values (?, ?, 0)", {QString(no), true});
+        BatchTableModel m;
+        m.setTable("Quotation_Head");
+        m.setSort("BillNo");
+        m.select();
+        for (int r = 0; r < 3; ++r) {
+            m.setValue(r, "Send_Date", QDate(2024, 2, 27 + r));
+            m.setValue(r, "Keyin_Date", QDateTime(QDate(2024, 3, r + 1), QTime(23, 30, 5)));
+            m.setValue(r, "state", r == 1);
+            m.setValue(r, "Freight", QString("-%1.125").arg(r));
+            m.setValue(r, "Remark", r == 2 ? QVariant() : QVariant(QString("备注'%1").arg(r)));
+        }
+        m.submitAll();
+        QSqlQuery q(book.db());
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QVERIFY(q.exec("select Send_Date, Keyin_Date, state, Freight, Remark from Quotation_Head order by BillNo"));
+        QStringList got;
+        while (q.next())
+            got << q.value(0).toDateTime().toString("yyyy-MM-dd hh:mm:ss") + "|"
+                       + q.value(1).toDateTime().toString("yyyy-MM-dd hh:mm:ss") + "|" + (q.value(2).toBool() ? "1" : "0")
+                       + "|" + Money::fromVariant(q.value(3)).toString(2) + "|"
+                       + (q.isNull(4) ? QString("-") : q.value(4).toString());
+        QCOMPARE(got, (QStringList{"2024-02-27 00:00:00|2024-03-01 23:30:05|0|-0.13|备注'0",
+                                   "2024-02-28 00:00:00|2024-03-02 23:30:05|1|-1.13|备注'1",
+                                   "2024-02-29 00:00:00|2024-03-03 23:30:05|0|-2.13|-"}));
+    }
+
     // A plain save inside someone else's transaction is only a savepoint:
     // the cache stays pending until the outer commit, and a rollback keeps it.
     void saveInsideAnOuterTransaction_data()
