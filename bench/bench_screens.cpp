@@ -6,7 +6,8 @@
 //
 // Environment: KELVORA_BENCH_BOOKS (the book cache), KELVORA_BENCH_ENGINES
 // ("sqlite,postgres"), KELVORA_BENCH_QUICK=1 (the small book),
-// KELVORA_BENCH_PG (the server, "host:port").
+// KELVORA_BENCH_PG (the server, "host:port"), KELVORA_BENCH_MEASURES (only
+// the measures whose names contain one of these comma-separated texts).
 #include "BenchBook.h"
 
 #include "AppTerminate.h"
@@ -52,6 +53,15 @@
 namespace {
 
 int g_reps = 3;
+QStringList g_only;  // parts of the measure names to run; empty: all
+
+// Whether a measure, or a group of measures named by their common start, runs.
+bool wanted(const QString& name)
+{
+    return g_only.isEmpty()
+           || std::any_of(g_only.begin(), g_only.end(),
+                          [&](const QString& p) { return name.contains(p) || p.startsWith(name); });
+}
 // Rows the screen's grid showed in the last repetition; -1 when not counted.
 int g_shown = -1;
 // A screen slower than this is timed once.
@@ -191,6 +201,8 @@ public:
     void measure(const QString& name, const QList<Bare>& bare, const std::function<double()>& screen,
                  const std::function<void()>& after = {})
     {
+        if (!wanted(name))
+            return;
         double ms = 0;
         g_shown = -1;
         resetPeak();
@@ -247,6 +259,8 @@ void Bench::lists()
          QString::fromUtf16(u"不锈钢"), [] { return new TForm_Provider_List(); }},
     };
     for (const Corp& c : corps) {
+        if (!wanted(QString::fromLatin1(c.name)))
+            continue;
         const QString table = QString::fromLatin1(c.table);
         const int group = scalar("SELECT MIN(" + QString::fromLatin1(c.groupField) + ") FROM " + table + " WHERE "
                                  + QString::fromLatin1(c.groupField) + " <> 1")
@@ -305,6 +319,8 @@ void Bench::lists()
     }
 
     // Goods: members are filed in leaf categories; the root shows all.
+    if (!wanted(QStringLiteral("goods")))
+        return;
     const int group = scalar("SELECT MIN(Goods_class) FROM goods").toInt();
     const QString all = "SELECT * FROM goods";
     const QString term = QString::fromUtf16(u"合页");
@@ -375,6 +391,8 @@ void Bench::statistics()
          [](const DateRange& r) { return TReport_Pelmora_gain_frm::Statement(r); }},
     };
     for (const Kind& k : kinds) {
+        if (!wanted(QString::fromLatin1(k.name)))
+            continue;
         for (bool allYears : {false, true}) {
             const DateRange range = allYears ? DateRange() : year;
             const ReportStatement st = k.statement(range);
@@ -418,7 +436,7 @@ void Bench::quotationList()
         delete l;
         return ms;
     });
-    {
+    if (wanted(QStringLiteral("quotation list: date filter"))) {
         TForm_Quotation_List* l = open({});
         waitPainted(viewport(l->cxGrid1DBTableView1));
         const DateRange year(QDate(2024, 1, 1), QDate(2024, 12, 31));
@@ -468,8 +486,16 @@ void Bench::quotationList()
 void Bench::documents()
 {
     const QString big = QString::fromLatin1(BenchBook::kBigQuotation);
-    const QList<Bare> quotation{{"SELECT * FROM Quotation_Head WHERE BillNo = ?", {big}},
-                                {"SELECT * FROM Quotation_Detail WHERE HeadNo = ? ORDER BY SortNo, id", {big}}};
+    // Head, lines and what the editor looks up for them: the goods' texts and
+    // the customer.
+    const QList<Bare> quotation{
+        {"SELECT * FROM Quotation_Head WHERE BillNo = ?", {big}},
+        {"SELECT * FROM Quotation_Detail WHERE HeadNo = ? ORDER BY SortNo, id", {big}},
+        {"SELECT g.code, g.Goods_name, g.Goods_size, u.Unit_name FROM goods g LEFT JOIN unit u ON u.unit_code = g.Goods_unit "
+         "WHERE g.code IN (SELECT TRIM(GoodsNo) FROM Quotation_Detail WHERE HeadNo = ?)",
+         {big}},
+        {"SELECT corp_code, Linkman_name FROM client WHERE corp_code = (SELECT ClientNo FROM Quotation_Head WHERE BillNo = ?)",
+         {big}}};
     measure("quotation editor, 1000 lines", quotation, [&] {
         TForm_Quotation_Edit* e = nullptr;
         const double ms = timeAction([&] {
@@ -486,11 +512,18 @@ void Bench::documents()
         Database::exec(db, "DELETE FROM Receipt_Detail WHERE HeadNo = ?", {big});
         Database::exec(db, "DELETE FROM Receipt_Head WHERE QuotationNo = ?", {big});
     };
+    // The receipts type names the screen looks up.
+    const Bare receiptTypes{ValueListLookupSql(), {QStringLiteral("Receipt_Head"), QStringLiteral("BillType")}};
+    // The quotation, the lines the generation reads, and what the screen then
+    // shows: the receipts and the generated lines.
     const QList<Bare> receiptSource{
         {"SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?", {big}},
         {"SELECT g.Goods_name, g.Goods_size, g.Goods_unit, d.QTY, d.Total_Price FROM Quotation_Detail d "
          "LEFT JOIN goods g ON g.code = d.GoodsNo WHERE d.HeadNo = ? ORDER BY d.SortNo, d.id",
-         {big}}};
+         {big}},
+        {"SELECT * FROM Receipt_Head WHERE QuotationNo = ? ORDER BY id", {big}},
+        {"SELECT * FROM Receipt_Detail WHERE HeadNo = ? ORDER BY id", {big}},
+        receiptTypes};
     auto openReceipts = [&] {
         TForm_Receipt* r = nullptr;
         const double ms = timeAction([&] {
@@ -508,13 +541,16 @@ void Bench::documents()
     });
     const QList<Bare> receipts{{"SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?", {big}},
                                {"SELECT * FROM Receipt_Head WHERE QuotationNo = ? ORDER BY id", {big}},
-                               {"SELECT * FROM Receipt_Detail WHERE HeadNo = ? ORDER BY id", {big}}};
+                               {"SELECT * FROM Receipt_Detail WHERE HeadNo = ? ORDER BY id", {big}},
+                               receiptTypes};
     measure("receipts, generated lines", receipts, openReceipts, clearReceipts);
 
     const QString form = QString::fromLatin1(BenchBook::kBigOrderForm);
     measure(QStringLiteral("order-form editor, %1 lines").arg(BenchBook::kBigOrderLines),
             {{"SELECT * FROM Pelmora_Order_Form_head WHERE Order_Form_Code = ?", {form}},
-             {"SELECT * FROM Pelmora_Order_Form_Detail WHERE Head_Code = ? ORDER BY ID", {form}}},
+             {"SELECT * FROM Pelmora_Order_Form_Detail WHERE Head_Code = ? ORDER BY ID", {form}},
+             {ValueListLookupSql(), {QStringLiteral("Pelmora_Order_Form_Detail"), QStringLiteral("Goods_name")}},
+             {ValueListLookupSql(), {QStringLiteral("Pelmora_Order_Form_Detail"), QStringLiteral("Goods_Unit")}}},
             [&] {
                 Tfrm_GainBill* e = nullptr;
                 const double ms = timeAction([&] {
@@ -548,7 +584,8 @@ void Bench::prints()
 {
     const QString big = QString::fromLatin1(BenchBook::kBigQuotation);
     const ReportStatement st = TReport_Corvendal_Quotation::Statement(big);
-    measure("quotation print, 1000 lines", {{st.sql, st.values}}, [&] {
+    // The print's rows and the firm's data it prints in its head.
+    measure("quotation print, 1000 lines", {{st.sql, st.values}, {"SELECT * FROM Sys_Corp", {}}}, [&] {
         TReport_Corvendal_Quotation* p = nullptr;
         const double ms = timeAction([&] {
             p = new TReport_Corvendal_Quotation();
@@ -629,6 +666,7 @@ int main(int argc, char** argv)
     const bool quick = qEnvironmentVariableIntValue("KELVORA_BENCH_QUICK") != 0;
     QStringList engines = qEnvironmentVariable("KELVORA_BENCH_ENGINES", QStringLiteral("sqlite")).split(',', Qt::SkipEmptyParts);
     const QString cache = qEnvironmentVariable("KELVORA_BENCH_BOOKS", QStringLiteral("build-bench/books"));
+    g_only = qEnvironmentVariable("KELVORA_BENCH_MEASURES").split(',', Qt::SkipEmptyParts);
     g_reps = qEnvironmentVariableIntValue("KELVORA_BENCH_REPS") > 0 ? qEnvironmentVariableIntValue("KELVORA_BENCH_REPS") : 3;
 
     ScriptedPrompter prompter;

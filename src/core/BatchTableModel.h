@@ -179,8 +179,17 @@ private:
     void requireTable(const char* what) const;
     int keyIndex() const;
     QBitArray writableColumns() const;
+    QBitArray insertColumns(const QBitArray& writable, const Row& r) const;
     void insertRow(Statements& st, const QBitArray& writable, Row& r);
+    // New rows that write the same columns and take a generated key, in
+    // multi-row statements.
+    void insertRun(Statements& st, const QBitArray& cols, const QVector<Row*>& run);
+    QBitArray updateColumns(const QBitArray& writable, const Row& r) const;
     void updateRow(Statements& st, const QBitArray& writable, const Row& r);
+    // PostgreSQL: edited rows that write the same columns, in UPDATE ... FROM
+    // (VALUES ...) statements; `types` (the columns' types) is read once.
+    void updateRun(Statements& st, const QBitArray& cols, const QVector<const Row*>& run, QStringList& types);
+    QStringList columnTypes(Statements& st) const;
     void deleteKey(Statements& st, const QVariant& key);
     // Sends every pending change inside the open transaction; the cache is
     // marked clean when the outermost transaction commits.

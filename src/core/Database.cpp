@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -240,6 +241,65 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& v
     if (!q.exec())
         fail(q);
     return q;
+}
+
+int rowsPerInsert(const QSqlDatabase& db, int columns)
+{
+    // Both engines work longer per row on long statements (PostgreSQL plans
+    // every run with its values, SQLite compiles each row): a few dozen rows
+    // a statement are quicker than hundreds.
+    const int budget = isPostgres(db) ? 400 : 160;
+    return std::max(1, budget / std::max(1, columns));
+}
+
+QString valuesPlaceholders(int columns, int rows)
+{
+    QString row = QStringLiteral("(");
+    for (int c = 0; c < columns; ++c)
+        row += c ? QStringLiteral(",?") : QStringLiteral("?");
+    row += QLatin1Char(')');
+    QString sql = QStringLiteral(" VALUES ");
+    sql.reserve(sql.size() + rows * (row.size() + 1));
+    for (int r = 0; r < rows; ++r) {
+        if (r)
+            sql += QLatin1Char(',');
+        sql += row;
+    }
+    return sql;
+}
+
+void insertRows(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& insertInto,
+                const QList<QVariantList>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int columns = int(rows.first().size());
+    const int chunk = rowsPerInsert(db, columns);
+    QSqlQuery* full = nullptr;  // prepared once for the full chunks
+    for (qsizetype at = 0; at < rows.size(); at += chunk) {
+        const int n = int(std::min<qsizetype>(chunk, rows.size() - at));
+        QSqlQuery* q = n == chunk ? full : nullptr;
+        if (!q) {
+            keep.emplace_back(db);
+            q = &keep.back();
+            q->setForwardOnly(true);
+            if (!q->prepare(insertInto + valuesPlaceholders(columns, n)))
+                fail(*q);
+            if (n == chunk)
+                full = q;
+        }
+        int i = 0;
+        for (qsizetype r = at; r < at + n; ++r) {
+            const QVariantList& row = rows[r];
+            if (row.size() != columns)
+                throw AppError(QStringLiteral("插入的各行字段数不一致。"));
+            for (const QVariant& v : row)
+                q->bindValue(i++, v);
+        }
+        if (!q->exec())
+            fail(*q);
+        q->finish();
+    }
 }
 
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values)

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 
@@ -33,6 +34,19 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& v
 // First column of the first row, or an invalid QVariant when there is none.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVariant> values = {});
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
+
+// Rows that one multi-row INSERT carries when each row binds `columns`
+// values: the statement stays well below the engine's limit on bound values
+// (PostgreSQL 65,535; SQLite 999 in its oldest builds) and quick to plan.
+int rowsPerInsert(const QSqlDatabase& db, int columns);
+// " VALUES (?,..),(?,..)": `rows` groups of `columns` placeholders.
+QString valuesPlaceholders(int columns, int rows);
+// Inserts `rows` (each the same number of values, in the order of the column
+// list of `insertInto`, "INSERT INTO t (a, b)") with multi-row statements, in
+// order, all values bound. The statements stay in `keep`: inside a
+// Transaction, declare it before the Transaction (see runKept). Throws DbError.
+void insertRows(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& insertInto,
+                const QList<QVariantList>& rows);
 
 // The message the user sees for an engine's error: "数据库操作失败：" and
 // the engine's own text after it.

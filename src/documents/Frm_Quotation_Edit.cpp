@@ -468,7 +468,7 @@ void TForm_Quotation_Edit::InitForm()
     ADOTable_Detail->setSort(QStringLiteral("SortNo, id"));
     ADOTable_Detail->select();
     loadCustomerLookup();
-    loadGoodsLookups();
+    loadGoodsLookups(true);
     loadHead();
 }
 
@@ -480,39 +480,66 @@ void TForm_Quotation_Edit::loadCustomerLookup()
                                    {r < 0 ? QString() : ADOQuery_Head->value(r, QStringLiteral("ClientNo")).toString()});
 }
 
-void TForm_Quotation_Edit::loadGoodsLookups()
+QString TForm_Quotation_Edit::GoodsLookupSql()
 {
-    QStringList codes;
-    QSet<QString> seen;
-    const int col = ADOTable_Detail->fieldIndex(QStringLiteral("GoodsNo"));
-    for (int r = 0; col >= 0 && r < ADOTable_Detail->rowCount(); ++r) {
-        const QVariant v = ADOTable_Detail->value(r, col);
-        const QString code = v.isNull() ? QString() : v.toString().trimmed();
-        if (!code.isEmpty() && !seen.contains(code)) {
-            seen.insert(code);
-            codes << code;
-        }
-    }
+    // The columns of Query_Goods_With_Corp_Unit that the grid shows, without
+    // its supplier join (codes and unit codes are unique: the same rows).
+    return QStringLiteral("SELECT g.code, g.Goods_name, g.Goods_size, u.Unit_name FROM goods g "
+                          "LEFT JOIN unit u ON u.unit_code = g.Goods_unit "
+                          "WHERE g.code IN (SELECT TRIM(GoodsNo) FROM Quotation_Detail WHERE HeadNo = ?)");
+}
+
+void TForm_Quotation_Edit::loadGoodsLookups(bool stored)
+{
     QList<QPair<QString, QString>> names, sizes, units;
-    const QSqlDatabase db = TDataModule1::ADOConnection_Main();
-    constexpr int kChunk = 500;
-    for (int i = 0; i < codes.size(); i += kChunk) {
-        const QStringList part = codes.mid(i, kChunk);
-        QStringList marks;
-        QVariantList values;
-        for (const QString& c : part) {
-            marks << QStringLiteral("?");
-            values << c;
-        }
-        QSqlQuery q = Database::exec(db, QStringLiteral("SELECT code, Goods_name, Goods_size, Unit_name "
-                                                        "FROM Query_Goods_With_Corp_Unit WHERE code IN (")
-                                             + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                                     values);
+    auto read = [&](QSqlQuery& q) {
         while (q.next()) {
             const QString code = q.value(0).toString().trimmed();
             names.append({code, q.value(1).toString()});
             sizes.append({code, q.value(2).toString()});
             units.append({code, q.value(3).toString()});
+        }
+    };
+    const QSqlDatabase db = TDataModule1::ADOConnection_Main();
+    if (stored) {
+        // The lines as loaded: one statement.
+        if (ADOTable_Detail->rowCount() > 0) {
+            QSqlQuery q = Database::exec(db, GoodsLookupSql(), {headBillNo()});
+            read(q);
+        }
+    } else {
+        // Lines added since: only the codes not known yet.
+        names = LK_GoodsName->items();
+        sizes = LK_GoodsSize->items();
+        units = LK_GoodsUnit->items();
+        QSet<QString> seen;
+        for (const auto& it : std::as_const(names))
+            seen.insert(it.first);
+        QStringList codes;
+        const int col = ADOTable_Detail->fieldIndex(QStringLiteral("GoodsNo"));
+        for (int r = 0; col >= 0 && r < ADOTable_Detail->rowCount(); ++r) {
+            const QVariant v = ADOTable_Detail->value(r, col);
+            const QString code = v.isNull() ? QString() : v.toString().trimmed();
+            if (!code.isEmpty() && !seen.contains(code)) {
+                seen.insert(code);
+                codes << code;
+            }
+        }
+        constexpr int kChunk = 500;
+        for (int i = 0; i < codes.size(); i += kChunk) {
+            const QStringList part = codes.mid(i, kChunk);
+            QStringList marks;
+            QVariantList values;
+            for (const QString& c : part) {
+                marks << QStringLiteral("?");
+                values << c;
+            }
+            QSqlQuery q = Database::exec(db, QStringLiteral("SELECT g.code, g.Goods_name, g.Goods_size, u.Unit_name "
+                                                            "FROM goods g LEFT JOIN unit u ON u.unit_code = g.Goods_unit "
+                                                            "WHERE g.code IN (")
+                                                 + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                         values);
+            read(q);
         }
     }
     LK_GoodsName->setItems(names);
@@ -734,7 +761,7 @@ void TForm_Quotation_Edit::Action_AddGoodsExecute()
         return;
     const QList<int> added = QuotationRecords::addGoods(TDataModule1::ADOConnection_Main(), ADOTable_Detail,
                                                          r.values.value(QStringLiteral("SelectedGoods")).toStringList());
-    loadGoodsLookups();
+    loadGoodsLookups(false);
     if (!added.isEmpty())
         cxGrid1DBTableView1->setCurrentSourceRow(added.last());
     ActionManager1->execute(QStringLiteral("Action_Save"));

@@ -37,6 +37,8 @@ public:
     QString CopySourceBillNo;
 
     static QList<ActionInfo> actionInfos();
+    // The goods look-up texts of a stored quotation's lines (its BillNo bound).
+    static QString GoodsLookupSql();
 
     ActionList* ActionManager1 = nullptr;
     BatchTableModel* ADOQuery_Head = nullptr;
@@ -115,7 +117,8 @@ private:
     void onLineChanged(int row, int column);
     // Look-up texts of the head's customer and of the goods of the lines only.
     void loadCustomerLookup();
-    void loadGoodsLookups();
+    // `stored`: the lines as loaded, else only codes added since.
+    void loadGoodsLookups(bool stored);
 
     QHash<QString, QLineEdit*> m_headEdits;  // field -> editor (dates included)
     bool m_initialised = false;

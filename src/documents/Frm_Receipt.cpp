@@ -327,12 +327,15 @@ void TForm_Receipt::showEvent(QShowEvent* e)
 void TForm_Receipt::InitForm()
 {
     const QSqlDatabase db = TDataModule1::ADOConnection_Main();
-    if (!ReceiptRecords::quotationExists(db, QuotationBillNo)) {
+    // The quotation's row is read once here; it is read again only when
+    // a deposit receipt is made.
+    ADOQuery_Quotation_Head->setQuery(QStringLiteral("SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?"),
+                                      {QuotationBillNo});
+    ADOQuery_Quotation_Head->select();
+    if (QuotationBillNo.isEmpty() || ADOQuery_Quotation_Head->rowCount() == 0) {
         MasterdataUi::info(kNoQuotation);
         return;
     }
-    ADOQuery_Quotation_Head->setQuery(QStringLiteral("SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?"),
-                                      {QuotationBillNo});
     ADOTable_Receipt_head->setTable(QStringLiteral("Receipt_Head"));
     ADOTable_Receipt_head->setMasterFilter(QStringLiteral("QuotationNo"), QuotationBillNo);
     ADOTable_Receipt_head->setSort(QStringLiteral("id"));
@@ -341,13 +344,18 @@ void TForm_Receipt::InitForm()
     ADOTable_Receipt_Detail->setSort(QStringLiteral("id"));
     m_opened = true;
     bool deposit = true;
+    bool created = false;
     try {
-        ReceiptRecords::ensureDepositReceipt(db, QuotationBillNo, CurrUser ? CurrUser->user_name : QString());
+        created = ReceiptRecords::ensureDepositReceipt(db, QuotationBillNo, CurrUser ? CurrUser->user_name : QString());
     } catch (const AppError&) {
         deposit = false;
         Guard::report(std::current_exception());
     }
-    reloadReceipts();
+    ADOTable_Receipt_head->select();
+    if (created)
+        reloadHead();
+    else
+        showHead();
     reloadLines();
     if (deposit && ADOTable_Receipt_Detail->rowCount() == 0) {
         BuildReceiptDetail(QuotationBillNo);
@@ -358,6 +366,11 @@ void TForm_Receipt::InitForm()
 void TForm_Receipt::reloadHead()
 {
     ADOQuery_Quotation_Head->select();
+    showHead();
+}
+
+void TForm_Receipt::showHead()
+{
     const bool has = ADOQuery_Quotation_Head->rowCount() > 0;
     for (auto it = m_headEdits.cbegin(); it != m_headEdits.cend(); ++it)
         it.value()->setText(has ? headText(it.key()) : QString());

@@ -70,6 +70,8 @@ protected:
 
 private:
     void reloadHead();
+    // The quotation's row as read last, in the head boxes.
+    void showHead();
     void reloadReceipts();
     void reloadLines();
     void onLineChanged(int row, int column);

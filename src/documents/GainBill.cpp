@@ -313,8 +313,11 @@ void Tfrm_GainBill::InitForm()
                                              ADOQuery_LK_Goods_name);
         cxGrid1DBTableView1->setColumnLookup(cxGrid1DBTableView1->columnIndex(QStringLiteral("Goods_Unit")),
                                              ADOQuery_LK_Goods_Unit);
+        cxGrid1DBTableView1->view()->viewport()->update();
+    } else {
+        // Made just now they are fresh; on a later run read them again.
+        refreshLookups();
     }
-    refreshLookups();
     showHead();
 }
 

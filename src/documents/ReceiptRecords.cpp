@@ -1,6 +1,7 @@
 #include "ReceiptRecords.h"
 
 #include "AppError.h"
+#include "BatchTableModel.h"
 #include "Database.h"
 #include "Money.h"
 #include "Numbering.h"
@@ -108,6 +109,7 @@ void buildReceiptDetail(const QSqlDatabase& db, const QString& billNo)
         QVariant name, size, unit;
         Money qty, total;
     };
+    std::deque<QSqlQuery> keep;  // outlives a rollback (see runKept)
     Database::Transaction tx(db);
     const HeadFacts head = lockHead(db, billNo);
     QList<Group> groups;
@@ -138,21 +140,22 @@ void buildReceiptDetail(const QSqlDatabase& db, const QString& billNo)
             groups[at].total += Money::fromVariant(q.value(4));
         }
     }
-    Database::exec(db, QStringLiteral("DELETE FROM Receipt_Detail WHERE HeadNo = ?"), {billNo});
-    const QString insert = QStringLiteral("INSERT INTO Receipt_Detail (HeadNo, GoodsClassName, GoodsClassSize, "
-                                          "GoodsClassUnit, QTY, Price, Total_Price, Remark) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    runKept(keep, db, QStringLiteral("DELETE FROM Receipt_Detail WHERE HeadNo = ?"), {billNo}).finish();
+    // One multi-row statement per chunk; the freight line comes last.
+    QList<QVariantList> rows;
+    rows.reserve(groups.size() + 1);
     for (const Group& g : groups) {
         const Money price = g.qty.isZero() ? Money() : g.total.dividedBy(g.qty, 0);
-        Database::exec(db, insert,
-                       {billNo, g.name, g.size, g.unit, g.qty.toDb(0), price.toVariant(), g.total.toDb(0),
-                        QString("")});
+        rows.append(QVariantList{billNo, g.name, g.size, g.unit, g.qty.toDb(0), price.toVariant(), g.total.toDb(0),
+                                 QString("")});
     }
     if (head.freight > Money())
-        Database::exec(db,
-                       QStringLiteral("INSERT INTO Receipt_Detail (HeadNo, GoodsClassName, Total_Price) "
-                                      "VALUES (?, ?, ?)"),
-                       {billNo, QStringLiteral("运费"), head.freight.toDb(0)});
+        rows.append(QVariantList{billNo, QStringLiteral("运费"), QVariant(), QVariant(), QVariant(), QVariant(),
+                                 head.freight.toDb(0), QVariant()});
+    Database::insertRows(keep, db,
+                         QStringLiteral("INSERT INTO Receipt_Detail (HeadNo, GoodsClassName, GoodsClassSize, "
+                                        "GoodsClassUnit, QTY, Price, Total_Price, Remark)"),
+                         rows);
     tx.commit();
 }
 

@@ -1014,6 +1014,15 @@ public:
     }
     std::function<void(int)> onFilterButton;
 
+    // The grid's style fixes the height: the view then needs no measuring of
+    // every caption each time a column comes or changes.
+    QSize sizeHint() const override
+    {
+        if (minimumHeight() == maximumHeight())
+            return QSize(length(), maximumHeight());
+        return QHeaderView::sizeHint();
+    }
+
     QRect buttonRect(int logical) const
     {
         const int x = sectionViewportPosition(logical);
@@ -1341,6 +1350,9 @@ void DataGrid::setDragRowsEnabled(bool on)
 
 void DataGrid::setGridStyle(const QString& name)
 {
+    // The same style again changes nothing (the grid starts with the default).
+    if (name == m_style)
+        return;
     m_style = name;
     const TPublic_StyleControl::GridColors c = TPublic_StyleControl::gridColors(name);
     const bool devExpress = name == QLatin1String("GridTableViewStyleSheetDevExpress");

@@ -99,21 +99,30 @@ OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QLineEdit(parent)
         a->setVisible(false);
     Guard::connect(this, &QLineEdit::editingFinished, this, &OptionalDateEdit::commitText);
 
-    m_popup = new QWidget(this, Qt::Popup);
-    auto* lay = new QVBoxLayout(m_popup);
-    lay->setContentsMargins(1, 1, 1, 1);
-    m_calendar = new QCalendarWidget(m_popup);
-    m_calendar->setGridVisible(true);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    lay->addWidget(m_calendar);
-    Guard::connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate& d) {
-        setDate(d);
-        m_popup->hide();
-    });
-    Guard::connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate& d) {
-        setDate(d);
-        m_popup->hide();
-    });
+}
+
+QCalendarWidget* OptionalDateEdit::calendar() const
+{
+    // Made when first asked for: most date boxes never open it.
+    if (!m_calendar) {
+        auto* self = const_cast<OptionalDateEdit*>(this);
+        m_popup = new QWidget(self, Qt::Popup);
+        auto* lay = new QVBoxLayout(m_popup);
+        lay->setContentsMargins(1, 1, 1, 1);
+        m_calendar = new QCalendarWidget(m_popup);
+        m_calendar->setGridVisible(true);
+        m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        lay->addWidget(m_calendar);
+        Guard::connect(m_calendar, &QCalendarWidget::clicked, self, [self](const QDate& d) {
+            self->setDate(d);
+            self->m_popup->hide();
+        });
+        Guard::connect(m_calendar, &QCalendarWidget::activated, self, [self](const QDate& d) {
+            self->setDate(d);
+            self->m_popup->hide();
+        });
+    }
+    return m_calendar;
 }
 
 QDate OptionalDateEdit::parse(const QString& text)
@@ -158,7 +167,7 @@ void OptionalDateEdit::commitText()
 void OptionalDateEdit::showCalendar()
 {
     const QDate d = date().isValid() ? date() : QDate::currentDate();
-    m_calendar->setSelectedDate(d);
+    calendar()->setSelectedDate(d);
     m_calendar->setCurrentPage(d.year(), d.month());
     m_popup->adjustSize();
     QPoint at = mapToGlobal(QPoint(0, height()));

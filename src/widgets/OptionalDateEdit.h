@@ -38,15 +38,15 @@ public:
 
     // Opens the calendar under the box.
     void showCalendar();
-    QCalendarWidget* calendar() const { return m_calendar; }
+    QCalendarWidget* calendar() const;
 
 signals:
     void dateChanged(const QDate& date);
 
 private:
     void commitText();
-    QWidget* m_popup = nullptr;
-    QCalendarWidget* m_calendar = nullptr;
+    mutable QWidget* m_popup = nullptr;
+    mutable QCalendarWidget* m_calendar = nullptr;
     QDate m_date;
     Buttons m_buttons = NoButton;
     QAction* m_clear = nullptr;

@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "BatchTableModel.h"
 #include "Database.h"
+#include "Money.h"
 #include "TestBook.h"
 
 #include <QRegularExpression>
@@ -342,6 +343,253 @@ private slots:
         QCOMPARE(Database::scalar(book.db(), "select count(*) from scratch_line").toInt(), 3);
         QVERIFY(!head.isModified());
         QVERIFY(!lines.isModified());
+    }
+
+    // Many new lines go in multi-row statements: at and just past a chunk's
+    // size every row arrives once, with the values it was given and the id
+    // that its place among the rows gives it; a last row with other columns
+    // keeps its place.
+    void newRowsInChunks_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("beyond");  // rows past one chunk
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/one chunk")) << e << 0;
+            QTest::newRow(qPrintable(e + "/one row more")) << e << 1;
+        }
+    }
+    void newRowsInChunks()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, beyond);
+        TestBook book(engine);
+        Database::exec(book.db(), "insert into Quotation_Detail (HeadNo, GoodsNo) values ('OLD', 'X')");
+        const int firstId = Database::scalar(book.db(), "select max(id) from Quotation_Detail").toInt() + 1;
+        // HeadNo, GoodsNo, QTY, Price, Remark, SortNo
+        const int n = Database::rowsPerInsert(book.db(), 6) + beyond + 1;
+        const int odd = n - 1;  // writes GoodsNo and SortNo only
+        BatchTableModel m;
+        m.setTable("Quotation_Detail");
+        m.setMasterFilter("HeadNo", "BJ1");
+        m.select();
+        for (int i = 0; i < n; ++i) {
+            const int r = m.appendRow();
+            m.setValue(r, "GoodsNo", QString("G%1").arg(i));
+            m.setValue(r, "SortNo", i);
+            if (i == odd)
+                continue;
+            m.setValue(r, "QTY", QString("%1.5").arg(i % 7));
+            m.setValue(r, "Price", "12.345");  // stored as 12.35
+            m.setValue(r, "Remark", QString("第%1行").arg(i));
+        }
+        m.submitAll();
+        QVERIFY(!m.isModified());
+
+        QSqlQuery q(book.db());
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QVERIFY(q.exec("select id, GoodsNo, QTY, Price, Remark, SortNo from Quotation_Detail where HeadNo = 'BJ1' order by id"));
+        int i = 0;
+        for (; q.next(); ++i) {
+            QCOMPARE(q.value(0).toInt(), firstId + i);
+            QCOMPARE(q.value(1).toString(), QString("G%1").arg(i));
+            QCOMPARE(q.value(5).toInt(), i);
+            if (i == odd) {
+                QVERIFY(q.isNull(2) && q.isNull(3) && q.isNull(4));
+            } else {
+                QCOMPARE(Money::fromVariant(q.value(2)).toString(4), QString("%1.5000").arg(i % 7));
+                QCOMPARE(Money::fromVariant(q.value(3)).toString(2), QString("12.35"));
+                QCOMPARE(q.value(4).toString(), QString("第%1行").arg(i));
+            }
+            // The model's row holds the id and the stored values.
+            QCOMPARE(m.key(i).toInt(), firstId + i);
+            QCOMPARE(m.value(i, "GoodsNo").toString(), QString("G%1").arg(i));
+            if (i != odd)
+                QCOMPARE(Money::fromVariant(m.value(i, "Price")).toString(2), QString("12.35"));
+        }
+        QCOMPARE(i, n);
+    }
+
+    // A row refused in the last chunk, or a text too long for its column,
+    // leaves the table as it was and every new row pending.
+    void failedChunkWritesNothing_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("fault");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/refused")) << e << "refused";
+            QTest::newRow(qPrintable(e + "/too long")) << e << "too long";
+        }
+    }
+    void failedChunkWritesNothing()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, fault);
+        TestBook book(engine);
+        Database::exec(book.db(), "create unique index ux_test_goods on Quotation_Detail (GoodsNo)");
+        Database::exec(book.db(), "insert into Quotation_Detail (HeadNo, GoodsNo) values ('OLD', 'TAKEN')");
+        const int n = Database::rowsPerInsert(book.db(), 3) * 2 + 1;
+        BatchTableModel m;
+        m.setTable("Quotation_Detail");
+        m.setMasterFilter("HeadNo", "BJ1");
+        m.select();
+        for (int i = 0; i < n; ++i) {
+            const int r = m.appendRow();
+            m.setValue(r, "GoodsNo", QString("G%1").arg(i));
+            m.setValue(r, "SortNo", i);
+        }
+        const QString bad = fault == "refused" ? QString("TAKEN") : QString(21, 'x');
+        m.setValue(n - 1, "GoodsNo", bad);
+        if (fault == "refused")
+            QVERIFY_THROWS_EXCEPTION(DbError, m.submitAll());
+        else
+            QVERIFY_THROWS_EXCEPTION(AppError, m.submitAll());
+        QCOMPARE(Database::scalar(book.db(), "select count(*) from Quotation_Detail").toInt(), 1);
+        QCOMPARE(m.pendingInserts(), n);
+        QVERIFY(m.key(0).isNull());
+        QCOMPARE(m.value(n - 1, "GoodsNo").toString(), bad);
+
+        m.setValue(n - 1, "GoodsNo", "LAST");
+        m.submitAll();
+        QCOMPARE(Database::scalar(book.db(), "select count(*) from Quotation_Detail where HeadNo = 'BJ1'").toInt(), n);
+        QCOMPARE(Database::scalar(book.db(), "select SortNo from Quotation_Detail where GoodsNo = 'LAST'").toInt(), n - 1);
+    }
+
+    // Two tables of the same shape saved together, each with the same kind of
+    // edit, delete and insert: every statement reaches its own table.
+    void groupOfLikeTablesWritesEachItsOwn_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void groupOfLikeTablesWritesEachItsOwn()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        createScratch(book);
+        Database::exec(book.db(), "create table Scratch_Copy (id " + QString(book.isPostgres() ? "SERIAL PRIMARY KEY"
+                                                                                         : "INTEGER PRIMARY KEY AUTOINCREMENT")
+                                      + ", Item_Code VARCHAR(20) NOT NULL UNIQUE, Item_Name VARCHAR(50),"
+                                        " GroupClass INTEGER, Price NUMERIC(18,2))");
+        Database::exec(book.db(), "insert into scratch_copy (item_code, item_name, groupclass) "
+                                  "select item_code, item_name, groupclass from scratch_item order by id");
+        BatchTableModel a, b;
+        int n = 0;
+        for (BatchTableModel* m : {&a, &b}) {
+            const QString tag = n++ ? "b" : "a";
+            m->setTable(tag == "a" ? "scratch_item" : "scratch_copy");
+            m->setSort("item_code");
+            m->select();
+            m->setValue(0, "item_name", "edit " + tag);
+            m->setValue(1, "item_name", "edit " + tag);
+            m->removeRowList({2});
+            for (int i = 0; i < 2; ++i) {
+                const int r = m->appendRow();
+                m->setValue(r, "item_code", QString("%1%2").arg(tag).arg(i));
+            }
+        }
+        BatchTableModel::submitGroup({&a, &b});
+        for (const QString& table : {"scratch_item", "scratch_copy"}) {
+            const QString tag = table == "scratch_item" ? "a" : "b";
+            QStringList got;
+            QSqlQuery q = Database::exec(book.db(), "select item_code, coalesce(item_name, '-') from " + table + " order by item_code");
+            while (q.next())
+                got << q.value(0).toString() + "|" + q.value(1).toString();
+            QCOMPARE(got, QStringList({"A1|edit " + tag, "A2|edit " + tag, tag + "0|-", tag + "1|-"}));
+        }
+    }
+
+    // Many edited rows (two sets of columns, past one chunk) arrive each
+    // with its values; a row deleted meanwhile by someone else stops the
+    // whole save.
+    void editedRowsInChunks_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("goneMeanwhile");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/saved")) << e << false;
+            QTest::newRow(qPrintable(e + "/row gone")) << e << true;
+        }
+    }
+    void editedRowsInChunks()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, goneMeanwhile);
+        TestBook book(engine);
+        const int n = Database::rowsPerInsert(book.db(), 2) + 2;
+        {
+            Database::Transaction tx(book.db());
+            for (int i = 0; i < n; ++i)
+                Database::exec(book.db(), "insert into Quotation_Detail (HeadNo, GoodsNo, Price, SortNo) values ('BJ1', ?, '1', ?)",
+                               {QString("G%1").arg(i), i});
+            tx.commit();
+        }
+        BatchTableModel m;
+        m.setTable("Quotation_Detail");
+        m.setMasterFilter("HeadNo", "BJ1");
+        m.setSort("SortNo");
+        m.select();
+        for (int i = 0; i < n; ++i) {
+            m.setValue(i, "Price", QString("%1.005").arg(i));  // rounded half away from zero
+            if (i % 2)
+                m.setValue(i, "Remark", QString("行%1").arg(i));
+        }
+        if (goneMeanwhile) {
+            Database::exec(book.db(), "delete from Quotation_Detail where GoodsNo = ?", {QString("G%1").arg(n - 1)});
+            QVERIFY_THROWS_EXCEPTION(DbError, m.submitAll());
+            QCOMPARE(Database::scalar(book.db(), "select count(*) from Quotation_Detail where Price <> 1").toInt(), 0);
+            QCOMPARE(m.pendingUpdates(), n);
+            return;
+        }
+        m.submitAll();
+        QSqlQuery q(book.db());
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QVERIFY(q.exec("select GoodsNo, Price, Remark from Quotation_Detail order by SortNo"));
+        for (int i = 0; i < n; ++i) {
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QString("G%1").arg(i));
+            QCOMPARE(Money::fromVariant(q.value(1)).toString(2), QString("%1.01").arg(i));
+            QCOMPARE(q.isNull(2) ? QString("-") : q.value(2).toString(), i % 2 ? QString("行%1").arg(i) : QString("-"));
+        }
+        QVERIFY(!m.isModified());
+    }
+
+    // Dates, date-times, flags and money edited in several rows together come
+    // back as they were given.
+    void editedRowsOfEveryKind_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void editedRowsOfEveryKind()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        for (const char* no : {"BJ1", "BJ2", "BJ3"})
+            Database::exec(book.db(), "insert into Quotation_Head (BillNo, state, IsDelete) values (?, ?, 0)", {QString(no), true});
+        BatchTableModel m;
+        m.setTable("Quotation_Head");
+        m.setSort("BillNo");
+        m.select();
+        for (int r = 0; r < 3; ++r) {
+            m.setValue(r, "Send_Date", QDate(2024, 2, 27 + r));
+            m.setValue(r, "Keyin_Date", QDateTime(QDate(2024, 3, r + 1), QTime(23, 30, 5)));
+            m.setValue(r, "state", r == 1);
+            m.setValue(r, "Freight", QString("-%1.125").arg(r));
+            m.setValue(r, "Remark", r == 2 ? QVariant() : QVariant(QString("备注'%1").arg(r)));
+        }
+        m.submitAll();
+        QSqlQuery q(book.db());
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QVERIFY(q.exec("select Send_Date, Keyin_Date, state, Freight, Remark from Quotation_Head order by BillNo"));
+        QStringList got;
+        while (q.next())
+            got << q.value(0).toDateTime().toString("yyyy-MM-dd hh:mm:ss") + "|"
+                       + q.value(1).toDateTime().toString("yyyy-MM-dd hh:mm:ss") + "|" + (q.value(2).toBool() ? "1" : "0")
+                       + "|" + Money::fromVariant(q.value(3)).toString(2) + "|"
+                       + (q.isNull(4) ? QString("-") : q.value(4).toString());
+        QCOMPARE(got, (QStringList{"2024-02-27 00:00:00|2024-03-01 23:30:05|0|-0.13|备注'0",
+                                   "2024-02-28 00:00:00|2024-03-02 23:30:05|1|-1.13|备注'1",
+                                   "2024-02-29 00:00:00|2024-03-03 23:30:05|0|-2.13|-"}));
     }
 
     // A plain save inside someone else's transaction is only a savepoint:

@@ -338,9 +338,15 @@ private slots:
     // The goods columns show name, size and unit of the goods of the lines,
     // read for those goods only; a code without goods shows itself; goods
     // added later show theirs.
+    void goodsLookupsOfTheLines_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
     void goodsLookupsOfTheLines()
     {
-        TestBook book;
+        QFETCH(QString, engine);
+        TestBook book(engine);
         login();
         addGoods(book.db());
         addQuotation(book.db(), "BJ0001", QVariant(), QVariant(), QVariant(),

@@ -171,6 +171,77 @@ private slots:
         QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 4);
     }
 
+    // Goods G0000.. each on two lines (qty 1 + 2, amount 3.00 + 4.50; the
+    // second lines follow all first lines) and a freight of 30: receipt lines
+    // in the order of the goods, qty 3, amount 8, price 3, then the freight,
+    // at and just past the size of one multi-row statement. `clash` gives the
+    // last goods the name of the first (refused by a unique index).
+    static int bigQuotation(const QSqlDatabase& db, int beyond, bool clash)
+    {
+        const int goods = Database::rowsPerInsert(db, 8) + beyond - 1;
+        Database::exec(db, "insert into unit (unit_code, Unit_name) values ('UN001', '樘')");
+        Database::Transaction tx(db);
+        for (int i = 0; i < goods; ++i)
+            Database::exec(db, "insert into goods (code, Goods_name, Goods_size, Goods_unit) values (?, ?, ?, 'UN001')",
+                           {QString("G%1").arg(i, 4, 10, QChar('0')),
+                            QString("名%1").arg(clash && i == goods - 1 ? 0 : i, 4, 10, QChar('0')),
+                            QString("S%1").arg(i)});
+        QList<std::tuple<QString, QString, QString>> items;
+        for (const auto& [qty, total] : {std::pair{"1", "3.00"}, {"2", "4.50"}})
+            for (int i = 0; i < goods; ++i)
+                items.append({QString("G%1").arg(i, 4, 10, QChar('0')), qty, total});
+        addQuotation(db, "BJ0001", "30", QVariant(), QVariant(), items);
+        tx.commit();
+        return goods;
+    }
+
+    void generatedLinesAcrossChunks_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("beyond");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/one chunk")) << e << 0;
+            QTest::newRow(qPrintable(e + "/one line more")) << e << 1;
+        }
+    }
+    void generatedLinesAcrossChunks()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, beyond);
+        TestBook book(engine);
+        const int goods = bigQuotation(book.db(), beyond, false);
+        ReceiptRecords::buildReceiptDetail(book.db(), "BJ0001");
+        QStringList expected;
+        for (int i = 0; i < goods; ++i)
+            expected << QString("名%1|S%2|UN001|3|3|8").arg(i, 4, 10, QChar('0')).arg(i);
+        expected << "运费|-|-|-|-|30";
+        QCOMPARE(expected.size(), Database::rowsPerInsert(book.db(), 8) + beyond);
+        QCOMPARE(receiptLines(book.db()), expected);
+        QCOMPARE(count(book.db(), "select sum(Total_Price) from Receipt_Detail"), goods * 8 + 30);
+    }
+
+    // A line refused in the second statement: the old lines are back, on
+    // every engine.
+    void refusedChunkKeepsOldLines_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void refusedChunkKeepsOldLines()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        bigQuotation(book.db(), 1, true);
+        Database::exec(book.db(), "create unique index ux_test_name on Receipt_Detail (HeadNo, GoodsClassName)");
+        Database::exec(book.db(), "insert into Receipt_Detail (HeadNo, GoodsClassName, QTY) values ('BJ0001', '旧', 1)");
+        QVERIFY_THROWS_EXCEPTION(DbError, ReceiptRecords::buildReceiptDetail(book.db(), "BJ0001"));
+        QCOMPARE(receiptLines(book.db()), QStringList{"旧|-|-|1|-|-"});
+        // The connection is usable again.
+        Database::exec(book.db(), "drop index ux_test_name");
+        ReceiptRecords::buildReceiptDetail(book.db(), "BJ0001");
+        QCOMPARE(receiptLines(book.db()).size(), Database::rowsPerInsert(book.db(), 8) + 1);
+    }
+
     void receiptCommands_data()
     {
         QTest::addColumn<QString>("engine");
