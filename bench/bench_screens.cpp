@@ -6,7 +6,8 @@
 //
 // Environment: KELVORA_BENCH_BOOKS (the book cache), KELVORA_BENCH_ENGINES
 // ("sqlite,postgres"), KELVORA_BENCH_QUICK=1 (the small book),
-// KELVORA_BENCH_PG (the server, "host:port").
+// KELVORA_BENCH_PG (the server, "host:port"), KELVORA_BENCH_ONLY (only the
+// measures whose names contain one of these comma-separated words).
 #include "BenchBook.h"
 
 #include "AppTerminate.h"
@@ -52,6 +53,7 @@
 namespace {
 
 int g_reps = 3;
+QStringList g_only;
 // Rows the screen's grid showed in the last repetition; -1 when not counted.
 int g_shown = -1;
 // A screen slower than this is timed once.
@@ -191,6 +193,8 @@ public:
     void measure(const QString& name, const QList<Bare>& bare, const std::function<double()>& screen,
                  const std::function<void()>& after = {})
     {
+        if (!wanted(name))
+            return;
         double ms = 0;
         g_shown = -1;
         resetPeak();
@@ -215,6 +219,12 @@ public:
         std::printf("%s\t%s\t%d\t%.1f\t%.1f\t%.2f\t%.0f\t%.0f\n", qPrintable(name), qPrintable(engine), rows, b, s,
                     b > 0 ? s / b : 0.0, statusMb("VmHWM:"), statusMb("VmRSS:"));
         std::fflush(stdout);
+    }
+
+    static bool wanted(const QString& name)
+    {
+        return g_only.isEmpty()
+               || std::any_of(g_only.cbegin(), g_only.cend(), [&](const QString& w) { return name.contains(w); });
     }
 
     QVariant scalar(const QString& sql, const QVariantList& values = {}) { return Database::scalar(db, sql, values); }
@@ -418,7 +428,7 @@ void Bench::quotationList()
         delete l;
         return ms;
     });
-    {
+    if (wanted("quotation list: date filter")) {
         TForm_Quotation_List* l = open({});
         waitPainted(viewport(l->cxGrid1DBTableView1));
         const DateRange year(QDate(2024, 1, 1), QDate(2024, 12, 31));
@@ -629,6 +639,7 @@ int main(int argc, char** argv)
     const bool quick = qEnvironmentVariableIntValue("KELVORA_BENCH_QUICK") != 0;
     QStringList engines = qEnvironmentVariable("KELVORA_BENCH_ENGINES", QStringLiteral("sqlite")).split(',', Qt::SkipEmptyParts);
     const QString cache = qEnvironmentVariable("KELVORA_BENCH_BOOKS", QStringLiteral("build-bench/books"));
+    g_only = qEnvironmentVariable("KELVORA_BENCH_ONLY").split(',', Qt::SkipEmptyParts);
     g_reps = qEnvironmentVariableIntValue("KELVORA_BENCH_REPS") > 0 ? qEnvironmentVariableIntValue("KELVORA_BENCH_REPS") : 3;
 
     ScriptedPrompter prompter;
