@@ -82,11 +82,17 @@ BatchTableModel::~BatchTableModel() = default;
 
 // ---------------------------------------------------------------------------
 // PackedCells: int32 count, uint32 offsets[count + 1] into the payload,
-// uint8 kinds[count], payload.
+// uint8 kinds[count], padding to an even size, payload (texts start at even
+// offsets of a block that malloc aligned, so they are read in place).
 
 namespace {
 
 enum CellKind : quint8 { KNull, KInt, KLongLong, KDouble, KString, KNullString, KOther };
+
+constexpr qsizetype packedHeader(qsizetype n)
+{
+    return (qsizetype(sizeof(qint32)) + (n + 1) * qsizetype(sizeof(quint32)) + n + 1) & ~qsizetype(1);
+}
 
 qsizetype cellSize(const QVariant& v, CellKind& kind)
 {
@@ -128,7 +134,7 @@ BatchTableModel::PackedCells::PackedCells(const QVector<QVariant>& values)
         payload += cellSize(values[i], kinds[i]);
     }
     offsets[n] = quint32(payload);
-    const qsizetype header = qsizetype(sizeof(qint32)) + (n + 1) * qsizetype(sizeof(quint32)) + n;
+    const qsizetype header = packedHeader(n);
     m_data.resize(header + payload);
     char* p = m_data.data();
     const qint32 count = n;
@@ -174,7 +180,7 @@ QVariant BatchTableModel::PackedCells::value(int column) const
     quint32 range[2];
     std::memcpy(range, p + sizeof n + column * sizeof(quint32), sizeof range);
     const auto kind = CellKind(quint8(p[sizeof n + (n + 1) * sizeof(quint32) + column]));
-    const char* at = p + sizeof n + (n + 1) * sizeof(quint32) + n + range[0];
+    const char* at = p + packedHeader(n) + range[0];
     switch (kind) {
     case KInt: {
         int i;
@@ -205,6 +211,33 @@ QVariant BatchTableModel::PackedCells::value(int column) const
     }
     default:
         return QVariant();
+    }
+}
+
+bool BatchTableModel::PackedCells::textAt(int column, QStringView* text) const
+{
+    *text = QStringView();
+    if (m_data.isEmpty())
+        return true;
+    const char* p = m_data.constData();
+    qint32 n = 0;
+    std::memcpy(&n, p, sizeof n);
+    if (column < 0 || column >= n)
+        return true;
+    quint32 range[2];
+    std::memcpy(range, p + sizeof n + column * sizeof(quint32), sizeof range);
+    switch (CellKind(quint8(p[sizeof n + (n + 1) * sizeof(quint32) + column]))) {
+    case KNull:
+    case KNullString:
+        return true;
+    case KString: {
+        // Offsets are even and the block is aligned: the text is read in place.
+        const char* at = p + packedHeader(n) + range[0];
+        *text = QStringView(reinterpret_cast<const QChar*>(at), qsizetype((range[1] - range[0]) / sizeof(QChar)));
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
@@ -359,6 +392,23 @@ QVariant BatchTableModel::value(int row, int column) const
 }
 
 QVariant BatchTableModel::value(int row, const QString& field) const { return value(row, fieldIndex(field)); }
+
+bool BatchTableModel::textAt(int row, int column, QStringView* text) const
+{
+    *text = QStringView();
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_record.count())
+        return true;
+    const Row& r = m_rows[row];
+    if (r.values.isEmpty())
+        return r.loaded.textAt(column, text);
+    const QVariant& v = r.values[column];
+    if (!v.isValid())
+        return true;
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    *text = *static_cast<const QString*>(v.constData());
+    return true;
+}
 
 QVariant BatchTableModel::toColumnType(int column, const QVariant& v) const
 {
