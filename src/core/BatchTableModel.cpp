@@ -11,6 +11,9 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QVarLengthArray>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -78,7 +81,29 @@ BatchTableModel::BatchTableModel(QObject* parent)
 {
 }
 
-BatchTableModel::~BatchTableModel() = default;
+namespace {
+
+// Gives the pages of a large freed heap back to the system (glibc keeps
+// them otherwise, so a closed list would stay in memory).
+void releaseFreedMemory(qsizetype rows)
+{
+#ifdef __GLIBC__
+    if (rows >= 10000)
+        malloc_trim(0);
+#else
+    Q_UNUSED(rows);
+#endif
+}
+
+} // namespace
+
+BatchTableModel::~BatchTableModel()
+{
+    const qsizetype rows = m_rows.size() + m_deleted.size();
+    m_rows = {};
+    m_deleted = {};
+    releaseFreedMemory(rows);
+}
 
 // ---------------------------------------------------------------------------
 // PackedCells: int32 count, uint32 offsets[count + 1] into the payload,
