@@ -10,7 +10,9 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QVarLengthArray>
+#include <sqlite3.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -67,6 +69,35 @@ QString placeholders(int n)
     for (int i = 0; i < n; ++i)
         p << QStringLiteral("?");
     return p.join(QLatin1Char(','));
+}
+
+} // namespace
+
+namespace {
+
+// The statement of an SQLite query that is on its first row, or null.
+sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
+{
+    if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::SQLite || !q.result())
+        return nullptr;
+    const QVariant h = q.result()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(h.constData());
+}
+
+// Whether the Qt driver gives floats as text (older drivers) or as numbers
+// at high precision; asked once, by reading one.
+bool sqliteFloatsAsText(const QSqlDatabase& db)
+{
+    static int asText = -1;
+    if (asText < 0) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        asText = q.exec(QStringLiteral("SELECT 1.5")) && q.next() && q.value(0).typeId() == QMetaType::QString;
+    }
+    return asText == 1;
 }
 
 } // namespace
@@ -239,6 +270,84 @@ QVariant BatchTableModel::PackedCells::value(int column) const
     }
 }
 
+BatchTableModel::PackedCells BatchTableModel::PackedCells::fromSqliteRow(void* statement, int n, bool floatAsText)
+{
+    auto* stmt = static_cast<sqlite3_stmt*>(statement);
+    PackedCells out;
+    QVarLengthArray<CellKind, 64> kinds(n);
+    QVarLengthArray<quint32, 65> offsets(n + 1);
+    union Cell {
+        qlonglong i;
+        double d;
+        const void* text;
+    };
+    QVarLengthArray<Cell, 64> cells(n);
+    qsizetype payload = 0;
+    for (int i = 0; i < n; ++i) {
+        offsets[i] = quint32(payload);
+        int type = sqlite3_column_type(stmt, i);
+        if (type == SQLITE_FLOAT && floatAsText)
+            type = SQLITE_TEXT;
+        switch (type) {
+        case SQLITE_NULL:
+            kinds[i] = KNull;
+            break;
+        case SQLITE_INTEGER:
+            kinds[i] = KLongLong;
+            cells[i].i = sqlite3_column_int64(stmt, i);
+            payload += sizeof(qlonglong);
+            break;
+        case SQLITE_FLOAT:
+            kinds[i] = KDouble;
+            cells[i].d = sqlite3_column_double(stmt, i);
+            payload += sizeof(double);
+            break;
+        case SQLITE_BLOB:
+            kinds[i] = KOther;
+            cells[i].i = out.m_others.size();
+            out.m_others.push_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                              sqlite3_column_bytes(stmt, i)));
+            payload += sizeof(int);
+            break;
+        default:
+            kinds[i] = KString;
+            cells[i].text = sqlite3_column_text16(stmt, i);
+            payload += sqlite3_column_bytes16(stmt, i) & ~1;
+            break;
+        }
+    }
+    offsets[n] = quint32(payload);
+    const qsizetype header = packedHeader(n);
+    out.m_data.resize(header + payload);
+    char* p = out.m_data.data();
+    const qint32 count = n;
+    std::memcpy(p, &count, sizeof count);
+    std::memcpy(p + sizeof count, offsets.constData(), (n + 1) * sizeof(quint32));
+    std::memcpy(p + sizeof count + (n + 1) * sizeof(quint32), kinds.constData(), n);
+    char* at = p + header;
+    for (int i = 0; i < n; ++i) {
+        const quint32 size = offsets[i + 1] - offsets[i];
+        switch (kinds[i]) {
+        case KLongLong:
+        case KDouble:
+            std::memcpy(at + offsets[i], &cells[i], size);
+            break;
+        case KOther: {
+            const int index = int(cells[i].i);
+            std::memcpy(at + offsets[i], &index, sizeof index);
+            break;
+        }
+        case KString:
+            if (size)
+                std::memcpy(at + offsets[i], cells[i].text, size);
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
 bool BatchTableModel::PackedCells::textAt(int column, QStringView* text) const
 {
     *text = QStringView();
@@ -391,14 +500,45 @@ void BatchTableModel::select()
     const QBitArray unchanged(n);
     QVector<QVariant> buffer(n);
     int index = 0;
-    while (q.next()) {
-        for (int i = 0; i < n; ++i)
-            buffer[i] = q.isNull(i) ? QVariant() : q.value(i);
+    auto add = [&](PackedCells cells) {
         Row r;
-        r.loaded = PackedCells(buffer);
+        r.loaded = std::move(cells);
         r.changed = unchanged;
         r.loadIndex = index++;
         m_rows.push_back(std::move(r));
+    };
+    QString failure;
+    if (q.next()) {
+        for (int i = 0; i < n; ++i)
+            buffer[i] = q.isNull(i) ? QVariant() : q.value(i);
+        add(PackedCells(buffer));
+        // On SQLite the other rows are read straight from the statement,
+        // without a value object per cell.
+        if (sqlite3_stmt* stmt = sqliteStatement(q)) {
+            const bool floatAsText = sqliteFloatsAsText(db);
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                add(PackedCells::fromSqliteRow(stmt, n, floatAsText));
+            if (rc != SQLITE_DONE)
+                failure = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+            q.finish();
+        } else {
+            while (q.next()) {
+                for (int i = 0; i < n; ++i)
+                    buffer[i] = q.isNull(i) ? QVariant() : q.value(i);
+                add(PackedCells(buffer));
+            }
+        }
+    }
+    if (failure.isEmpty() && q.lastError().isValid())
+        failure = q.lastError().text();
+    if (!failure.isEmpty()) {
+        // Rows cut short are not shown as the whole result.
+        m_rows.clear();
+        m_selected = false;
+        endResetModel();
+        notifyModified(before);
+        throw DbError(Database::errorMessage(failure));
     }
     m_selected = true;
     endResetModel();

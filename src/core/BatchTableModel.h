@@ -153,6 +153,9 @@ private:
     public:
         PackedCells() = default;
         explicit PackedCells(const QVector<QVariant>& values);
+        // The current row of an SQLite statement (sqlite3_stmt), read as the
+        // Qt driver reads it; floats as text when `floatAsText`.
+        static PackedCells fromSqliteRow(void* statement, int count, bool floatAsText);
         QVariant value(int column) const;
         bool textAt(int column, QStringView* text) const;
         QVector<QVariant> unpack(int count) const;

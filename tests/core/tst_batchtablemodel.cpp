@@ -432,6 +432,10 @@ private slots:
                        {-7, Q_INT64_C(9000000000), QString::fromUtf8("汉字𠮷😀"), QString(""), QVariant(), "12.30", 2.5,
                         QDateTime(QDate(2024, 2, 29), QTime(13, 45, 6)), QByteArray("\0\1ab", 4), true});
         Database::exec(book.db(), "insert into scratch_types (n) values (1)");
+        // Rows after the first are read another way on SQLite: a third full one.
+        Database::exec(book.db(), "insert into scratch_types (n, big, t, e, z, p, r, ts, b, ok) values (?,?,?,?,?,?,?,?,?,?)",
+                       {8, Q_INT64_C(-9000000001), QString::fromUtf8("第三行😀\t"), QString(""), QVariant(), "0.10", -0.1,
+                        QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QByteArray(), false});
         auto bare = [&] {
             QSqlQuery q(book.db());
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);
