@@ -488,7 +488,19 @@ void BatchTableModel::select()
     m_lastSelect = sql;
 
     std::deque<QSqlQuery> keep;
-    QSqlQuery& q = run(keep, db, sql, values);
+    QSqlQuery* running = nullptr;
+    if (values.isEmpty()) {
+        // Without values the statement runs unprepared: PostgreSQL then sends
+        // the rows one by one instead of the whole result at once.
+        running = &keep.emplace_back(db);
+        running->setForwardOnly(true);
+        running->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!running->exec(sql))
+            Database::fail(*running);
+    } else {
+        running = &run(keep, db, sql, values);
+    }
+    QSqlQuery& q = *running;
     const bool before = isModified();
     beginResetModel();
     m_rows.clear();
