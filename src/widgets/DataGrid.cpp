@@ -582,10 +582,21 @@ void GridModel::sortRows(QVector<int>& rows) const
     // kept when the collator agrees on every neighbour, so the rows are in
     // the collator's order with ties in their first order.
     auto binary = [](const Key& x, const Key& y) { return x.text.compare(y.text); };
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        const int c = compareWith(keys[size_t(a)], keys[size_t(b)], binary);
-        return ascending ? c < 0 : c > 0;
-    });
+    // Rows often come in the sort order already, or in its reverse (codes
+    // sorted downwards): then they are kept or turned round without sorting.
+    bool inOrder = true, reversed = true;
+    for (int i = 1; i < rows.size() && (inOrder || reversed); ++i) {
+        const int c = compareWith(keys[size_t(rows[i - 1])], keys[size_t(rows[i])], binary);
+        inOrder = inOrder && (ascending ? c <= 0 : c >= 0);
+        reversed = reversed && (ascending ? c > 0 : c < 0);
+    }
+    if (reversed && !inOrder)
+        std::reverse(rows.begin(), rows.end());
+    else if (!inOrder)
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+            const int c = compareWith(keys[size_t(a)], keys[size_t(b)], binary);
+            return ascending ? c < 0 : c > 0;
+        });
     auto collated = [&](const Key& x, const Key& y) { return collator.compare(x.text, y.text); };
     bool agrees = true;
     for (int i = 1; i < rows.size() && agrees; ++i) {

@@ -294,6 +294,17 @@ private slots:
         f.model.select();
         f.grid.setSortColumn(f.code, Qt::AscendingOrder);
         QCOMPARE(f.shown(f.code), QStringList({"a1", "A1", "b2", "B2"}));
+        // Loaded in the order of the sort or its reverse, equal codes included.
+        Database::exec(f.book.db(), "delete from grid_row");
+        for (const auto& [code, name] : {std::pair{"K1", "a"}, {"K2", "b"}, {"K2", "c"}, {"K3", "d"}})
+            Database::exec(f.book.db(), "insert into grid_row (code, name) values (?,?)", {code, name});
+        f.model.select();
+        f.grid.setSortColumn(f.code, Qt::DescendingOrder);
+        QCOMPARE(f.shown(f.name), QStringList({"d", "b", "c", "a"}));
+        f.grid.setSortColumn(f.code, Qt::AscendingOrder);
+        QCOMPARE(f.shown(f.name), QStringList({"a", "b", "c", "d"}));
+        f.grid.setSortColumn(f.name, Qt::DescendingOrder);
+        QCOMPARE(f.shown(f.name), QStringList({"d", "c", "b", "a"}));
     }
 
     // Characters outside the BMP are searched whole; "_" stands for one of them.
