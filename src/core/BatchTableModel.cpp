@@ -397,6 +397,18 @@ QSqlDatabase BatchTableModel::database() const { return QSqlDatabase::database(m
 void BatchTableModel::setTable(const QString& table)
 {
     const QSqlDatabase db = database();
+    if (Database::isPostgres(db)) {
+        // Unquoted names are stored in lower case: one look-up in the
+        // catalogue instead of listing every table and view.
+        const QSqlRecord rec = db.record(table.toLower());
+        if (!rec.isEmpty()) {
+            m_table = table.toLower();
+            m_tableRecord = rec;
+            m_sql.clear();
+            m_sqlValues.clear();
+            return;
+        }
+    }
     QString found;
     for (const QString& t : db.tables(QSql::Tables) + db.tables(QSql::Views)) {
         if (t.compare(table, Qt::CaseInsensitive) == 0) {
