@@ -75,6 +75,14 @@ QString placeholders(int n)
 
 namespace {
 
+// A value of the current row; null as an invalid value. The drivers give a
+// database NULL, and only that, as a null value.
+QVariant loadedValue(const QSqlQuery& q, int column)
+{
+    QVariant v = q.value(column);
+    return v.isNull() ? QVariant() : v;
+}
+
 // The statement of an SQLite query that is on its first row, or null.
 sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
 {
@@ -534,7 +542,7 @@ void BatchTableModel::select()
     QString failure;
     if (q.next()) {
         for (int i = 0; i < n; ++i)
-            buffer[i] = q.isNull(i) ? QVariant() : q.value(i);
+            buffer[i] = loadedValue(q, i);
         add(PackedCells(buffer));
         // On SQLite the other rows are read straight from the statement,
         // without a value object per cell.
@@ -549,7 +557,7 @@ void BatchTableModel::select()
         } else {
             while (q.next()) {
                 for (int i = 0; i < n; ++i)
-                    buffer[i] = q.isNull(i) ? QVariant() : q.value(i);
+                    buffer[i] = loadedValue(q, i);
                 add(PackedCells(buffer));
             }
         }
