@@ -94,18 +94,22 @@ sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
     return *static_cast<sqlite3_stmt* const*>(h.constData());
 }
 
-// Whether the Qt driver gives floats as text (older drivers) or as numbers
-// at high precision; asked once, by reading one.
-bool sqliteFloatsAsText(const QSqlDatabase& db)
+// How the Qt driver gives floats at high precision: as text (older drivers,
+// 1) or as numbers (0); asked once, by reading one. -1 when it cannot be told.
+int sqliteFloatsAsText(const QSqlDatabase& db)
 {
     static int asText = -1;
     if (asText < 0) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        asText = q.exec(QStringLiteral("SELECT 1.5")) && q.next() && q.value(0).typeId() == QMetaType::QString;
+        if (q.exec(QStringLiteral("SELECT 1.5")) && q.next()) {
+            const int type = q.value(0).typeId();
+            if (type == QMetaType::QString || type == QMetaType::Double)
+                asText = type == QMetaType::QString;
+        }
     }
-    return asText == 1;
+    return asText;
 }
 
 } // namespace
@@ -546,11 +550,12 @@ void BatchTableModel::select()
         add(PackedCells(buffer));
         // On SQLite the other rows are read straight from the statement,
         // without a value object per cell.
-        if (sqlite3_stmt* stmt = sqliteStatement(q)) {
-            const bool floatAsText = sqliteFloatsAsText(db);
+        sqlite3_stmt* stmt = sqliteStatement(q);
+        const int floatAsText = stmt ? sqliteFloatsAsText(db) : -1;
+        if (floatAsText >= 0) {
             int rc;
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-                add(PackedCells::fromSqliteRow(stmt, n, floatAsText));
+                add(PackedCells::fromSqliteRow(stmt, n, floatAsText == 1));
             if (rc != SQLITE_DONE)
                 failure = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
             q.finish();
