@@ -582,21 +582,49 @@ void GridModel::sortRows(QVector<int>& rows) const
     // kept when the collator agrees on every neighbour, so the rows are in
     // the collator's order with ties in their first order.
     auto binary = [](const Key& x, const Key& y) { return x.text.compare(y.text); };
-    // Rows often come in the sort order already, or in its reverse (codes
-    // sorted downwards): then they are kept or turned round without sorting.
-    bool inOrder = true, reversed = true;
-    for (int i = 1; i < rows.size() && (inOrder || reversed); ++i) {
-        const int c = compareWith(keys[size_t(rows[i - 1])], keys[size_t(rows[i])], binary);
-        inOrder = inOrder && (ascending ? c <= 0 : c >= 0);
-        reversed = reversed && (ascending ? c > 0 : c < 0);
+    // Ties keep their first order: with it the order is total, and any way of
+    // sorting gives the same rows. Rows often come nearly in the sort order
+    // or in its reverse (codes sorted downwards, a few rows moved since):
+    // their runs are merged instead of sorting them all.
+    auto before = [&](int a, int b) {
+        const Key& x = keys[size_t(a)];
+        const Key& y = keys[size_t(b)];
+        const int c = compareWith(x, y, binary);
+        return c != 0 ? (ascending ? c < 0 : c > 0) : x.order < y.order;
+    };
+    auto runStarts = [&](const QVector<int>& v) {
+        QVector<int> starts{0};
+        for (int i = 1; i < v.size() && starts.size() <= 32; ++i)
+            if (before(v[i], v[i - 1]))
+                starts << i;
+        return starts;
+    };
+    QVector<int> starts = runStarts(rows);
+    if (starts.size() > 1) {
+        QVector<int> turned(rows.crbegin(), rows.crend());
+        QVector<int> turnedStarts = runStarts(turned);
+        if (turnedStarts.size() < starts.size()) {
+            rows = std::move(turned);
+            starts = std::move(turnedStarts);
+        }
     }
-    if (reversed && !inOrder)
-        std::reverse(rows.begin(), rows.end());
-    else if (!inOrder)
-        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-            const int c = compareWith(keys[size_t(a)], keys[size_t(b)], binary);
-            return ascending ? c < 0 : c > 0;
-        });
+    if (starts.size() > 32) {
+        std::sort(rows.begin(), rows.end(), before);
+    } else {
+        starts << int(rows.size());
+        while (starts.size() > 2) {
+            QVector<int> merged{0};
+            for (int j = 0; j + 1 < starts.size(); j += 2) {
+                const int mid = starts[j + 1];
+                const int end = j + 2 < starts.size() ? starts[j + 2] : mid;
+                std::inplace_merge(rows.begin() + starts[j], rows.begin() + mid, rows.begin() + end, before);
+                merged << end;
+            }
+            if (merged.last() != rows.size())
+                merged << int(rows.size());
+            starts = std::move(merged);
+        }
+    }
     auto collated = [&](const Key& x, const Key& y) { return collator.compare(x.text, y.text); };
     bool agrees = true;
     for (int i = 1; i < rows.size() && agrees; ++i) {

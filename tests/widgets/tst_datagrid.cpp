@@ -305,6 +305,39 @@ private slots:
         QCOMPARE(f.shown(f.name), QStringList({"a", "b", "c", "d"}));
         f.grid.setSortColumn(f.name, Qt::DescendingOrder);
         QCOMPARE(f.shown(f.name), QStringList({"d", "c", "b", "a"}));
+        // Longer lists: nearly in order (a few rows moved to the end, a
+        // repeated code) and shuffled, both ways; ties in their first order.
+        for (bool shuffled : {false, true}) {
+            QStringList codes;
+            for (int i = 0; i < 300; ++i)
+                codes << QString("C%1").arg(shuffled ? (i * 7919) % 300 : i, 3, 10, QChar('0'));
+            if (!shuffled)
+                for (int moved : {250, 120, 50})
+                    codes << codes.takeAt(moved);
+            codes[10] = codes[11];
+            Database::exec(f.book.db(), "delete from grid_row");
+            QSqlDatabase db = f.book.db();
+            db.transaction();
+            for (int i = 0; i < codes.size(); ++i)
+                Database::exec(db, "insert into grid_row (id, code, name) values (?,?,?)",
+                               {i + 1000, codes[i], QString("n%1").arg(i)});
+            db.commit();
+            f.model.setSort("id");
+            f.model.select();
+            for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                QList<int> expected;
+                for (int i = 0; i < codes.size(); ++i)
+                    expected << i;
+                std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                    return order == Qt::AscendingOrder ? codes[a] < codes[b] : codes[b] < codes[a];
+                });
+                QStringList names;
+                for (int i : expected)
+                    names << QString("n%1").arg(i);
+                f.grid.setSortColumn(f.code, order);
+                QCOMPARE(f.shown(f.name), names);
+            }
+        }
     }
 
     // Characters outside the BMP are searched whole; "_" stands for one of them.
