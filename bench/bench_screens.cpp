@@ -6,8 +6,8 @@
 //
 // Environment: KELVORA_BENCH_BOOKS (the book cache), KELVORA_BENCH_ENGINES
 // ("sqlite,postgres"), KELVORA_BENCH_QUICK=1 (the small book),
-// KELVORA_BENCH_PG (the server, "host:port"), KELVORA_BENCH_MEASURES (only
-// the measures whose names contain one of these comma-separated texts).
+// KELVORA_BENCH_PG (the server, "host:port"), KELVORA_BENCH_ONLY (only the
+// measures whose names contain one of these comma-separated words).
 #include "BenchBook.h"
 
 #include "AppTerminate.h"
@@ -666,7 +666,7 @@ int main(int argc, char** argv)
     const bool quick = qEnvironmentVariableIntValue("KELVORA_BENCH_QUICK") != 0;
     QStringList engines = qEnvironmentVariable("KELVORA_BENCH_ENGINES", QStringLiteral("sqlite")).split(',', Qt::SkipEmptyParts);
     const QString cache = qEnvironmentVariable("KELVORA_BENCH_BOOKS", QStringLiteral("build-bench/books"));
-    g_only = qEnvironmentVariable("KELVORA_BENCH_MEASURES").split(',', Qt::SkipEmptyParts);
+    g_only = qEnvironmentVariable("KELVORA_BENCH_ONLY").split(',', Qt::SkipEmptyParts);
     g_reps = qEnvironmentVariableIntValue("KELVORA_BENCH_REPS") > 0 ? qEnvironmentVariableIntValue("KELVORA_BENCH_REPS") : 3;
 
     ScriptedPrompter prompter;

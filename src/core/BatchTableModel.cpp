@@ -10,7 +10,12 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QVarLengthArray>
+#include <sqlite3.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -68,6 +73,47 @@ QString placeholders(int n)
 
 } // namespace
 
+namespace {
+
+// A value of the current row; null as an invalid value. The drivers give a
+// database NULL, and only that, as a null value.
+QVariant loadedValue(const QSqlQuery& q, int column)
+{
+    QVariant v = q.value(column);
+    return v.isNull() ? QVariant() : v;
+}
+
+// The statement of an SQLite query that is on its first row, or null.
+sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
+{
+    if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::SQLite || !q.result())
+        return nullptr;
+    const QVariant h = q.result()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(h.constData());
+}
+
+// How the Qt driver gives floats at high precision: as text (older drivers,
+// 1) or as numbers (0); asked once, by reading one. -1 when it cannot be told.
+int sqliteFloatsAsText(const QSqlDatabase& db)
+{
+    static int asText = -1;
+    if (asText < 0) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (q.exec(QStringLiteral("SELECT 1.5")) && q.next()) {
+            const int type = q.value(0).typeId();
+            if (type == QMetaType::QString || type == QMetaType::Double)
+                asText = type == QMetaType::QString;
+        }
+    }
+    return asText;
+}
+
+} // namespace
+
 QSqlQuery& runKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     return run(keep, db, sql, values);
@@ -78,15 +124,43 @@ BatchTableModel::BatchTableModel(QObject* parent)
 {
 }
 
-BatchTableModel::~BatchTableModel() = default;
+namespace {
+
+// Gives the pages of a large freed heap back to the system (glibc keeps
+// them otherwise, so a closed list would stay in memory).
+void releaseFreedMemory(qsizetype rows)
+{
+#ifdef __GLIBC__
+    if (rows >= 10000)
+        malloc_trim(0);
+#else
+    Q_UNUSED(rows);
+#endif
+}
+
+} // namespace
+
+BatchTableModel::~BatchTableModel()
+{
+    const qsizetype rows = m_rows.size() + m_deleted.size();
+    m_rows = {};
+    m_deleted = {};
+    releaseFreedMemory(rows);
+}
 
 // ---------------------------------------------------------------------------
 // PackedCells: int32 count, uint32 offsets[count + 1] into the payload,
-// uint8 kinds[count], payload.
+// uint8 kinds[count], padding to an even size, payload (texts start at even
+// offsets of a block that malloc aligned, so they are read in place).
 
 namespace {
 
 enum CellKind : quint8 { KNull, KInt, KLongLong, KDouble, KString, KNullString, KOther };
+
+constexpr qsizetype packedHeader(qsizetype n)
+{
+    return (qsizetype(sizeof(qint32)) + (n + 1) * qsizetype(sizeof(quint32)) + n + 1) & ~qsizetype(1);
+}
 
 qsizetype cellSize(const QVariant& v, CellKind& kind)
 {
@@ -128,7 +202,7 @@ BatchTableModel::PackedCells::PackedCells(const QVector<QVariant>& values)
         payload += cellSize(values[i], kinds[i]);
     }
     offsets[n] = quint32(payload);
-    const qsizetype header = qsizetype(sizeof(qint32)) + (n + 1) * qsizetype(sizeof(quint32)) + n;
+    const qsizetype header = packedHeader(n);
     m_data.resize(header + payload);
     char* p = m_data.data();
     const qint32 count = n;
@@ -174,7 +248,7 @@ QVariant BatchTableModel::PackedCells::value(int column) const
     quint32 range[2];
     std::memcpy(range, p + sizeof n + column * sizeof(quint32), sizeof range);
     const auto kind = CellKind(quint8(p[sizeof n + (n + 1) * sizeof(quint32) + column]));
-    const char* at = p + sizeof n + (n + 1) * sizeof(quint32) + n + range[0];
+    const char* at = p + packedHeader(n) + range[0];
     switch (kind) {
     case KInt: {
         int i;
@@ -205,6 +279,111 @@ QVariant BatchTableModel::PackedCells::value(int column) const
     }
     default:
         return QVariant();
+    }
+}
+
+BatchTableModel::PackedCells BatchTableModel::PackedCells::fromSqliteRow(void* statement, int n, bool floatAsText)
+{
+    auto* stmt = static_cast<sqlite3_stmt*>(statement);
+    PackedCells out;
+    QVarLengthArray<CellKind, 64> kinds(n);
+    QVarLengthArray<quint32, 65> offsets(n + 1);
+    union Cell {
+        qlonglong i;
+        double d;
+        const void* text;
+    };
+    QVarLengthArray<Cell, 64> cells(n);
+    qsizetype payload = 0;
+    for (int i = 0; i < n; ++i) {
+        offsets[i] = quint32(payload);
+        int type = sqlite3_column_type(stmt, i);
+        if (type == SQLITE_FLOAT && floatAsText)
+            type = SQLITE_TEXT;
+        switch (type) {
+        case SQLITE_NULL:
+            kinds[i] = KNull;
+            break;
+        case SQLITE_INTEGER:
+            kinds[i] = KLongLong;
+            cells[i].i = sqlite3_column_int64(stmt, i);
+            payload += sizeof(qlonglong);
+            break;
+        case SQLITE_FLOAT:
+            kinds[i] = KDouble;
+            cells[i].d = sqlite3_column_double(stmt, i);
+            payload += sizeof(double);
+            break;
+        case SQLITE_BLOB:
+            kinds[i] = KOther;
+            cells[i].i = out.m_others.size();
+            out.m_others.push_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                              sqlite3_column_bytes(stmt, i)));
+            payload += sizeof(int);
+            break;
+        default:
+            kinds[i] = KString;
+            cells[i].text = sqlite3_column_text16(stmt, i);
+            payload += sqlite3_column_bytes16(stmt, i) & ~1;
+            break;
+        }
+    }
+    offsets[n] = quint32(payload);
+    const qsizetype header = packedHeader(n);
+    out.m_data.resize(header + payload);
+    char* p = out.m_data.data();
+    const qint32 count = n;
+    std::memcpy(p, &count, sizeof count);
+    std::memcpy(p + sizeof count, offsets.constData(), (n + 1) * sizeof(quint32));
+    std::memcpy(p + sizeof count + (n + 1) * sizeof(quint32), kinds.constData(), n);
+    char* at = p + header;
+    for (int i = 0; i < n; ++i) {
+        const quint32 size = offsets[i + 1] - offsets[i];
+        switch (kinds[i]) {
+        case KLongLong:
+        case KDouble:
+            std::memcpy(at + offsets[i], &cells[i], size);
+            break;
+        case KOther: {
+            const int index = int(cells[i].i);
+            std::memcpy(at + offsets[i], &index, sizeof index);
+            break;
+        }
+        case KString:
+            if (size)
+                std::memcpy(at + offsets[i], cells[i].text, size);
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+bool BatchTableModel::PackedCells::textAt(int column, QStringView* text) const
+{
+    *text = QStringView();
+    if (m_data.isEmpty())
+        return true;
+    const char* p = m_data.constData();
+    qint32 n = 0;
+    std::memcpy(&n, p, sizeof n);
+    if (column < 0 || column >= n)
+        return true;
+    quint32 range[2];
+    std::memcpy(range, p + sizeof n + column * sizeof(quint32), sizeof range);
+    switch (CellKind(quint8(p[sizeof n + (n + 1) * sizeof(quint32) + column]))) {
+    case KNull:
+    case KNullString:
+        return true;
+    case KString: {
+        // Offsets are even and the block is aligned: the text is read in place.
+        const char* at = p + packedHeader(n) + range[0];
+        *text = QStringView(reinterpret_cast<const QChar*>(at), qsizetype((range[1] - range[0]) / sizeof(QChar)));
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
@@ -332,7 +511,19 @@ void BatchTableModel::select()
     m_lastSelect = sql;
 
     std::deque<QSqlQuery> keep;
-    QSqlQuery& q = run(keep, db, sql, values);
+    QSqlQuery* running = nullptr;
+    if (values.isEmpty()) {
+        // Without values the statement runs unprepared: PostgreSQL then sends
+        // the rows one by one instead of the whole result at once.
+        running = &keep.emplace_back(db);
+        running->setForwardOnly(true);
+        running->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!running->exec(sql))
+            Database::fail(*running);
+    } else {
+        running = &run(keep, db, sql, values);
+    }
+    QSqlQuery& q = *running;
     const bool before = isModified();
     beginResetModel();
     m_rows.clear();
@@ -344,14 +535,46 @@ void BatchTableModel::select()
     const QBitArray unchanged(n);
     QVector<QVariant> buffer(n);
     int index = 0;
-    while (q.next()) {
-        for (int i = 0; i < n; ++i)
-            buffer[i] = q.isNull(i) ? QVariant() : q.value(i);
+    auto add = [&](PackedCells cells) {
         Row r;
-        r.loaded = PackedCells(buffer);
+        r.loaded = std::move(cells);
         r.changed = unchanged;
         r.loadIndex = index++;
         m_rows.push_back(std::move(r));
+    };
+    QString failure;
+    if (q.next()) {
+        for (int i = 0; i < n; ++i)
+            buffer[i] = loadedValue(q, i);
+        add(PackedCells(buffer));
+        // On SQLite the other rows are read straight from the statement,
+        // without a value object per cell.
+        sqlite3_stmt* stmt = sqliteStatement(q);
+        const int floatAsText = stmt ? sqliteFloatsAsText(db) : -1;
+        if (floatAsText >= 0) {
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                add(PackedCells::fromSqliteRow(stmt, n, floatAsText == 1));
+            if (rc != SQLITE_DONE)
+                failure = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+            q.finish();
+        } else {
+            while (q.next()) {
+                for (int i = 0; i < n; ++i)
+                    buffer[i] = loadedValue(q, i);
+                add(PackedCells(buffer));
+            }
+        }
+    }
+    if (failure.isEmpty() && q.lastError().isValid())
+        failure = q.lastError().text();
+    if (!failure.isEmpty()) {
+        // Rows cut short are not shown as the whole result.
+        m_rows.clear();
+        m_selected = false;
+        endResetModel();
+        notifyModified(before);
+        throw DbError(Database::errorMessage(failure));
     }
     m_selected = true;
     endResetModel();
@@ -370,6 +593,23 @@ QVariant BatchTableModel::value(int row, int column) const
 }
 
 QVariant BatchTableModel::value(int row, const QString& field) const { return value(row, fieldIndex(field)); }
+
+bool BatchTableModel::textAt(int row, int column, QStringView* text) const
+{
+    *text = QStringView();
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_record.count())
+        return true;
+    const Row& r = m_rows[row];
+    if (r.values.isEmpty())
+        return r.loaded.textAt(column, text);
+    const QVariant& v = r.values[column];
+    if (!v.isValid())
+        return true;
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    *text = *static_cast<const QString*>(v.constData());
+    return true;
+}
 
 QVariant BatchTableModel::toColumnType(int column, const QVariant& v) const
 {

@@ -78,6 +78,10 @@ public:
 
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString& field) const;
+    // The text of a cell without a copy: true when the cell holds text or
+    // null (a null view); false for numbers and other values. The view stays
+    // valid until the row changes or the rows are read again.
+    bool textAt(int row, int column, QStringView* text) const;
     void setValue(int row, int column, const QVariant& value);
     void setValue(int row, const QString& field, const QVariant& value);
     QVariant key(int row) const;
@@ -149,7 +153,11 @@ private:
     public:
         PackedCells() = default;
         explicit PackedCells(const QVector<QVariant>& values);
+        // The current row of an SQLite statement (sqlite3_stmt), read as the
+        // Qt driver reads it; floats as text when `floatAsText`.
+        static PackedCells fromSqliteRow(void* statement, int count, bool floatAsText);
         QVariant value(int column) const;
+        bool textAt(int column, QStringView* text) const;
         QVector<QVariant> unpack(int count) const;
 
     private:

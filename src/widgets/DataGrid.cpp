@@ -349,6 +349,7 @@ void GridModel::setSource(QAbstractItemModel* source)
     if (m_source)
         disconnect(m_source, nullptr, this, nullptr);
     m_source = source;
+    m_batch = qobject_cast<BatchTableModel*>(source);
     if (source) {
         connect(source, &QAbstractItemModel::modelReset, this, [this] {
             beginResetModel();
@@ -502,27 +503,45 @@ void GridModel::sortRows(QVector<int>& rows) const
     enum Kind { Blank, Number, Time, Text };
     struct Key {
         Kind kind = Blank;
+        int order = 0;  // position before sorting (ties keep it)
         Money number;
         qint64 time = 0;
-        int text = -1;
+        QStringView text;
     };
-    QVector<QVariant> values;
-    values.reserve(rows.size());
+    // Texts are read in place where the grid shows the stored text; other
+    // cells are read as values (and look-ups shown as their texts).
+    std::vector<QStringView> views(size_t(rows.size()));
+    std::vector<char> isView(size_t(rows.size()), 0);
+    QVector<QVariant> values(rows.size());
+    QVector<QString> owned;
+    owned.reserve(rows.size());
     // A column of numbers also when the engine reports its type as text
     // (SQLite NUMERIC): typed values still waiting as text then count as numbers.
     bool numericColumn = !col.lookup && sourceColumnIsNumeric(m_source, col.sourceColumn);
-    for (int r : std::as_const(rows)) {
-        values << m_source->index(r, col.sourceColumn).data(Qt::EditRole);
-        numericColumn = numericColumn || (!col.lookup && isNumberType(values.back().typeId()));
+    const bool inPlace = m_batch && !col.lookup;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (inPlace && m_batch->textAt(rows[i], col.sourceColumn, &views[size_t(i)])) {
+            isView[size_t(i)] = 1;
+            continue;
+        }
+        values[i] = m_source->index(rows[i], col.sourceColumn).data(Qt::EditRole);
+        numericColumn = numericColumn || (!col.lookup && isNumberType(values[i].typeId()));
     }
-    QCollator collator;
-    std::vector<QCollatorSortKey> texts;
-    texts.reserve(rows.size());
     std::vector<Key> keys(size_t(m_source->rowCount()));
     for (int i = 0; i < rows.size(); ++i) {
-        const int r = rows[i];
-        const QVariant& v = values[i];
         Key k;
+        k.order = i;
+        if (isView[size_t(i)] && !numericColumn) {
+            const QStringView t = views[size_t(i)];
+            if (!t.trimmed().isEmpty()) {
+                k.kind = Text;
+                k.text = t;
+            }
+            keys[size_t(rows[i])] = std::move(k);
+            continue;
+        }
+        const QVariant v = isView[size_t(i)] ? (views[size_t(i)].isNull() ? QVariant() : QVariant(views[size_t(i)].toString()))
+                                             : values[i];
         const bool blank = !v.isValid() || v.isNull()
                            || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
         if (blank) {
@@ -536,12 +555,13 @@ void GridModel::sortRows(QVector<int>& rows) const
             }
         } else {
             k.kind = Text;
-            k.text = int(texts.size());
-            texts.push_back(collator.sortKey(col.lookup ? col.lookup->text(v) : v.toString()));
+            owned.push_back(col.lookup ? col.lookup->text(v) : v.toString());
+            k.text = owned.back();
         }
-        keys[size_t(r)] = std::move(k);
+        keys[size_t(rows[i])] = std::move(k);
     }
-    auto compare = [&](const Key& x, const Key& y) -> int {
+    QCollator collator;
+    auto compareWith = [&](const Key& x, const Key& y, auto&& texts) -> int {
         if (x.kind != y.kind)
             return x.kind < y.kind ? -1 : 1;
         switch (x.kind) {
@@ -552,13 +572,83 @@ void GridModel::sortRows(QVector<int>& rows) const
         case Time:
             return x.time < y.time ? -1 : (y.time < x.time ? 1 : 0);
         case Text:
-            return texts[x.text].compare(texts[y.text]);
+            return texts(x, y);
         }
         return 0;
     };
     const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    const QVector<int> unsorted = rows;
+    // Texts in the order of their code units first (codes, numbers as text):
+    // kept when the collator agrees on every neighbour, so the rows are in
+    // the collator's order with ties in their first order.
+    auto binary = [](const Key& x, const Key& y) { return x.text.compare(y.text); };
+    // Ties keep their first order: with it the order is total, and any way of
+    // sorting gives the same rows. Rows often come nearly in the sort order
+    // or in its reverse (codes sorted downwards, a few rows moved since):
+    // their runs are merged instead of sorting them all.
+    auto before = [&](int a, int b) {
+        const Key& x = keys[size_t(a)];
+        const Key& y = keys[size_t(b)];
+        const int c = compareWith(x, y, binary);
+        return c != 0 ? (ascending ? c < 0 : c > 0) : x.order < y.order;
+    };
+    auto runStarts = [&](const QVector<int>& v) {
+        QVector<int> starts{0};
+        for (int i = 1; i < v.size() && starts.size() <= 32; ++i)
+            if (before(v[i], v[i - 1]))
+                starts << i;
+        return starts;
+    };
+    QVector<int> starts = runStarts(rows);
+    if (starts.size() > 1) {
+        QVector<int> turned(rows.crbegin(), rows.crend());
+        QVector<int> turnedStarts = runStarts(turned);
+        if (turnedStarts.size() < starts.size()) {
+            rows = std::move(turned);
+            starts = std::move(turnedStarts);
+        }
+    }
+    if (starts.size() > 32) {
+        std::sort(rows.begin(), rows.end(), before);
+    } else {
+        starts << int(rows.size());
+        while (starts.size() > 2) {
+            QVector<int> merged{0};
+            for (int j = 0; j + 1 < starts.size(); j += 2) {
+                const int mid = starts[j + 1];
+                const int end = j + 2 < starts.size() ? starts[j + 2] : mid;
+                std::inplace_merge(rows.begin() + starts[j], rows.begin() + mid, rows.begin() + end, before);
+                merged << end;
+            }
+            if (merged.last() != rows.size())
+                merged << int(rows.size());
+            starts = std::move(merged);
+        }
+    }
+    auto collated = [&](const Key& x, const Key& y) { return collator.compare(x.text, y.text); };
+    bool agrees = true;
+    for (int i = 1; i < rows.size() && agrees; ++i) {
+        const Key& x = keys[size_t(rows[i - 1])];
+        const Key& y = keys[size_t(rows[i])];
+        const int c = compareWith(x, y, collated);
+        agrees = (ascending ? c < 0 : c > 0) || (c == 0 && x.order < y.order);
+    }
+    if (agrees)
+        return;
+    // Collation keys, computed once per text.
+    std::vector<QCollatorSortKey> sortKeys;
+    sortKeys.reserve(size_t(rows.size()));
+    std::vector<int> keyOf(keys.size(), -1);
+    for (int r : unsorted)
+        if (keys[size_t(r)].kind == Text) {
+            keyOf[size_t(r)] = int(sortKeys.size());
+            sortKeys.push_back(collator.sortKey(keys[size_t(r)].text.toString()));
+        }
+    rows = unsorted;
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        const int c = compare(keys[a], keys[b]);
+        const int c = compareWith(keys[size_t(a)], keys[size_t(b)], [&](const Key&, const Key&) {
+            return sortKeys[size_t(keyOf[size_t(a)])].compare(sortKeys[size_t(keyOf[size_t(b)])]);
+        });
         return ascending ? c < 0 : c > 0;
     });
 }
@@ -646,10 +736,31 @@ bool GridModel::evalGroup(const GridFilter& g, int sourceRow) const
     return !g.orGroup;
 }
 
+bool GridModel::shownText(int column, int sourceRow, QStringView* text) const
+{
+    const GridColumn& col = m_columns[column];
+    return m_batch && !col.lookup && col.format.isEmpty() && col.sourceColumn >= 0
+           && m_batch->textAt(sourceRow, col.sourceColumn, text);
+}
+
 bool GridModel::evalCondition(const GridCondition& c, int sourceRow) const
 {
     if (c.column < 0 || c.column >= m_columns.size() || !m_source)
         return true;
+    if ((c.op == GridOp::Like || c.op == GridOp::NotLike) && c.value.typeId() == QMetaType::QString) {
+        // "%text%" without wildcards inside: a plain search in the shown text.
+        const QString& pattern = *static_cast<const QString*>(c.value.constData());
+        if (pattern.size() >= 2 && pattern.startsWith(QLatin1Char('%')) && pattern.endsWith(QLatin1Char('%'))) {
+            const QStringView inner = QStringView(pattern).mid(1, pattern.size() - 2);
+            if (!inner.contains(QLatin1Char('%')) && !inner.contains(QLatin1Char('_'))) {
+                QStringView text;
+                const bool m = shownText(c.column, sourceRow, &text)
+                                   ? text.contains(inner, Qt::CaseInsensitive)
+                                   : filterCell(c.column, sourceRow).text.contains(inner, Qt::CaseInsensitive);
+                return c.op == GridOp::Like ? m : !m;
+            }
+        }
+    }
     const GridColumn& col = m_columns[c.column];
     FilterCell& cell = filterCell(c.column, sourceRow);
     const QVariant& raw = cell.raw;
@@ -1151,6 +1262,9 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), m_model(new GridModel(thi
     m_view->setHorizontalHeader(m_header);
     m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_header->setStretchLastSection(false);
+    // Sizing a column to its contents measures the rows in view and a few
+    // more, not every row of a long list.
+    m_header->setResizeContentsPrecision(64);
     m_view->setVerticalHeader(new GridIndicator(m_view));
     m_view->verticalHeader()->setVisible(false);
     m_view->verticalHeader()->setDefaultSectionSize(22);

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <functional>
 
+class BatchTableModel;
 class QCheckBox;
 class QLabel;
 class QToolButton;
@@ -188,8 +189,12 @@ private:
         bool timeParsed = false;
     };
     FilterCell& filterCell(int column, int sourceRow) const;
+    // The text that a cell shows when it is the stored text itself (no
+    // look-up, no format), read in place; false otherwise.
+    bool shownText(int column, int sourceRow, QStringView* text) const;
 
     QPointer<QAbstractItemModel> m_source;
+    QPointer<BatchTableModel> m_batch;  // the source when it is one
     QVector<GridColumn> m_columns;
     QVector<int> m_rows;
     GridFilter m_filter;

@@ -659,6 +659,33 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, m.appendRow());
         QVERIFY_THROWS_EXCEPTION(AppError, m.setTable("no_such_table"));
     }
+    // A statement that fails on a later row shows the engine's error and no
+    // rows, not the rows read before the failure.
+    void failingReadShowsNoRows_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void failingReadShowsNoRows()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        createScratch(book);
+        BatchTableModel m;
+        m.setQuery("select item_code, case when item_code = 'B1' then abs(-9223372036854775807 - 1) else 0 end as v "
+                   "from scratch_item order by item_code");
+        try {
+            m.select();
+            QFAIL("no error");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().startsWith(QString::fromUtf8("数据库操作失败：")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("overflow", Qt::CaseInsensitive)
+                         || e.message().contains("out of range", Qt::CaseInsensitive),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(m.rowCount(), 0);
+    }
+
     // Loaded rows give back exactly what the database returns, in value and
     // type, also after an edit is saved or cancelled.
     void loadedValuesKeepTheirTypes_data()
@@ -680,6 +707,10 @@ private slots:
                        {-7, Q_INT64_C(9000000000), QString::fromUtf8("汉字𠮷😀"), QString(""), QVariant(), "12.30", 2.5,
                         QDateTime(QDate(2024, 2, 29), QTime(13, 45, 6)), QByteArray("\0\1ab", 4), true});
         Database::exec(book.db(), "insert into scratch_types (n) values (1)");
+        // Rows after the first are read another way on SQLite: a third full one.
+        Database::exec(book.db(), "insert into scratch_types (n, big, t, e, z, p, r, ts, b, ok) values (?,?,?,?,?,?,?,?,?,?)",
+                       {8, Q_INT64_C(-9000000001), QString::fromUtf8("第三行😀\t"), QString(""), QVariant(), "0.10", -0.1,
+                        QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QByteArray(), false});
         auto bare = [&] {
             QSqlQuery q(book.db());
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);

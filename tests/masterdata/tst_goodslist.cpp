@@ -238,6 +238,38 @@ private slots:
         QCOMPARE(gridCodes(*env.grid()).size(), 5);
     }
 
+    // On opening, every column is as wide as the texts of the rows in view,
+    // also when the list is long.
+    void columnsFitShownTexts()
+    {
+        TestBook book;
+        const Tree t = makeTree(book.db());
+        CurrUser->SetValues(QString::fromUtf16(BookSchema::kSuperUser), "管理员组");
+        const QString longName = QString("加长型不锈钢重型液压缓冲闭门器（带定位功能）").repeated(2);
+        for (int i = 6; i < 400; ++i)
+            addGoods(book.db(), QString("SP%1").arg(i, 8, 10, QChar('0')), i == 7 ? longName : "合页", t.A);
+        Database::exec(book.db(), "update goods set Goods_size = 'M8×40×120（加厚型，镀锌）' where code = 'SP00000003'");
+        ScriptedPrompter prompter;
+        Tbase_goods_frm list;
+        list.show();
+        QTableView* view = list.cxGrid1DBTableView1->view();
+        const QFontMetrics fm(view->font());
+        int checked = 0;
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            if (view->visualRect(view->model()->index(r, 0)).top() > view->viewport()->height())
+                break;
+            for (int c = 0; c < view->model()->columnCount(); ++c) {
+                if (view->isColumnHidden(c))
+                    continue;
+                const QString text = view->model()->index(r, c).data().toString();
+                QVERIFY2(fm.horizontalAdvance(text) < view->columnWidth(c), qPrintable(text));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 7 * 10);
+        QCOMPARE(view->model()->index(6, 1).data().toString(), longName);
+    }
+
     // Goods go with the pictures of every deleted record, after the records.
     void deletingGoods()
     {

@@ -196,6 +196,150 @@ private slots:
         QVERIFY(f.grid.filterText().isEmpty());
     }
 
+    // A search finds what the cells show, on rows as loaded and as edited:
+    // letter case ignored (full-width letters only among themselves), whole
+    // code points, "%" and "_" typed as wildcards, formatted numbers and dates.
+    void searchMatchesShownTexts()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Fixture f(engine);
+        const struct {
+            const char* code;
+            const char* name;
+        } extra[] = {{"K1", "ABC公司"}, {"K2", "abc"},    {"K3", "ＡＢＣ"}, {"K4", "吉𠮷野"}, {"K5", "好😀"},
+                     {"K6", "100%纯"},  {"K7", "a_b"},    {"K8", nullptr}, {"K9", ""},        {"K10", "Straße"}};
+        for (const auto& e : extra)
+            Database::exec(f.book.db(), "insert into grid_row (code, name) values (?,?)",
+                           {e.code, e.name ? QVariant(QString::fromUtf8(e.name)) : QVariant()});
+        f.model.select();
+        const QStringList all{"00007", "00012", "00100", "00020", "K1", "K2", "K3",
+                              "K4",    "K5",    "K6",    "K7",    "K8", "K9", "K10"};
+        const struct {
+            const char* text;
+            QStringList codes;
+        } cases[] = {{"abc", {"K1", "K2"}},
+                     {"ＡＢＣ", {"K3"}},
+                     {"ａｂｃ", {"K3"}},
+                     {"APP", {"00007"}},
+                     {"apple ", {}},
+                     {"𠮷", {"K4"}},
+                     {"😀", {"K5"}},
+                     {"ß", {"K10"}},
+                     {"ss", {}},
+                     {"100", {"00100", "K6"}},
+                     {"0%", {"00007", "00012", "00100", "00020", "K6", "K10"}},
+                     {"a_b", {"K7"}},
+                     {"%", all},
+                     {".1", {"00007"}},        // price shown as 0.10
+                     {"03-05", {"00012"}},     // date shown as 2024-03-05
+                     {"2024-03-0", {"00007", "00012", "00100"}}};
+        auto found = [&] {
+            QStringList codes = f.shown(f.code);
+            codes.sort();
+            return codes;
+        };
+        for (const auto& c : cases) {
+            f.grid.setFilter(search({f.code, f.name, f.price, f.day}, QString::fromUtf8(c.text)));
+            QStringList expected = c.codes;
+            expected.sort();
+            QVERIFY2(found() == expected, c.text);
+        }
+        // Edited rows are searched with their new texts.
+        for (int r = 0; r < f.model.rowCount(); ++r)
+            if (f.model.value(r, "code").toString() == "K2")
+                f.model.setValue(r, "name", "xyz");
+        f.grid.setFilter(search({f.code, f.name}, "ABC"));
+        QCOMPARE(found(), QStringList({"K1"}));
+        f.grid.setFilter(search({f.code, f.name}, "XY"));
+        QCOMPARE(found(), QStringList({"K2"}));
+    }
+
+    // Rows as loaded sort like edited ones: codes in character order, names by
+    // the collator (pinyin under a Chinese locale), equal names in their order
+    // both ways.
+    void loadedRowsSortByCollation()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        Fixture f(engine);
+        Database::exec(f.book.db(), "delete from grid_row");
+        const struct {
+            const char* code;
+            const char* name;
+        } rows[] = {{"C9", "张三"}, {"C10", "李四"}, {"C1", "王五"}, {"C2", "阿明"}, {"C3", "李四"}};
+        for (const auto& r : rows)
+            Database::exec(f.book.db(), "insert into grid_row (code, name) values (?,?)",
+                           {r.code, QString::fromUtf8(r.name)});
+        f.model.select();
+        QCOMPARE(f.model.rowState(0), BatchTableModel::RowState::Unchanged);
+        const struct {
+            int column;
+            Qt::SortOrder order;
+            QStringList codes;
+        } cases[] = {{f.code, Qt::AscendingOrder, {"C1", "C10", "C2", "C3", "C9"}},
+                     {f.code, Qt::DescendingOrder, {"C9", "C3", "C2", "C10", "C1"}},
+                     {f.name, Qt::AscendingOrder, {"C2", "C10", "C3", "C1", "C9"}},
+                     {f.name, Qt::DescendingOrder, {"C9", "C1", "C10", "C3", "C2"}}};
+        for (const auto& c : cases) {
+            f.grid.setSortColumn(c.column, c.order);
+            QCOMPARE(f.shown(f.code), c.codes);
+        }
+        // Letter case is a difference of the third level: b before B under
+        // the collator, whatever the order of their code points.
+        Database::exec(f.book.db(), "delete from grid_row");
+        for (const char* code : {"B2", "b2", "A1", "a1"})
+            Database::exec(f.book.db(), "insert into grid_row (code) values (?)", {code});
+        f.model.select();
+        f.grid.setSortColumn(f.code, Qt::AscendingOrder);
+        QCOMPARE(f.shown(f.code), QStringList({"a1", "A1", "b2", "B2"}));
+        // Loaded in the order of the sort or its reverse, equal codes included.
+        Database::exec(f.book.db(), "delete from grid_row");
+        for (const auto& [code, name] : {std::pair{"K1", "a"}, {"K2", "b"}, {"K2", "c"}, {"K3", "d"}})
+            Database::exec(f.book.db(), "insert into grid_row (code, name) values (?,?)", {code, name});
+        f.model.select();
+        f.grid.setSortColumn(f.code, Qt::DescendingOrder);
+        QCOMPARE(f.shown(f.name), QStringList({"d", "b", "c", "a"}));
+        f.grid.setSortColumn(f.code, Qt::AscendingOrder);
+        QCOMPARE(f.shown(f.name), QStringList({"a", "b", "c", "d"}));
+        f.grid.setSortColumn(f.name, Qt::DescendingOrder);
+        QCOMPARE(f.shown(f.name), QStringList({"d", "c", "b", "a"}));
+        // Longer lists: nearly in order (a few rows moved to the end, a
+        // repeated code) and shuffled, both ways; ties in their first order.
+        for (bool shuffled : {false, true}) {
+            QStringList codes;
+            for (int i = 0; i < 300; ++i)
+                codes << QString("C%1").arg(shuffled ? (i * 7919) % 300 : i, 3, 10, QChar('0'));
+            if (!shuffled)
+                for (int moved : {250, 120, 50})
+                    codes << codes.takeAt(moved);
+            codes[10] = codes[11];
+            Database::exec(f.book.db(), "delete from grid_row");
+            QSqlDatabase db = f.book.db();
+            db.transaction();
+            for (int i = 0; i < codes.size(); ++i)
+                Database::exec(db, "insert into grid_row (id, code, name) values (?,?,?)",
+                               {i + 1000, codes[i], QString("n%1").arg(i)});
+            db.commit();
+            f.model.setSort("id");
+            f.model.select();
+            for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                QList<int> expected;
+                for (int i = 0; i < codes.size(); ++i)
+                    expected << i;
+                std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                    return order == Qt::AscendingOrder ? codes[a] < codes[b] : codes[b] < codes[a];
+                });
+                QStringList names;
+                for (int i : expected)
+                    names << QString("n%1").arg(i);
+                f.grid.setSortColumn(f.code, order);
+                QCOMPARE(f.shown(f.name), names);
+            }
+        }
+    }
+
     // Characters outside the BMP are searched whole; "_" stands for one of them.
     void likeMatchesWholeCodePoints()
     {
