@@ -188,11 +188,17 @@ public:
 
     // One line: `screen` runs a timed action per repetition (its own set-up
     // and clean-up untimed) and returns its time; `bare` the same rows.
+    // A second time per repetition, put into `second` by `screen` (a report
+    // whole and ready after its first page), gives a second line `secondName`.
+    QList<double> second;
+    QString secondName;
+
     void measure(const QString& name, const QList<Bare>& bare, const std::function<double()>& screen,
                  const std::function<void()>& after = {})
     {
         double ms = 0;
         g_shown = -1;
+        second.clear();
         resetPeak();
         runBare(db, bare, &ms);  // warm the caches
         QList<double> bareTimes, screenTimes;
@@ -214,6 +220,12 @@ public:
         const double b = median(bareTimes), s = median(screenTimes);
         std::printf("%s\t%s\t%d\t%.1f\t%.1f\t%.2f\t%.0f\t%.0f\n", qPrintable(name), qPrintable(engine), rows, b, s,
                     b > 0 ? s / b : 0.0, statusMb("VmHWM:"), statusMb("VmRSS:"));
+        if (!second.isEmpty()) {
+            const double w = median(second);
+            std::printf("%s\t%s\t%d\t%.1f\t%.1f\t%.2f\t%.0f\t%.0f\n", qPrintable(secondName), qPrintable(engine),
+                        rows, b, w, b > 0 ? w / b : 0.0, statusMb("VmHWM:"), statusMb("VmRSS:"));
+            second.clear();
+        }
         std::fflush(stdout);
     }
 
@@ -355,7 +367,8 @@ void Bench::lists()
 }
 
 // The three statistics for the last year and for all years: the click on
-// "开始统计" until the first page has painted.
+// "开始统计" until the first page has painted, and (": whole") until the
+// whole report is laid out, counted and painted.
 void Bench::statistics()
 {
     const DateRange year(QDate(2024, 1, 1), QDate(2024, 12, 31));
@@ -379,16 +392,25 @@ void Bench::statistics()
             const DateRange range = allYears ? DateRange() : year;
             const ReportStatement st = k.statement(range);
             const double before = statusMb("VmRSS:");
-            measure(QString::fromLatin1(k.name) + (allYears ? ", all years" : ", one year"), {{st.sql, st.values}}, [&] {
+            const QString name = QString::fromLatin1(k.name) + (allYears ? ", all years" : ", one year");
+            secondName = name + QStringLiteral(": whole");
+            measure(name, {{st.sql, st.values}}, [&] {
                 TStatisticsScreen* s = k.make();
                 s->show();
                 settle();
                 s->cxDateEdit_ShipDate_From->setText(allYears ? QString() : QStringLiteral("2024-01-01"));
                 s->cxDateEdit_ShipDate_To->setText(allYears ? QString() : QStringLiteral("2024-12-31"));
+                QElapsedTimer whole;
+                whole.start();
                 const double ms = timeAction([&] {
                     s->cxButton1->click();
                     return viewport(s);
                 });
+                TReport_Previwe_Frame* frame = s->Report_Previwe_Frame1;
+                while (frame->isLayingOut() && whole.elapsed() < 600000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                waitPainted(viewport(s));
+                second << whole.nsecsElapsed() / 1e6;
                 delete s;
                 return ms;
             });
@@ -653,12 +675,20 @@ int main(int argc, char** argv)
         }
         bench.engine = engine;
         bench.db = TDataModule1::ADOConnection_Main();
+        // KELVORA_BENCH_ONLY=statistics,prints runs only those groups.
+        const QStringList only = qEnvironmentVariable("KELVORA_BENCH_ONLY").split(',', Qt::SkipEmptyParts);
+        auto runs = [&](const char* group) { return only.isEmpty() || only.contains(QLatin1String(group)); };
         try {
-            bench.lists();
-            bench.quotationList();
-            bench.statistics();
-            bench.documents();
-            bench.prints();
+            if (runs("lists"))
+                bench.lists();
+            if (runs("quotations"))
+                bench.quotationList();
+            if (runs("statistics"))
+                bench.statistics();
+            if (runs("documents"))
+                bench.documents();
+            if (runs("prints"))
+                bench.prints();
         } catch (const AppError& e) {
             std::fprintf(stderr, "bench_screens: %s\n", qPrintable(e.message()));
             status = 1;
