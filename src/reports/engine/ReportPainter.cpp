@@ -125,24 +125,55 @@ struct ReportTextMeasurer::Font {
           fullAdvances(0x10000, -1.0f), overhang(0x10000, 0.0f)
     {
     }
-    // The sum of the characters' own advances, or -1 when the text needs
-    // shaping to be measured. Digits, punctuation and spaces take the font
-    // of the script beside them, so they count on their own only in a text
-    // without letters of any script.
+    // Advances of characters of the Common script (digits, punctuation,
+    // spaces) in a run of another script: the text is shaped in that
+    // script's font. Key: script << 16 | character.
+    QHash<quint32, float> runAdvances;
+    float runAdvance(QChar::Script script, QChar letter, QChar c)
+    {
+        const quint32 key = (quint32(script) << 16) | c.unicode();
+        const auto it = runAdvances.constFind(key);
+        if (it != runAdvances.constEnd())
+            return it.value();
+        const QChar pair[2] = {letter, c};
+        const float a = float(metrics.horizontalAdvance(QString(pair, 2)) - metrics.horizontalAdvance(QString(letter)));
+        runAdvances.insert(key, a);
+        return a;
+    }
+    // The sum of the characters' advances in the fonts that shaping takes
+    // for them, or -1 when the text needs shaping to be measured. Digits,
+    // punctuation and spaces take the font of the script of the run they
+    // stand in (those before the first letter: the first letter's script),
+    // as the text engine itemizes.
     double plainWidth(const QString& text)
     {
-        double w = 0;
-        bool common = false, letters = false;
+        QChar::Script first = QChar::Script_Common;
+        QChar firstLetter;
         for (const QChar c : text) {
-            if (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing || c == QChar::LineSeparator)
+            if (c.isSurrogate() || c.isMark() || c == QChar::LineSeparator || c == QLatin1Char('\t'))
                 return -1;
-            (c.script() <= QChar::Script_Common ? common : letters) = true;
-            if (common && letters)
-                return -1;
-            float& a = advances[c.unicode()];
-            if (a < 0)
-                a = float(metrics.horizontalAdvance(c));
-            w += a;
+            if (first <= QChar::Script_Common && c.script() > QChar::Script_Common) {
+                first = c.script();
+                firstLetter = c;
+            }
+        }
+        QChar::Script run = first;
+        QChar letter = firstLetter;
+        double w = 0;
+        for (const QChar c : text) {
+            const QChar::Script script = c.script();
+            if (script > QChar::Script_Common) {
+                run = script;
+                letter = c;
+            }
+            if (script > QChar::Script_Common || run <= QChar::Script_Common) {
+                float& a = advances[c.unicode()];
+                if (a < 0)
+                    a = float(metrics.horizontalAdvance(c));
+                w += a;
+            } else {
+                w += runAdvance(run, letter, c);
+            }
         }
         return w;
     }
