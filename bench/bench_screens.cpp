@@ -393,6 +393,9 @@ void Bench::statistics()
             const ReportStatement st = k.statement(range);
             const double before = statusMb("VmRSS:");
             const QString name = QString::fromLatin1(k.name) + (allYears ? ", all years" : ", one year");
+            // KELVORA_BENCH_MATCH="profit statistics, all" runs only the measures so named.
+            if (!name.contains(qEnvironmentVariable("KELVORA_BENCH_MATCH")))
+                continue;
             secondName = name + QStringLiteral(": whole");
             measure(name, {{st.sql, st.values}}, [&] {
                 TStatisticsScreen* s = k.make();

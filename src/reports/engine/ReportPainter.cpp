@@ -107,6 +107,11 @@ constexpr int kMaxCachedTexts = 200000;
 // their neighbours).
 bool simpleChar(char16_t c) { return c >= 0x3400 && QChar::script(c) == QChar::Script_Han; }
 
+// Digits with decimal points and thousands separators (row numbers,
+// amounts): a text of only these is one run of one font with no break
+// opportunity inside.
+bool digitChar(char16_t c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u','; }
+
 } // namespace
 
 struct ReportTextMeasurer::Font {
@@ -210,9 +215,16 @@ int ReportTextMeasurer::Font::breakLines(const QString& text, double width)
     const qsizetype n = text.size();
     if (n == 0)
         return -1;
-    for (qsizetype i = 0; i < n; ++i)
-        if (s[i] != QChar::LineSeparator && !simpleChar(s[i]))
-            return -1;
+    // All Chinese, or all digits.
+    bool han = true, digits = true;
+    for (qsizetype i = 0; i < n && (han || digits); ++i) {
+        if (s[i] == QChar::LineSeparator)
+            continue;
+        han = han && simpleChar(s[i]);
+        digits = digits && digitChar(s[i]);
+    }
+    if (!han && !digits)
+        return -1;
     int lines = 0;
     qsizetype from = 0;
     for (qsizetype i = 0; i <= n; ++i) {
