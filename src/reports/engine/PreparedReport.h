@@ -7,27 +7,56 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
+#include <vector>
 
-// The rows a report is prepared from: a copy of the query's result.
+// The rows a report is prepared from: a copy of the query's result, kept by
+// column in compact cells (texts of a column in one buffer, canonical
+// decimal texts as numbers); copies share the rows.
 class ReportDataSet {
 public:
     ReportDataSet() = default;
-    ReportDataSet(QStringList fields, QList<QVariantList> rows);
+    ReportDataSet(QStringList fields, const QList<QVariantList>& rows);
     // Reads every row of an executed query; numeric columns keep exact decimals.
     // `rowsRead` is told the count now and then while a long result is read.
     static ReportDataSet fromQuery(QSqlQuery& query, const std::function<void(int rows)>& rowsRead = {});
 
-    const QStringList& fields() const { return m_fields; }
-    int rowCount() const { return int(m_rows.size()); }
+    const QStringList& fields() const;
+    int rowCount() const { return d ? d->rows : 0; }
     // -1 when there is no such field; names compare without regard to letter case.
     int fieldIndex(const QString& name) const;
-    QVariant raw(int row, int column) const { return m_rows.at(row).value(column); }
+    // The value as the query delivered it.
+    QVariant raw(int row, int column) const;
+    // A text value refers to the rows' own buffer: it is valid while a copy
+    // of this data set lives.
     ReportValue value(int row, int column) const;
 
 private:
-    QStringList m_fields;
-    QList<bool> m_numeric;
-    QList<QVariantList> m_rows;
+    enum CellKind : quint8 { Invalid, Null, Int, LongLong, Bool, Double, Text, Decimal, Date, Other };
+    struct Cell {
+        union {
+            qint64 i;
+            double f;
+        };
+        quint32 length;  // Text: characters from `i`
+        quint16 type;    // Null: the value's type
+        CellKind kind;
+    };
+    struct Column {
+        bool numeric = false;
+        std::vector<Cell> cells;
+        QString texts;
+        std::vector<Money> decimals;
+        QList<QVariant> others;
+        void append(const QVariant& v);
+    };
+    struct Data {
+        QStringList fields;
+        std::vector<Column> columns;
+        int rows = 0;
+        void finish();
+    };
+    std::shared_ptr<const Data> d;
 };
 
 // One thing drawn on a prepared page, placed in millimetres.
