@@ -223,6 +223,13 @@ QString Money::toString() const
 
 double Money::toDouble() const
 {
+    // Both parts exact in a double: one division rounds correctly, as the
+    // text would be read.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr i128 kExact = i128(1) << 53;
+    if (m_units < kExact && m_units > -kExact && m_scale >= 0 && m_scale <= 22)
+        return double(qint64(m_units)) / kPow10[m_scale];
     return toString().toDouble();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <unordered_map>
 
 namespace {
 
@@ -259,5 +260,27 @@ QString ReportFormat::number(const Money& value, const QString& pattern)
 
 QString ReportFormat::date(const QDateTime& value, const QString& pattern)
 {
-    return value.toString(pattern);
+    // A report's rows share few days: each day is formatted once.
+    struct Key {
+        qint64 day;
+        int msecs;
+        int spec;
+        QString pattern;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return qHashMulti(0, k.day, k.msecs, k.spec, k.pattern); }
+    };
+    thread_local std::unordered_map<Key, QString, KeyHash> texts;
+    if (value.timeSpec() != Qt::LocalTime && value.timeSpec() != Qt::UTC)
+        return value.toString(pattern);
+    Key key{value.date().toJulianDay(), value.time().msecsSinceStartOfDay(), int(value.timeSpec()), pattern};
+    const auto it = texts.find(key);
+    if (it != texts.end())
+        return it->second;
+    const QString text = value.toString(pattern);
+    if (texts.size() >= 20000)
+        texts.clear();
+    texts.emplace(std::move(key), text);
+    return text;
 }
