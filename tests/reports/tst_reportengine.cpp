@@ -150,7 +150,7 @@ private slots:
         for (int i = 0; i < amounts.size(); ++i)
             Database::exec(db, QStringLiteral("INSERT INTO dataset_t VALUES (?, ?, ?, ?, ?)"),
                            {amounts[i], i % 2 ? QVariant(i * 0.1) : QVariant(), i % 3 ? QVariant(i * 100000007) : QVariant(),
-                            i % 4 ? QVariant(QStringLiteral("海景%1").arg(i)) : QVariant(QString("")),
+                            i % 4 ? QVariant(QStringLiteral("海景%1").arg(i % 3 * 7)) : QVariant(QString("")),
                             QDate(2024, 3, i + 1)});
         auto read = [&] {
             QSqlQuery r(db);

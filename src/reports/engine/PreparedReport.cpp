@@ -80,10 +80,7 @@ void ReportDataSet::Column::append(const QVariant& v)
                 c.i = qint64(decimals.size());
                 decimals.push_back(m);
             } else {
-                c.kind = Text;
-                c.i = texts.size();
-                c.length = quint32(s.size());
-                texts += s;
+                appendText(s, c);
             }
             break;
         }
@@ -94,13 +91,33 @@ void ReportDataSet::Column::append(const QVariant& v)
             break;
         }
     }
-    cells.push_back(c);
+    if (blocks.empty() || blocks.back().size() == size_t(1) << kBlockBits) {
+        blocks.emplace_back();
+        blocks.back().reserve(size_t(1) << kBlockBits);
+    }
+    blocks.back().push_back(c);
+}
+
+void ReportDataSet::Column::appendText(const QString& s, Cell& c)
+{
+    c.kind = Text;
+    c.length = quint32(s.size());
+    Cell& seen = recent[qHash(s) & (recent.size() - 1)];
+    if (seen.kind == Text && seen.length == c.length
+        && QStringView(texts).mid(seen.i, seen.length) == QStringView(s)) {
+        c.i = seen.i;
+        return;
+    }
+    c.i = texts.size();
+    texts += s;
+    seen = c;
 }
 
 void ReportDataSet::Data::finish()
 {
     for (Column& c : columns) {
-        c.cells.shrink_to_fit();
+        if (!c.blocks.empty())
+            c.blocks.back().shrink_to_fit();
         c.texts.squeeze();
         c.decimals.shrink_to_fit();
         c.others.squeeze();
@@ -171,7 +188,7 @@ QVariant ReportDataSet::raw(int row, int column) const
     if (!d || row < 0 || row >= d->rows || column < 0 || column >= int(d->columns.size()))
         return {};
     const Column& col = d->columns[size_t(column)];
-    const Cell& c = col.cells[size_t(row)];
+    const Cell& c = col.cell(row);
     switch (c.kind) {
     case Invalid:
         break;
@@ -202,7 +219,7 @@ ReportValue ReportDataSet::value(int row, int column) const
     if (!d || row < 0 || row >= d->rows || column < 0 || column >= int(d->columns.size()))
         return {};
     const Column& col = d->columns[size_t(column)];
-    const Cell& c = col.cells[size_t(row)];
+    const Cell& c = col.cell(row);
     switch (c.kind) {
     case Invalid:
     case Null:

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -42,13 +43,21 @@ private:
         quint16 type;    // Null: the value's type
         CellKind kind;
     };
+    // Cells in blocks, so that a long result never moves them (nor holds
+    // them twice while it grows).
+    static constexpr int kBlockBits = 12;
     struct Column {
         bool numeric = false;
-        std::vector<Cell> cells;
+        std::vector<std::vector<Cell>> blocks;
+        // Texts one after the other; a text equal to a recent one of the
+        // column is kept once.
         QString texts;
+        std::array<Cell, 64> recent{};
         std::vector<Money> decimals;
         QList<QVariant> others;
         void append(const QVariant& v);
+        void appendText(const QString& s, Cell& c);
+        const Cell& cell(int row) const { return blocks[size_t(row >> kBlockBits)][size_t(row & ((1 << kBlockBits) - 1))]; }
     };
     struct Data {
         QStringList fields;
