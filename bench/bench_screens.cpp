@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 
 namespace {
 
@@ -417,8 +418,9 @@ void Bench::statistics()
                 delete s;
                 return ms;
             });
-            std::fprintf(stderr, "  %s: resident %.0f MB before, %.0f MB after closing\n", k.name, before,
-                         statusMb("VmRSS:"));
+            std::fprintf(stderr, "  %s: resident %.0f MB before, %.0f MB after closing (anonymous %.0f MB, "
+                         "files %.0f MB, heap in use %.0f MB)\n", k.name, before, statusMb("VmRSS:"),
+                         statusMb("RssAnon:"), statusMb("RssFile:"), mallinfo2().uordblks / 1048576.0);
         }
     }
 }
