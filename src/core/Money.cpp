@@ -3,6 +3,7 @@
 #include "AppError.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -206,19 +207,28 @@ Money Money::rounded(int decimals) const
 
 QString Money::toString() const
 {
-    i128 u = m_units < 0 ? -m_units : m_units;
-    QString digits;
-    do {
-        digits.prepend(QChar('0' + int(u % 10)));
-        u /= 10;
-    } while (u != 0);
-    while (digits.size() <= m_scale)
-        digits.prepend('0');
-    if (m_scale > 0)
-        digits.insert(digits.size() - m_scale, '.');
+    // Written backwards into a buffer: 38 digits, the point, a leading
+    // zero and the sign at most.
+    char16_t buf[48];
+    int pos = 48;
+    auto put = [&](auto u) {
+        int digits = 0;
+        do {
+            if (digits == m_scale && m_scale > 0)
+                buf[--pos] = u'.';
+            buf[--pos] = char16_t(u'0' + int(u % 10));
+            u /= 10;
+            ++digits;
+        } while (u != 0 || digits <= m_scale);
+    };
+    const i128 u = m_units < 0 ? -m_units : m_units;
+    if (u <= i128(std::numeric_limits<quint64>::max()))
+        put(quint64(u));
+    else
+        put(u);
     if (m_units < 0)
-        digits.prepend('-');
-    return digits;
+        buf[--pos] = u'-';
+    return QString(reinterpret_cast<const QChar*>(buf + pos), 48 - pos);
 }
 
 double Money::toDouble() const

@@ -20,6 +20,9 @@ private slots:
         QTest::newRow("exponent") << "1.5e3" << true << "1500";
         QTest::newRow("negative exponent") << "25E-2" << true << "0.25";
         QTest::newRow("eighteen digits") << "9999999999999999.99" << true << "9999999999999999.99";
+        QTest::newRow("beyond 64 bits") << "-123456789012345678901234.5678" << true << "-123456789012345678901234.5678";
+        QTest::newRow("zeros after the point") << "-0.000012" << true << "-0.000012";
+        QTest::newRow("zero with scale") << "0.00" << true << "0.00";
         QTest::newRow("empty") << "" << false << "0";
         QTest::newRow("letters") << "12a" << false << "0";
         QTest::newRow("two points") << "1.2.3" << false << "0";
