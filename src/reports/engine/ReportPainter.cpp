@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -243,9 +244,8 @@ int ReportTextMeasurer::Font::breakParagraph(const QString& text, qsizetype from
 {
     // Within this of the edge a break is left to shaping (1/100 of a layout unit).
     constexpr double kEdge = 0.01;
-    const QString para = text.mid(from, to - from);
-    const char16_t* t = reinterpret_cast<const char16_t*>(para.utf16());
-    const qsizetype len = para.size();
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.utf16()) + from;
+    const qsizetype len = to - from;
     // Width of t[a, b) with the kerning of its pairs, and of the pair before
     // it when it joins a line: the low bound with the tightening pairs only,
     // the high bound with the widening ones only.
@@ -270,10 +270,15 @@ int ReportTextMeasurer::Font::breakParagraph(const QString& text, qsizetype from
 
     // Greedy breaks at the opportunities QTextLayout takes; a word wider than
     // the line is broken between any two characters.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, para);
     std::vector<bool> canBreak(size_t(len + 1), false);
-    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary())
-        canBreak[size_t(p)] = true;
+    // Between digits there is no break opportunity.
+    if (std::all_of(t, t + len, [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+        canBreak[size_t(len)] = true;
+    } else {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, QString::fromRawData(reinterpret_cast<const QChar*>(t), len));
+        for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary())
+            canBreak[size_t(p)] = true;
+    }
     int lines = 0;
     qsizetype pos = 0;
     while (pos < len) {
