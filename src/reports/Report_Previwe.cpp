@@ -333,10 +333,11 @@ void TReport_Previwe_Frame::ShowReport(const ReportDataSet& data, const QVariant
     std::unique_ptr<ReportLayoutRun> run = RMReport1.start();
     QElapsedTimer t;
     t.start();
-    // The first part runs until the first page is complete and the slice
-    // is used; a short report is done by then.
+    // The first part runs until the first page is complete and its time is
+    // used; a short report is done by then.
+    const int firstMs = qMin(layoutSliceMs, firstSliceMs);
     while (!run->step(layoutStepRows))
-        if (run->pagesComplete() > 0 && t.elapsed() >= layoutSliceMs)
+        if (run->pagesComplete() > 0 && t.elapsed() >= firstMs)
             break;
     if (run->isDone()) {
         ShowPrepared(run->take());

@@ -68,6 +68,9 @@ public:
     // out between two looks at the clock.
     int layoutSliceMs = 40;
     int layoutStepRows = 64;
+    // The first part ends this soon once the first page is laid out (a
+    // report done by then shows whole at once).
+    int firstSliceMs = 15;
 
     // The program's Report folder + `templateFile`.
     static QString TemplatePath(const QString& templateFile);
