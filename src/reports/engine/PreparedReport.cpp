@@ -214,7 +214,7 @@ QVariant ReportDataSet::raw(int row, int column) const
     return {};
 }
 
-ReportValue ReportDataSet::value(int row, int column) const
+ReportValue ReportDataSet::valueOf(int row, int column, bool inPlace) const
 {
     if (!d || row < 0 || row >= d->rows || column < 0 || column >= int(d->columns.size()))
         return {};
@@ -227,8 +227,9 @@ ReportValue ReportDataSet::value(int row, int column) const
     case Decimal:
         return ReportValue::number(col.decimals[size_t(c.i)]);
     case Text: {
-        const QString s = c.length ? QString::fromRawData(col.texts.constData() + c.i, c.length)
-                                   : QString(QLatin1String(""));
+        const QString s = !c.length ? QString(QLatin1String(""))
+                          : inPlace ? QString::fromRawData(col.texts.constData() + c.i, c.length)
+                                    : QString(col.texts.constData() + c.i, c.length);
         if (col.numeric) {
             bool ok = false;
             const Money m = Money::fromString(s, &ok);
@@ -291,7 +292,8 @@ int PreparedReport::addItem(int look, const QRectF& rect, const QString& text, b
     Page& p = m_pages.last();
     Item it{microns(rect.x()), microns(rect.y()), microns(rect.width()), microns(rect.height()), quint32(look), -1,
             quint32(p.texts.size()), quint32(text.size())};
-    p.texts += text;
+    // Always a copy of the characters (a text may refer to the rows' buffer).
+    p.texts.append(text.constData(), text.size());
     if (hasNumber) {
         it.number = qint32(p.numbers.size());
         p.numbers << number;
@@ -306,7 +308,7 @@ void PreparedReport::setItemText(int page, int item, const QString& text, bool h
     Item& it = p.items[item];
     it.textAt = quint32(p.texts.size());
     it.textLength = quint32(text.size());
-    p.texts += text;
+    p.texts.append(text.constData(), text.size());
     if (!hasNumber) {
         it.number = -1;
     } else if (it.number >= 0) {

@@ -28,9 +28,10 @@ public:
     int fieldIndex(const QString& name) const;
     // The value as the query delivered it.
     QVariant raw(int row, int column) const;
-    // A text value refers to the rows' own buffer: it is valid while a copy
-    // of this data set lives.
-    ReportValue value(int row, int column) const;
+    ReportValue value(int row, int column) const { return valueOf(row, column, false); }
+    // The same without copying a text: it refers to the rows' own buffer and
+    // must not be kept beyond the life of this data set (the layout's reads).
+    ReportValue valueInPlace(int row, int column) const { return valueOf(row, column, true); }
 
 private:
     enum CellKind : quint8 { Invalid, Null, Int, LongLong, Bool, Double, Text, Decimal, Date, Other };
@@ -65,6 +66,7 @@ private:
         int rows = 0;
         void finish();
     };
+    ReportValue valueOf(int row, int column, bool inPlace) const;
     std::shared_ptr<const Data> d;
 };
 

@@ -71,7 +71,7 @@ public:
         auto it = spelledIndex.constFind(name);
         if (it == spelledIndex.constEnd())
             it = spelledIndex.insert(name, fieldIndex.value(name.toLower(), -1));
-        return ds.value(row, it.value());
+        return ds.valueInPlace(row, it.value());
     }
     ReportValue corpField(const QString& name) const override
     {
