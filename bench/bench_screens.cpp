@@ -6,8 +6,8 @@
 //
 // Environment: KELVORA_BENCH_BOOKS (the book cache), KELVORA_BENCH_ENGINES
 // ("sqlite,postgres"), KELVORA_BENCH_QUICK=1 (the small book),
-// KELVORA_BENCH_PG (the server, "host:port"), KELVORA_BENCH_ONLY (only the
-// measures whose names contain one of these comma-separated words).
+// KELVORA_BENCH_PG (the server, "host:port"), KELVORA_BENCH_ONLY (comma-separated
+// group names, or words: only the measures whose names contain one).
 #include "BenchBook.h"
 
 #include "AppTerminate.h"
@@ -49,11 +49,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 
 namespace {
 
 int g_reps = 3;
 QStringList g_only;  // parts of the measure names to run; empty: all
+QStringList g_groups;  // groups to run; empty: all
+const QStringList kGroups{QStringLiteral("lists"), QStringLiteral("quotations"), QStringLiteral("statistics"),
+                          QStringLiteral("documents"), QStringLiteral("prints")};
 
 // Whether a measure, or a group of measures named by their common start, runs.
 bool wanted(const QString& name)
@@ -198,6 +202,11 @@ public:
 
     // One line: `screen` runs a timed action per repetition (its own set-up
     // and clean-up untimed) and returns its time; `bare` the same rows.
+    // A second time per repetition, put into `second` by `screen` (a report
+    // whole and ready after its first page), gives a second line `secondName`.
+    QList<double> second;
+    QString secondName;
+
     void measure(const QString& name, const QList<Bare>& bare, const std::function<double()>& screen,
                  const std::function<void()>& after = {})
     {
@@ -205,6 +214,7 @@ public:
             return;
         double ms = 0;
         g_shown = -1;
+        second.clear();
         resetPeak();
         runBare(db, bare, &ms);  // warm the caches
         QList<double> bareTimes, screenTimes;
@@ -226,6 +236,12 @@ public:
         const double b = median(bareTimes), s = median(screenTimes);
         std::printf("%s\t%s\t%d\t%.1f\t%.1f\t%.2f\t%.0f\t%.0f\n", qPrintable(name), qPrintable(engine), rows, b, s,
                     b > 0 ? s / b : 0.0, statusMb("VmHWM:"), statusMb("VmRSS:"));
+        if (!second.isEmpty()) {
+            const double w = median(second);
+            std::printf("%s\t%s\t%d\t%.1f\t%.1f\t%.2f\t%.0f\t%.0f\n", qPrintable(secondName), qPrintable(engine),
+                        rows, b, w, b > 0 ? w / b : 0.0, statusMb("VmHWM:"), statusMb("VmRSS:"));
+            second.clear();
+        }
         std::fflush(stdout);
     }
 
@@ -371,7 +387,8 @@ void Bench::lists()
 }
 
 // The three statistics for the last year and for all years: the click on
-// "开始统计" until the first page has painted.
+// "开始统计" until the first page has painted, and (": whole") until the
+// whole report is laid out, counted and painted.
 void Bench::statistics()
 {
     const DateRange year(QDate(2024, 1, 1), QDate(2024, 12, 31));
@@ -397,21 +414,31 @@ void Bench::statistics()
             const DateRange range = allYears ? DateRange() : year;
             const ReportStatement st = k.statement(range);
             const double before = statusMb("VmRSS:");
-            measure(QString::fromLatin1(k.name) + (allYears ? ", all years" : ", one year"), {{st.sql, st.values}}, [&] {
+            const QString name = QString::fromLatin1(k.name) + (allYears ? ", all years" : ", one year");
+            secondName = name + QStringLiteral(": whole");
+            measure(name, {{st.sql, st.values}}, [&] {
                 TStatisticsScreen* s = k.make();
                 s->show();
                 settle();
                 s->cxDateEdit_ShipDate_From->setText(allYears ? QString() : QStringLiteral("2024-01-01"));
                 s->cxDateEdit_ShipDate_To->setText(allYears ? QString() : QStringLiteral("2024-12-31"));
+                QElapsedTimer whole;
+                whole.start();
                 const double ms = timeAction([&] {
                     s->cxButton1->click();
                     return viewport(s);
                 });
+                TReport_Previwe_Frame* frame = s->Report_Previwe_Frame1;
+                while (frame->isLayingOut() && whole.elapsed() < 600000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                waitPainted(viewport(s));
+                second << whole.nsecsElapsed() / 1e6;
                 delete s;
                 return ms;
             });
-            std::fprintf(stderr, "  %s: resident %.0f MB before, %.0f MB after closing\n", k.name, before,
-                         statusMb("VmRSS:"));
+            std::fprintf(stderr, "  %s: resident %.0f MB before, %.0f MB after closing (anonymous %.0f MB, "
+                         "files %.0f MB, heap in use %.0f MB)\n", k.name, before, statusMb("VmRSS:"),
+                         statusMb("RssAnon:"), statusMb("RssFile:"), mallinfo2().uordblks / 1048576.0);
         }
     }
 }
@@ -666,7 +693,9 @@ int main(int argc, char** argv)
     const bool quick = qEnvironmentVariableIntValue("KELVORA_BENCH_QUICK") != 0;
     QStringList engines = qEnvironmentVariable("KELVORA_BENCH_ENGINES", QStringLiteral("sqlite")).split(',', Qt::SkipEmptyParts);
     const QString cache = qEnvironmentVariable("KELVORA_BENCH_BOOKS", QStringLiteral("build-bench/books"));
-    g_only = qEnvironmentVariable("KELVORA_BENCH_ONLY").split(',', Qt::SkipEmptyParts);
+    // Group names choose groups; other words choose measures by name.
+    for (const QString& w : qEnvironmentVariable("KELVORA_BENCH_ONLY").split(',', Qt::SkipEmptyParts))
+        (kGroups.contains(w) ? g_groups : g_only) << w;
     g_reps = qEnvironmentVariableIntValue("KELVORA_BENCH_REPS") > 0 ? qEnvironmentVariableIntValue("KELVORA_BENCH_REPS") : 3;
 
     ScriptedPrompter prompter;
@@ -691,12 +720,18 @@ int main(int argc, char** argv)
         }
         bench.engine = engine;
         bench.db = TDataModule1::ADOConnection_Main();
+        auto runs = [&](const char* group) { return g_groups.isEmpty() || g_groups.contains(QLatin1String(group)); };
         try {
-            bench.lists();
-            bench.quotationList();
-            bench.statistics();
-            bench.documents();
-            bench.prints();
+            if (runs("lists"))
+                bench.lists();
+            if (runs("quotations"))
+                bench.quotationList();
+            if (runs("statistics"))
+                bench.statistics();
+            if (runs("documents"))
+                bench.documents();
+            if (runs("prints"))
+                bench.prints();
         } catch (const AppError& e) {
             std::fprintf(stderr, "bench_screens: %s\n", qPrintable(e.message()));
             status = 1;

@@ -1,5 +1,6 @@
 // The profit statistics over a generated book: bare SQL time, time until the
-// first page has painted, page count and memory.
+// first page has painted, until the whole report is laid out, page count
+// and memory.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/report/kelvora_report_bench [rows] [--export-pdf]
 #include "ProgramFolder.h"
@@ -120,6 +121,9 @@ int main(int argc, char** argv)
                       {{QStringLiteral("Period"), QStringLiteral("全部日期")}});
     frame->RMPreview1->viewport()->repaint();
     const double screenMs = t.nsecsElapsed() / 1e6;
+    // The rest of a progressive layout, at once.
+    frame->completeLayout();
+    const double wholeMs = t.nsecsElapsed() / 1e6;
     const int pages = frame->RMPreview1->pageCount();
     double pdfMs = 0;
     if (pdf) {
@@ -132,9 +136,9 @@ int main(int argc, char** argv)
     app.processEvents();
     const double after = statusMb("VmRSS:");
 
-    std::printf("rows\tpages\tbare_ms\tscreen_ms\tratio\tpeak_mb\trss_before_mb\trss_after_mb%s\n",
+    std::printf("rows\tpages\tbare_ms\tscreen_ms\twhole_ms\tratio\tpeak_mb\trss_before_mb\trss_after_mb%s\n",
                 pdf ? "\tpdf_ms" : "");
-    std::printf("%d\t%d\t%.0f\t%.0f\t%.2f\t%.0f\t%.0f\t%.0f", rows, pages, bareMs, screenMs, screenMs / bareMs, peak,
+    std::printf("%d\t%d\t%.0f\t%.0f\t%.0f\t%.2f\t%.0f\t%.0f\t%.0f", rows, pages, bareMs, screenMs, wholeMs, screenMs / bareMs, peak,
                 before, after);
     if (pdf)
         std::printf("\t%.0f", pdfMs);

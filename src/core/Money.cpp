@@ -3,6 +3,7 @@
 #include "AppError.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -206,23 +207,39 @@ Money Money::rounded(int decimals) const
 
 QString Money::toString() const
 {
-    i128 u = m_units < 0 ? -m_units : m_units;
-    QString digits;
-    do {
-        digits.prepend(QChar('0' + int(u % 10)));
-        u /= 10;
-    } while (u != 0);
-    while (digits.size() <= m_scale)
-        digits.prepend('0');
-    if (m_scale > 0)
-        digits.insert(digits.size() - m_scale, '.');
+    // Written backwards into a buffer: 38 digits, the point, a leading
+    // zero and the sign at most.
+    char16_t buf[48];
+    int pos = 48;
+    auto put = [&](auto u) {
+        int digits = 0;
+        do {
+            if (digits == m_scale && m_scale > 0)
+                buf[--pos] = u'.';
+            buf[--pos] = char16_t(u'0' + int(u % 10));
+            u /= 10;
+            ++digits;
+        } while (u != 0 || digits <= m_scale);
+    };
+    const i128 u = m_units < 0 ? -m_units : m_units;
+    if (u <= i128(std::numeric_limits<quint64>::max()))
+        put(quint64(u));
+    else
+        put(u);
     if (m_units < 0)
-        digits.prepend('-');
-    return digits;
+        buf[--pos] = u'-';
+    return QString(reinterpret_cast<const QChar*>(buf + pos), 48 - pos);
 }
 
 double Money::toDouble() const
 {
+    // Both parts exact in a double: one division rounds correctly, as the
+    // text would be read.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr i128 kExact = i128(1) << 53;
+    if (m_units < kExact && m_units > -kExact && m_scale >= 0 && m_scale <= 22)
+        return double(qint64(m_units)) / kPow10[m_scale];
     return toString().toDouble();
 }
 

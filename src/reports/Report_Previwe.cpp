@@ -20,6 +20,8 @@
 #include <QPrinter>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QLabel>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -220,6 +222,15 @@ TReport_Previwe_Frame::TReport_Previwe_Frame(QWidget* parent) : QFrame(parent)
     Guard::connect(ToolButton14, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton14Click);
     Guard::connect(ToolButton17, &QToolButton::clicked, this, &TReport_Previwe_Frame::ToolButton17Click);
 
+    m_layoutLabel = new QLabel(this);
+    m_layoutLabel->setObjectName(QStringLiteral("LayoutProgress"));
+    m_layoutLabel->setContentsMargins(8, 2, 8, 2);
+    m_layoutLabel->setVisible(false);
+    m_layoutTimer = new QTimer(this);
+    m_layoutTimer->setSingleShot(true);
+    m_layoutTimer->setInterval(0);
+    Guard::connect(m_layoutTimer, &QTimer::timeout, this, &TReport_Previwe_Frame::layoutPart);
+
     RMPreview1 = new ReportPreview(this);
     RMPreview1->setObjectName(QStringLiteral("RMPreview1"));
 
@@ -227,12 +238,15 @@ TReport_Previwe_Frame::TReport_Previwe_Frame(QWidget* parent) : QFrame(parent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(ToolBar1);
+    lay->addWidget(m_layoutLabel);
     lay->addWidget(RMPreview1, 1);
 }
 
 TReport_Previwe_Frame::~TReport_Previwe_Frame()
 {
+    m_layoutTimer->stop();
     RMPreview1->clear();
+    m_run.reset();
     RMReport1.setData({});
     giveBackMemory();
 }
@@ -280,19 +294,26 @@ bool TReport_Previwe_Frame::LoadReport(const QString& sql, const QVariantList& v
         QSqlQuery q(TDataModule1::ADOConnection_Main());
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!q.prepare(sql)) {
-            showError(Database::errorMessage(q.lastError().text()));
-            return false;
+        // Without values the statement runs unprepared, so PostgreSQL sends
+        // the rows as they are read instead of holding the whole result.
+        bool ok = values.isEmpty() ? q.exec(sql) : q.prepare(sql);
+        if (ok && !values.isEmpty()) {
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values[i]);
+            ok = q.exec();
         }
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        if (!q.exec()) {
+        if (!ok) {
             showError(Database::errorMessage(q.lastError().text()));
             return false;
         }
         WaitBox wait;
         data = ReportDataSet::fromQuery(
             q, [&](int rows) { wait.step(QStringLiteral("正在读取数据：%1 行").arg(rows)); });
+        // A read that fails part-way must not show the rows read so far.
+        if (q.lastError().type() != QSqlError::NoError) {
+            showError(Database::errorMessage(q.lastError().text()));
+            return false;
+        }
     }
     try {
         LoadFromFile(TemplatePath(templateFile));
@@ -311,21 +332,113 @@ void TReport_Previwe_Frame::LoadFromFile(const QString& path)
 
 void TReport_Previwe_Frame::ShowReport(const ReportDataSet& data, const QVariantMap& params)
 {
+    stopLayout();
     RMReport1.setData(data);
     RMReport1.setParams(params);
     RMReport1.setFirmDatabase(TDataModule1::ADOConnection_Main());
-    WaitBox wait;
-    RMReport1.setProgress([&](int done, int total) {
-        wait.step(QStringLiteral("正在生成报表：%1/%2 行").arg(done).arg(total));
-    });
-    PreparedReport prepared = RMReport1.prepare();
     RMReport1.setProgress({});
-    ShowPrepared(prepared);
-    prepared = PreparedReport();
+    std::unique_ptr<ReportLayoutRun> run = RMReport1.start();
+    QElapsedTimer t;
+    t.start();
+    // The first part runs until the first page is complete and its time is
+    // used; a short report is done by then.
+    const int firstMs = qMin(layoutSliceMs, firstSliceMs);
+    while (!run->step(layoutStepRows))
+        if (run->pagesComplete() > 0 && t.elapsed() >= firstMs)
+            break;
+    if (run->isDone()) {
+        ShowPrepared(run->take());
+        run.reset();
+        giveBackMemory();
+        emit layoutFinished();
+        return;
+    }
+    m_run = std::move(run);
+    RMPreview1->setLive(&m_run->report(), m_run->pagesComplete());
+    showLayoutProgress();
+    m_layoutTimer->start();
+}
+
+void TReport_Previwe_Frame::showLayoutProgress()
+{
+    m_layoutLabel->setText(QStringLiteral("正在生成报表：%1/%2 行，已排 %3 页")
+                               .arg(m_run->rowsDone())
+                               .arg(m_run->rowCount())
+                               .arg(m_run->pagesComplete()));
+    m_layoutLabel->setVisible(true);
+}
+
+void TReport_Previwe_Frame::layoutPart()
+{
+    if (!m_run)
+        return;
+    QElapsedTimer t;
+    t.start();
+    try {
+        while (!m_run->step(layoutStepRows))
+            if (t.elapsed() >= layoutSliceMs)
+                break;
+    } catch (const ReportError& e) {
+        stopLayout();
+        RMPreview1->clear();
+        showError(e.message());
+        return;
+    }
+    if (m_run->isDone()) {
+        finishLayout();
+        return;
+    }
+    RMPreview1->setLivePages(m_run->pagesComplete());
+    showLayoutProgress();
+    m_layoutTimer->start();
+}
+
+bool TReport_Previwe_Frame::completeLayout()
+{
+    if (!m_run)
+        return true;
+    m_layoutTimer->stop();
+    try {
+        WaitBox wait;
+        while (!m_run->step(layoutStepRows * 16)) {
+            RMPreview1->setLivePages(m_run->pagesComplete());
+            wait.step(QStringLiteral("正在生成报表：%1/%2 行").arg(m_run->rowsDone()).arg(m_run->rowCount()));
+        }
+    } catch (const ReportError& e) {
+        stopLayout();
+        RMPreview1->clear();
+        showError(e.message());
+        return false;
+    }
+    finishLayout();
+    return true;
+}
+
+void TReport_Previwe_Frame::finishLayout()
+{
+    RMPreview1->finishLive(m_run->take());
+    m_run.reset();
+    m_layoutLabel->setVisible(false);
+    giveBackMemory();
+    emit layoutFinished();
+}
+
+void TReport_Previwe_Frame::stopLayout()
+{
+    if (!m_run)
+        return;
+    m_layoutTimer->stop();
+    RMPreview1->clear();
+    m_run.reset();
+    m_layoutLabel->setVisible(false);
     giveBackMemory();
 }
 
-void TReport_Previwe_Frame::ShowPrepared(const PreparedReport& report) { RMPreview1->setReport(report); }
+void TReport_Previwe_Frame::ShowPrepared(const PreparedReport& report)
+{
+    stopLayout();
+    RMPreview1->setReport(report);
+}
 
 // Zoom -------------------------------------------------------------------------
 
@@ -365,7 +478,9 @@ void TReport_Previwe_Frame::ToolButton10Click()
     if (file.isEmpty())
         return;
     try {
-        RMPreview1->setReport(PreparedReport::load(file));
+        PreparedReport loaded = PreparedReport::load(file);
+        stopLayout();
+        RMPreview1->setReport(loaded);
     } catch (const ReportError& e) {
         showError(e.message());
     }
@@ -374,6 +489,8 @@ void TReport_Previwe_Frame::ToolButton10Click()
 void TReport_Previwe_Frame::ToolButton11Click()
 {
     if (!RMPreview1->hasReport())
+        return;
+    if (!completeLayout())
         return;
     const QString chosen = Prompter::instance().saveFileName(QStringLiteral("保存报表"), QString(), kPreparedFilter);
     if (chosen.isEmpty())
@@ -387,7 +504,7 @@ void TReport_Previwe_Frame::ToolButton11Click()
 
 void TReport_Previwe_Frame::ToolButton12Click()
 {
-    if (!RMPreview1->hasReport() || RMPreview1->pageCount() == 0)
+    if (!RMPreview1->hasReport() || !completeLayout() || RMPreview1->pageCount() == 0)
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(RMPreview1->report().title);
@@ -424,7 +541,7 @@ void TReport_Previwe_Frame::ToolButton17Click()
 void TReport_Previwe_Frame::exportReport(ExportKind kind, const QString& title, const QString& filter,
                                          const QString& defaultExt)
 {
-    if (!RMPreview1->hasReport())
+    if (!RMPreview1->hasReport() || !completeLayout())
         return;
     // The dialog starts with an empty name each time.
     QString file = Prompter::instance().saveFileName(title, QString(), filter);

@@ -6,7 +6,10 @@
 #include <QVariantList>
 #include <functional>
 
+class QAction;
 class QButtonGroup;
+class QLabel;
+class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -54,6 +57,21 @@ public:
     void ShowPrepared(const PreparedReport& report);
     bool isShowingReport() const { return RMPreview1->hasReport(); }
 
+    // A long layout shows its first page as soon as it is laid out and goes
+    // on in parts between the events, its progress in a line under the toolbar; the page
+    // count and PAGES texts appear when it ends. Saving, printing and the
+    // exports first finish it (with the wait box).
+    bool isLayingOut() const { return m_run != nullptr; }
+    // Finishes a running layout at once; false when it failed (shown).
+    bool completeLayout();
+    // Time of one part of a long layout, in milliseconds, and the rows laid
+    // out between two looks at the clock.
+    int layoutSliceMs = 40;
+    int layoutStepRows = 64;
+    // The first part ends this soon once the first page is laid out (a
+    // report done by then shows whole at once).
+    int firstSliceMs = 15;
+
     // The program's Report folder + `templateFile`.
     static QString TemplatePath(const QString& templateFile);
     // The name a prepared report is saved under: the extension replaced by ".rmp".
@@ -78,7 +96,18 @@ public slots:
     void ToolButton16Click();
     void ToolButton17Click();
 
+signals:
+    // A report's layout has ended (also when it ran in one go).
+    void layoutFinished();
+
 private:
+    void layoutPart();
+    void finishLayout();
+    void stopLayout();
+    void showLayoutProgress();
+    std::unique_ptr<ReportLayoutRun> m_run;
+    QTimer* m_layoutTimer = nullptr;
+    QLabel* m_layoutLabel = nullptr;
     enum ExportKind { Excel, Html, Jpeg };
     void exportReport(ExportKind kind, const QString& title, const QString& filter, const QString& defaultExt);
     void showError(const QString& text);

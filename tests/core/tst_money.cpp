@@ -20,6 +20,9 @@ private slots:
         QTest::newRow("exponent") << "1.5e3" << true << "1500";
         QTest::newRow("negative exponent") << "25E-2" << true << "0.25";
         QTest::newRow("eighteen digits") << "9999999999999999.99" << true << "9999999999999999.99";
+        QTest::newRow("beyond 64 bits") << "-123456789012345678901234.5678" << true << "-123456789012345678901234.5678";
+        QTest::newRow("zeros after the point") << "-0.000012" << true << "-0.000012";
+        QTest::newRow("zero with scale") << "0.00" << true << "0.00";
         QTest::newRow("empty") << "" << false << "0";
         QTest::newRow("letters") << "12a" << false << "0";
         QTest::newRow("two points") << "1.2.3" << false << "0";
@@ -87,6 +90,28 @@ private slots:
     }
 
     // Values as the engines return them.
+    // As a double: exactly the nearest double to the exact value, as reading
+    // its text gives, for every scale and for values beyond 2^53.
+    void toDouble()
+    {
+        const QStringList texts{"0", "0.1", "-0.1", "0.3", "12.35", "-1234567.89", "9007199254740993",
+                                "9007199254740991", "-9007199254740993", "0.000000000000000001",
+                                "123456789.123456789", "1.7976931348623157", "99999999999999999999.99",
+                                "0.1234567890123456789012345", "4.35", "2.675", "1e-5"};
+        for (const QString& t : texts) {
+            QVERIFY2(Money::fromString(t).toDouble() == t.toDouble(), qPrintable(t));
+        }
+        // Every amount with cents up to a thousand, and sums of them.
+        Money sum;
+        for (int cents = -100000; cents <= 100000; cents += 7) {
+            const QString t = QString::number(cents / 100.0, 'f', 2);
+            const Money m = Money::fromString(t);
+            QVERIFY2(m.toDouble() == t.toDouble(), qPrintable(t));
+            sum += m;
+            QVERIFY2(sum.toDouble() == sum.toString().toDouble(), qPrintable(sum.toString()));
+        }
+    }
+
     void fromVariant_data()
     {
         QTest::addColumn<QVariant>("value");

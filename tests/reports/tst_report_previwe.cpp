@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -182,6 +184,12 @@ private slots:
         QTest::newRow("field not delivered")
             << "lines.json" << "SELECT category, goods_name, amount FROM t_lines WHERE category <> ?"
             << "报表模板“@lines.json”中的字段 [Price] 在查询结果中不存在。";
+        // Rows read before the failure are not shown as the whole report.
+        QTest::newRow("fails on a later row")
+            << "lines.json"
+            << "SELECT category, goods_name, amount, price + CASE WHEN id = 30 THEN abs(-9223372036854775807 - 1) "
+               "ELSE 0 END AS price FROM t_lines WHERE category <> ? ORDER BY id"
+            << "overflow";
     }
     void loadReportFailuresKeepWhatIsShown()
     {
@@ -299,6 +307,118 @@ private slots:
         prompter.answerPrint(out.filePath("p.pdf"));
         QTest::mouseClick(f.ToolButton12, Qt::LeftButton);
         QCOMPARE(pdfPages(out.filePath("p.pdf")), 3);
+    }
+
+    // A long layout shows its first page at once and lays out the rest
+    // between events: here one row at a time.
+    static void stepByRow(TReport_Previwe_Frame& f)
+    {
+        f.layoutSliceMs = 0;
+        f.layoutStepRows = 1;
+    }
+    static QList<QStringList> allTexts(const PreparedReport& r)
+    {
+        QList<QStringList> out;
+        for (int p = 0; p < r.pageCount(); ++p)
+            out << texts(r.page(p));
+        return out;
+    }
+
+    void progressiveLayoutEndsWithTheSamePages()
+    {
+        TestBook book;
+        prepareBook(book);
+        ScriptedPrompter prompter;
+        TReport_Previwe_Frame whole;
+        QVERIFY(loadLines(whole));
+        QVERIFY(!whole.isLayingOut());
+        const QList<QStringList> expected = allTexts(whole.RMPreview1->report());
+        QCOMPARE(expected.size(), 3);
+
+        TReport_Previwe_Frame f;
+        f.resize(1000, 700);
+        f.show();
+        stepByRow(f);
+        QSignalSpy finished(&f, &TReport_Previwe_Frame::layoutFinished);
+        QVERIFY(loadLines(f));
+        QVERIFY(f.isLayingOut());
+        QCOMPARE(f.RMPreview1->pageCount(), 1);
+        QStringList first = texts(f.RMPreview1->report().page(0));
+        QCOMPARE(first.value(0), QStringLiteral("凯沃拉贸易 明细表"));
+        QVERIFY2(first.last().startsWith(QStringLiteral("第 1 页 / 共 ? 页")), qPrintable(first.last()));
+        QVERIFY(f.findChild<QLabel*>("LayoutProgress")->isVisible());
+        if (!qEnvironmentVariableIsEmpty("KELVORA_SHOTS"))
+            f.grab().save(qEnvironmentVariable("KELVORA_SHOTS") + "/progressive_mid.png");
+        // Pages browse as they come; the page shown stays when the layout ends.
+        while (f.isLayingOut() && f.RMPreview1->pageCount() < 2)
+            QCoreApplication::processEvents();
+        QVERIFY(f.isLayingOut());
+        f.RMPreview1->setPageIndex(1);
+        QCOMPARE(f.RMPreview1->pageIndex(), 1);
+        QTRY_VERIFY(!f.isLayingOut());
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!f.isLayingOut());
+        QVERIFY(!f.findChild<QLabel*>("LayoutProgress")->isVisible());
+        QCOMPARE(f.RMPreview1->pageIndex(), 1);
+        QCOMPARE(f.RMPreview1->pageCount(), 3);
+        QCOMPARE(allTexts(f.RMPreview1->report()), expected);
+        QVERIFY(texts(f.RMPreview1->report().page(0)).last().startsWith(QStringLiteral("第 1 页 / 共 3 页")));
+        if (!qEnvironmentVariableIsEmpty("KELVORA_SHOTS"))
+            f.grab().save(qEnvironmentVariable("KELVORA_SHOTS") + "/progressive_done.png");
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    void closingMidLayout()
+    {
+        TestBook book;
+        prepareBook(book);
+        ScriptedPrompter prompter;
+        auto* f = new TReport_Previwe_Frame;
+        f->show();
+        stepByRow(*f);
+        QVERIFY(loadLines(*f));
+        QVERIFY(f->isLayingOut());
+        QCoreApplication::processEvents();
+        delete f;
+        // Nothing of the layout runs on after the frame is gone.
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    void outputsWaitForTheWholeLayout()
+    {
+        TestBook book;
+        prepareBook(book);
+        QTemporaryDir out;
+        ScriptedPrompter prompter;
+        TReport_Previwe_Frame f;
+        f.openExportedWorkbook = [](const QString&) {};
+
+        stepByRow(f);
+        QVERIFY(loadLines(f));
+        QVERIFY(f.isLayingOut());
+        prompter.answerPrint(out.filePath("p.pdf"));
+        QTest::mouseClick(f.ToolButton12, Qt::LeftButton);
+        QVERIFY(!f.isLayingOut());
+        QCOMPARE(pdfPages(out.filePath("p.pdf")), 3);
+
+        QVERIFY(loadLines(f));
+        QVERIFY(f.isLayingOut());
+        prompter.answerFile(out.filePath("存档.rmp"));
+        QTest::mouseClick(f.ToolButton11, Qt::LeftButton);
+        QVERIFY(!f.isLayingOut());
+        const PreparedReport saved = PreparedReport::load(out.filePath("存档.rmp"));
+        QCOMPARE(saved.pageCount(), 3);
+        QVERIFY(texts(saved.page(2)).last().startsWith(QStringLiteral("第 3 页 / 共 3 页")));
+
+        QVERIFY(loadLines(f));
+        prompter.answerFile(out.filePath("表"));
+        QTest::mouseClick(f.ToolButton17, Qt::LeftButton);
+        for (int p = 1; p <= 3; ++p)
+            QVERIFY(QFile::exists(out.filePath(QStringLiteral("表_%1.JPG").arg(p))));
+        QCOMPARE(prompter.shown.size(), 3);
+        QCOMPARE(prompter.shown.last().kind, QStringLiteral("save"));
     }
 };
 

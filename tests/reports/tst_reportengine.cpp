@@ -1,11 +1,17 @@
 #include "ReportEngine.h"
 #include "ReportTestData.h"
+#include "Database.h"
+#include "TestBook.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlField>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,6 +127,64 @@ private slots:
         QCOMPARE(evaluate("[SUM(Price)]", ReportDataSet({"Price"}, {{QString("12.35")}, {QString("0.65")}})),
                  QString("13"));
         QVERIFY_THROWS_EXCEPTION(ReportError, evaluate("[SUM(Name)]"));
+    }
+
+    // The rows are kept compactly; each value must come back as the query
+    // delivered it, and evaluate as it did: decimals as each engine gives
+    // them (reals; exact texts with their scale), nulls, whole numbers,
+    // texts, dates.
+    void dataSetKeepsValuesAsDelivered_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void dataSetKeepsValuesAsDelivered()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QSqlDatabase db = book.db();
+        Database::exec(db, QStringLiteral("CREATE TABLE dataset_t (amount NUMERIC(30,4), price DOUBLE PRECISION, "
+                                          "n INTEGER, note VARCHAR(20), day DATE)"));
+        const QVariantList amounts{"12.5", "-0.0", "1e20", "0.0001", "0.1", "123456789012345678", "-12.25",
+                                   "0", "12.50", "-7", "007", "99999999999999.9999", QVariant()};
+        for (int i = 0; i < amounts.size(); ++i)
+            Database::exec(db, QStringLiteral("INSERT INTO dataset_t VALUES (?, ?, ?, ?, ?)"),
+                           {amounts[i], i % 2 ? QVariant(i * 0.1) : QVariant(), i % 3 ? QVariant(i * 100000007) : QVariant(),
+                            i % 4 ? QVariant(QStringLiteral("海景%1").arg(i % 3 * 7)) : QVariant(QString("")),
+                            QDate(2024, 3, i + 1)});
+        auto read = [&] {
+            QSqlQuery r(db);
+            r.setForwardOnly(true);
+            r.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            r.exec(QStringLiteral("SELECT amount, price, n, note, day, amount * 2 AS twice FROM dataset_t ORDER BY day"));
+            return r;
+        };
+        QSqlQuery r = read();
+        const ReportDataSet ds = ReportDataSet::fromQuery(r);
+        QSqlQuery again = read();
+        const QSqlRecord rec = again.record();
+        int row = 0, texts = 0;
+        while (again.next()) {
+            for (int c = 0; c < rec.count(); ++c) {
+                const QVariant want = again.value(c);
+                const QVariant got = ds.raw(row, c);
+                const QString where = QStringLiteral("row %1 column %2: ").arg(row).arg(c);
+                QCOMPARE(got.typeId(), want.typeId());
+                QCOMPARE(got.isNull(), want.isNull());
+                QVERIFY2(got == want, qPrintable(where + got.toString() + " / " + want.toString()));
+                texts += want.typeId() == QMetaType::QString && !want.isNull();
+                const int type = rec.field(c).metaType().id();
+                const ReportValue expected = ReportValue::fromVariant(
+                    want, type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong);
+                const ReportValue v = ds.value(row, c);
+                QCOMPARE(v.kind(), expected.kind());
+                QVERIFY2(v.display() == expected.display(), qPrintable(where + v.display()));
+            }
+            ++row;
+        }
+        QCOMPARE(ds.rowCount(), amounts.size());
+        QCOMPARE(row, amounts.size());
+        QVERIFY(texts > 0);
     }
 
     // Title once, page header and column header on every page, groups with

@@ -209,7 +209,16 @@ private slots:
         const QStringList starts{QStringLiteral("门窗玻璃安装费"), QStringLiteral("Glass ABC-1234 x"),
                                  QStringLiteral("1,234,567.89 "), QStringLiteral("海景酒楼(王五) "),
                                  // digits beside a letter take the letter's font
-                                 QStringLiteral("1A111111111111")};
+                                 QStringLiteral("1A111111111111"),
+                                 // Chinese with digits and Latin letters in one text; digits
+                                 // before the first letter; emoji, 𠮷 and combining marks
+                                 QStringLiteral("海景1234酒楼56"), QStringLiteral("安装费Glass12门窗,3"),
+                                 QStringLiteral("2024年3月15日 No.7 房"), QStringLiteral("98 7.5% ABC门"),
+                                 QStringLiteral("王五😀12𠮷号"), QStringLiteral("Cafe\u0301 海景 e\u0300"),
+                                 // digits and signs alone, as row numbers, dates and amounts
+                                 QStringLiteral("1234567890"), QStringLiteral("2024-01-15"),
+                                 QStringLiteral("1,234.567,8.9"), QStringLiteral("(12)-3.5/4%,"),
+                                 QStringLiteral("１２３４５")};
         ReportTextMeasurer m;
         int checked = 0, multi = 0;
         for (const ReportFontSpec& f : fonts)

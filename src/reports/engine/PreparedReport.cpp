@@ -10,49 +10,237 @@
 // ---------------------------------------------------------------------------
 // Data set
 
-ReportDataSet::ReportDataSet(QStringList fields, QList<QVariantList> rows)
-    : m_fields(std::move(fields)), m_rows(std::move(rows))
+namespace {
+
+// Whether Money gives back exactly this text ("-12.50", "0.5", "3"): no
+// sign but '-', no leading zeros, no exponent, no blanks, not minus zero.
+bool canonicalDecimal(const QString& s)
 {
-    m_numeric.fill(false, m_fields.size());
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    if (i < n && s[i] == QLatin1Char('-'))
+        ++i;
+    const qsizetype intStart = i;
+    bool nonZero = false;
+    for (; i < n && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); ++i)
+        nonZero = nonZero || s[i] != QLatin1Char('0');
+    const qsizetype intDigits = i - intStart;
+    if (intDigits == 0 || (intDigits > 1 && s[intStart] == QLatin1Char('0')))
+        return false;
+    qsizetype digits = intDigits;
+    if (i < n && s[i] == QLatin1Char('.')) {
+        const qsizetype fracStart = ++i;
+        for (; i < n && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); ++i)
+            nonZero = nonZero || s[i] != QLatin1Char('0');
+        if (i == fracStart)
+            return false;
+        digits += i - fracStart;
+    }
+    return i == n && digits <= 18 && (nonZero || intStart == 0);
+}
+
+} // namespace
+
+void ReportDataSet::Column::append(const QVariant& v)
+{
+    Cell c{};
+    if (!v.isValid()) {
+        c.kind = Invalid;
+    } else if (v.isNull()) {
+        c.kind = Null;
+        c.type = quint16(v.typeId());
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+            c.kind = Int;
+            c.i = v.toInt();
+            break;
+        case QMetaType::LongLong:
+            c.kind = LongLong;
+            c.i = v.toLongLong();
+            break;
+        case QMetaType::Bool:
+            c.kind = Bool;
+            c.i = v.toBool();
+            break;
+        case QMetaType::Double:
+            c.kind = Double;
+            c.f = v.toDouble();
+            break;
+        case QMetaType::QDate:
+            c.kind = Date;
+            c.i = v.toDate().toJulianDay();
+            break;
+        case QMetaType::QString: {
+            const QString s = v.toString();
+            bool ok = false;
+            const Money m = numeric && canonicalDecimal(s) ? Money::fromString(s, &ok) : Money();
+            if (ok) {
+                c.kind = Decimal;
+                c.i = qint64(decimals.size());
+                decimals.push_back(m);
+            } else {
+                appendText(s, c);
+            }
+            break;
+        }
+        default:
+            c.kind = Other;
+            c.i = others.size();
+            others << v;
+            break;
+        }
+    }
+    if (blocks.empty() || blocks.back().size() == size_t(1) << kBlockBits) {
+        blocks.emplace_back();
+        blocks.back().reserve(size_t(1) << kBlockBits);
+    }
+    blocks.back().push_back(c);
+}
+
+void ReportDataSet::Column::appendText(const QString& s, Cell& c)
+{
+    c.kind = Text;
+    c.length = quint32(s.size());
+    Cell& seen = recent[qHash(s) & (recent.size() - 1)];
+    if (seen.kind == Text && seen.length == c.length
+        && QStringView(texts).mid(seen.i, seen.length) == QStringView(s)) {
+        c.i = seen.i;
+        return;
+    }
+    c.i = texts.size();
+    texts += s;
+    seen = c;
+}
+
+void ReportDataSet::Data::finish()
+{
+    for (Column& c : columns) {
+        if (!c.blocks.empty())
+            c.blocks.back().shrink_to_fit();
+        c.texts.squeeze();
+        c.decimals.shrink_to_fit();
+        c.others.squeeze();
+    }
+}
+
+ReportDataSet::ReportDataSet(QStringList fields, const QList<QVariantList>& rows)
+{
+    auto data = std::make_shared<Data>();
+    data->fields = std::move(fields);
+    data->columns.resize(size_t(data->fields.size()));
+    for (const QVariantList& row : rows) {
+        for (qsizetype c = 0; c < data->fields.size(); ++c)
+            data->columns[size_t(c)].append(row.value(c));
+        ++data->rows;
+    }
+    data->finish();
+    d = std::move(data);
 }
 
 ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query, const std::function<void(int rows)>& rowsRead)
 {
-    ReportDataSet ds;
+    auto data = std::make_shared<Data>();
     const QSqlRecord rec = query.record();
-    for (int i = 0; i < rec.count(); ++i) {
-        ds.m_fields << rec.fieldName(i);
+    const int n = rec.count();
+    data->columns.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        data->fields << rec.fieldName(i);
         const int type = rec.field(i).metaType().id();
-        ds.m_numeric << (type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int
-                         || type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong);
+        data->columns[size_t(i)].numeric = type == QMetaType::Double || type == QMetaType::Float
+                                           || type == QMetaType::Int || type == QMetaType::LongLong
+                                           || type == QMetaType::UInt || type == QMetaType::ULongLong;
     }
     if (query.isActive() && query.isSelect()) {
         if (query.at() != QSql::BeforeFirstRow)
             query.seek(QSql::BeforeFirstRow);
         while (query.next()) {
-            QVariantList row;
-            row.reserve(rec.count());
-            for (int i = 0; i < rec.count(); ++i)
-                row << query.value(i);
-            ds.m_rows << row;
-            if (rowsRead && (ds.m_rows.size() & 1023) == 0)
-                rowsRead(int(ds.m_rows.size()));
+            for (int i = 0; i < n; ++i)
+                data->columns[size_t(i)].append(query.value(i));
+            ++data->rows;
+            if (rowsRead && (data->rows & 1023) == 0)
+                rowsRead(data->rows);
         }
     }
+    data->finish();
+    ReportDataSet ds;
+    ds.d = std::move(data);
     return ds;
+}
+
+const QStringList& ReportDataSet::fields() const
+{
+    static const QStringList none;
+    return d ? d->fields : none;
 }
 
 int ReportDataSet::fieldIndex(const QString& name) const
 {
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0)
+    const QStringList& f = fields();
+    for (int i = 0; i < f.size(); ++i)
+        if (f[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
-ReportValue ReportDataSet::value(int row, int column) const
+QVariant ReportDataSet::raw(int row, int column) const
 {
-    return ReportValue::fromVariant(raw(row, column), m_numeric.value(column));
+    if (!d || row < 0 || row >= d->rows || column < 0 || column >= int(d->columns.size()))
+        return {};
+    const Column& col = d->columns[size_t(column)];
+    const Cell& c = col.cell(row);
+    switch (c.kind) {
+    case Invalid:
+        break;
+    case Null:
+        return QVariant(QMetaType(c.type));
+    case Int:
+        return QVariant(int(c.i));
+    case LongLong:
+        return QVariant(qlonglong(c.i));
+    case Bool:
+        return QVariant(c.i != 0);
+    case Double:
+        return QVariant(c.f);
+    case Text:
+        return QVariant(QString(col.texts.constData() + c.i, c.length));
+    case Decimal:
+        return QVariant(col.decimals[size_t(c.i)].toString());
+    case Date:
+        return QVariant(QDate::fromJulianDay(c.i));
+    case Other:
+        return col.others.at(c.i);
+    }
+    return {};
+}
+
+ReportValue ReportDataSet::valueOf(int row, int column, bool inPlace) const
+{
+    if (!d || row < 0 || row >= d->rows || column < 0 || column >= int(d->columns.size()))
+        return {};
+    const Column& col = d->columns[size_t(column)];
+    const Cell& c = col.cell(row);
+    switch (c.kind) {
+    case Invalid:
+    case Null:
+        return {};
+    case Decimal:
+        return ReportValue::number(col.decimals[size_t(c.i)]);
+    case Text: {
+        const QString s = !c.length ? QString(QLatin1String(""))
+                          : inPlace ? QString::fromRawData(col.texts.constData() + c.i, c.length)
+                                    : QString(col.texts.constData() + c.i, c.length);
+        if (col.numeric) {
+            bool ok = false;
+            const Money m = Money::fromString(s, &ok);
+            if (ok)
+                return ReportValue::number(m);
+        }
+        return ReportValue::text(s);
+    }
+    default:
+        return ReportValue::fromVariant(raw(row, column), col.numeric);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -104,7 +292,8 @@ int PreparedReport::addItem(int look, const QRectF& rect, const QString& text, b
     Page& p = m_pages.last();
     Item it{microns(rect.x()), microns(rect.y()), microns(rect.width()), microns(rect.height()), quint32(look), -1,
             quint32(p.texts.size()), quint32(text.size())};
-    p.texts += text;
+    // Always a copy of the characters (a text may refer to the rows' buffer).
+    p.texts.append(text.constData(), text.size());
     if (hasNumber) {
         it.number = qint32(p.numbers.size());
         p.numbers << number;
@@ -119,7 +308,7 @@ void PreparedReport::setItemText(int page, int item, const QString& text, bool h
     Item& it = p.items[item];
     it.textAt = quint32(p.texts.size());
     it.textLength = quint32(text.size());
-    p.texts += text;
+    p.texts.append(text.constData(), text.size());
     if (!hasNumber) {
         it.number = -1;
     } else if (it.number >= 0) {

@@ -7,27 +7,67 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <array>
+#include <memory>
+#include <vector>
 
-// The rows a report is prepared from: a copy of the query's result.
+// The rows a report is prepared from: a copy of the query's result, kept by
+// column in compact cells (texts of a column in one buffer, canonical
+// decimal texts as numbers); copies share the rows.
 class ReportDataSet {
 public:
     ReportDataSet() = default;
-    ReportDataSet(QStringList fields, QList<QVariantList> rows);
+    ReportDataSet(QStringList fields, const QList<QVariantList>& rows);
     // Reads every row of an executed query; numeric columns keep exact decimals.
     // `rowsRead` is told the count now and then while a long result is read.
     static ReportDataSet fromQuery(QSqlQuery& query, const std::function<void(int rows)>& rowsRead = {});
 
-    const QStringList& fields() const { return m_fields; }
-    int rowCount() const { return int(m_rows.size()); }
+    const QStringList& fields() const;
+    int rowCount() const { return d ? d->rows : 0; }
     // -1 when there is no such field; names compare without regard to letter case.
     int fieldIndex(const QString& name) const;
-    QVariant raw(int row, int column) const { return m_rows.at(row).value(column); }
-    ReportValue value(int row, int column) const;
+    // The value as the query delivered it.
+    QVariant raw(int row, int column) const;
+    ReportValue value(int row, int column) const { return valueOf(row, column, false); }
+    // The same without copying a text: it refers to the rows' own buffer and
+    // must not be kept beyond the life of this data set (the layout's reads).
+    ReportValue valueInPlace(int row, int column) const { return valueOf(row, column, true); }
 
 private:
-    QStringList m_fields;
-    QList<bool> m_numeric;
-    QList<QVariantList> m_rows;
+    enum CellKind : quint8 { Invalid, Null, Int, LongLong, Bool, Double, Text, Decimal, Date, Other };
+    struct Cell {
+        union {
+            qint64 i;
+            double f;
+        };
+        quint32 length;  // Text: characters from `i`
+        quint16 type;    // Null: the value's type
+        CellKind kind;
+    };
+    // Cells in blocks, so that a long result never moves them (nor holds
+    // them twice while it grows).
+    static constexpr int kBlockBits = 12;
+    struct Column {
+        bool numeric = false;
+        std::vector<std::vector<Cell>> blocks;
+        // Texts one after the other; a text equal to a recent one of the
+        // column is kept once.
+        QString texts;
+        std::array<Cell, 64> recent{};
+        std::vector<Money> decimals;
+        QList<QVariant> others;
+        void append(const QVariant& v);
+        void appendText(const QString& s, Cell& c);
+        const Cell& cell(int row) const { return blocks[size_t(row >> kBlockBits)][size_t(row & ((1 << kBlockBits) - 1))]; }
+    };
+    struct Data {
+        QStringList fields;
+        std::vector<Column> columns;
+        int rows = 0;
+        void finish();
+    };
+    ReportValue valueOf(int row, int column, bool inPlace) const;
+    std::shared_ptr<const Data> d;
 };
 
 // One thing drawn on a prepared page, placed in millimetres.

@@ -52,13 +52,26 @@ public:
     static bool pagesShapeLayout(const ReportTemplate& t);
 
     PreparedReport run();
+    // The same in parts: begin(), then step() until it returns true; the
+    // pages so far stay readable in between.
+    void begin();
+    bool step(int rows);
+    PreparedReport take() { return std::move(out); }
+    const PreparedReport& pages() const { return out; }
+    int rowsDone() const { return next; }
+    int rowCount() const { return ds.rowCount(); }
+    bool isDone() const { return finished; }
 
     // ReportEvalContext
     ReportValue field(const QString& name) const override
     {
         if (row < 0)
             return {};
-        return ds.value(row, fieldIndex.value(name.toLower(), -1));
+        // Names as the template spells them, so that no cell lowers its name.
+        auto it = spelledIndex.constFind(name);
+        if (it == spelledIndex.constEnd())
+            it = spelledIndex.insert(name, fieldIndex.value(name.toLower(), -1));
+        return ds.valueInPlace(row, it.value());
     }
     ReportValue corpField(const QString& name) const override
     {
@@ -74,6 +87,8 @@ public:
         case ReportVariable::Page:
             return ReportValue::number(Money(pageNo));
         case ReportVariable::Pages:
+            if (pagesUnknown)
+                return ReportValue::text(QStringLiteral("?"));
             return ReportValue::number(Money(totalPages));
         case ReportVariable::Line:
             return ReportValue::number(Money(line));
@@ -155,6 +170,7 @@ private:
     const bool deferPages;
     const ReportEngine::Progress& progress;
     QHash<QString, int> fieldIndex;
+    mutable QHash<QString, int> spelledIndex;
     QDateTime today;
     ReportTextMeasurer measurer;
     QHash<const ReportItem*, int> looks;
@@ -172,6 +188,17 @@ private:
     int line = 0;
     int scopeBegin = 0, scopeEnd = 0;
     QList<int> scopeList;
+
+    int changedLevel(int r) const;
+    int groupEnd(int k, int r) const;
+    QList<QStringList> keys;
+    QList<int> levelStart;
+    int levels = 0;
+    int next = 0;
+    bool finished = false;
+    // While the pages are not counted yet, PAGES shows "?" where it can.
+    bool pagesUnknown = false;
+    bool pagesCounted = false;
 };
 
 void Layout::addLook(const ReportItem& it)
@@ -235,7 +262,21 @@ bool Layout::pagesShapeLayout(const ReportTemplate& t)
 QString Layout::itemText(const ReportItem& it, bool* hasNumber, double* number) const
 {
     ReportValue single;
-    QString text = it.text.evaluate(*this, &single);
+    QString text;
+    if (deferPages && !pagesCounted && showsPages.contains(&it)) {
+        // Shown before the pages are counted; written again once they are.
+        Layout& self = const_cast<Layout&>(*this);
+        self.pagesUnknown = true;
+        try {
+            text = it.text.evaluate(*this, &single);
+        } catch (const AppError&) {
+            self.pagesUnknown = false;
+            text = it.text.evaluate(*this, &single);
+        }
+        self.pagesUnknown = false;
+    } else {
+        text = it.text.evaluate(*this, &single);
+    }
     *hasNumber = false;
     if (it.onPrint) {
         text = it.onPrint(text, RowAdapter(ds, row));
@@ -294,6 +335,7 @@ void Layout::put(const Placed& p, double x, double yy)
 void Layout::writeDeferred()
 {
     totalPages = out.pageCount();
+    pagesCounted = true;
     const int savedRow = row, savedPage = pageNo, savedLine = line;
     for (const Deferred& d : std::as_const(deferred)) {
         row = d.row;
@@ -402,39 +444,54 @@ void Layout::placeFull(const ReportBand& band)
     maxY = colTop = y;
 }
 
-PreparedReport Layout::run()
+int Layout::changedLevel(int r) const
+{
+    if (r == 0)
+        return 0;
+    for (int k = 0; k < levels; ++k)
+        if (keys[k][r] != keys[k][r - 1])
+            return k;
+    return levels;
+}
+
+int Layout::groupEnd(int k, int r) const
+{
+    const int n = ds.rowCount();
+    int e = r + 1;
+    while (e < n && changedLevel(e) > k)
+        ++e;
+    return e;
+}
+
+void Layout::begin()
 {
     out.title = t.title;
     const int n = ds.rowCount();
-    const int levels = int(t.groups.size());
+    levels = int(t.groups.size());
 
     // Group keys and the extent of each group.
-    QList<QStringList> keys(levels);
-    for (int k = 0; k < levels; ++k)
+    keys = QList<QStringList>(levels);
+    for (int k = 0; k < levels; ++k) {
+        keys[k].reserve(n);
         for (int r = 0; r < n; ++r) {
             row = r;
             keys[k] << ReportExpression::evaluate(*t.groups[k].key, *this).display();
         }
-    auto changedLevel = [&](int r) {
-        if (r == 0)
-            return 0;
-        for (int k = 0; k < levels; ++k)
-            if (keys[k][r] != keys[k][r - 1])
-                return k;
-        return levels;
-    };
-    QList<int> levelStart(levels, 0);
-    auto groupEnd = [&](int k, int r) {
-        int e = r + 1;
-        while (e < n && changedLevel(e) > k)
-            ++e;
-        return e;
-    };
-
+    }
+    levelStart = QList<int>(levels, 0);
+    next = 0;
     row = n > 0 ? 0 : -1;
     setScopeAll();
     startPage();
-    for (int r = 0; r < n; ++r) {
+}
+
+bool Layout::step(int rows)
+{
+    if (finished)
+        return true;
+    const int n = ds.rowCount();
+    const int stop = int(qMin<qint64>(n, qint64(next) + qMax(1, rows)));
+    for (int r = next; r < stop; ++r) {
         const int g = changedLevel(r);
         if (r > 0) {
             row = r - 1;
@@ -453,9 +510,12 @@ PreparedReport Layout::run()
         setScopeAll();
         placeFlow(t.detail);
         pageRows << r;
+        next = r + 1;
         if (progress && (r & 255) == 255)
             progress(r + 1, n);
     }
+    if (next < n)
+        return false;
     if (n > 0) {
         row = n - 1;
         for (int k = levels - 1; k >= 0; --k) {
@@ -469,7 +529,17 @@ PreparedReport Layout::run()
     out.finishPage();
     if (!deferred.isEmpty())
         writeDeferred();
-    return std::move(out);
+    keys.clear();
+    finished = true;
+    return true;
+}
+
+PreparedReport Layout::run()
+{
+    begin();
+    while (!step(1 << 30)) {
+    }
+    return take();
 }
 
 } // namespace
@@ -492,10 +562,73 @@ void ReportEngine::loadFirm()
         m_firm.insert(rec.fieldName(i).toLower(), hasRow ? q.value(i) : QVariant());
 }
 
-PreparedReport ReportEngine::prepare()
+struct ReportLayoutRun::State {
+    ReportTemplate t;
+    ReportDataSet ds;
+    QVariantMap params, firm;
+    ReportEngine::Progress progress;
+    std::unique_ptr<Layout> layout;
+    PreparedReport done;  // a layout of several passes, whole
+    bool multiPass = false;
+    bool finished = false;
+    int pagesDone = 0;
+};
+
+ReportLayoutRun::ReportLayoutRun() : d(std::make_unique<State>()) {}
+ReportLayoutRun::~ReportLayoutRun() = default;
+
+bool ReportLayoutRun::step(int rows)
 {
-    if (!m_hasTemplate)
-        return {};
+    if (d->finished)
+        return true;
+    try {
+        if (d->multiPass) {
+            // PAGES decides the height of a band: the page count comes from a
+            // first pass, and passes run until it holds.
+            int pages = 0;
+            PreparedReport r = Layout(d->t, d->ds, d->params, d->firm, pages, false, d->progress).run();
+            for (int pass = 0; pass < 3 && r.pageCount() != pages; ++pass) {
+                pages = r.pageCount();
+                r = PreparedReport();
+                r = Layout(d->t, d->ds, d->params, d->firm, pages, false, d->progress).run();
+            }
+            d->done = std::move(r);
+            d->finished = true;
+            return true;
+        }
+        if (d->layout->step(rows)) {
+            d->done = d->layout->take();
+            d->layout.reset();
+            d->finished = true;
+        }
+    } catch (const AppError& e) {
+        d->layout.reset();
+        d->finished = true;
+        throw ReportError(QStringLiteral("报表模板“%1”：%2").arg(d->t.path, e.message()));
+    }
+    return d->finished;
+}
+
+bool ReportLayoutRun::isDone() const { return d->finished; }
+int ReportLayoutRun::rowsDone() const { return d->finished ? d->ds.rowCount() : d->layout ? d->layout->rowsDone() : 0; }
+int ReportLayoutRun::rowCount() const { return d->ds.rowCount(); }
+const PreparedReport& ReportLayoutRun::report() const { return d->layout ? d->layout->pages() : d->done; }
+int ReportLayoutRun::pagesComplete() const
+{
+    if (!d->layout)
+        return d->done.pageCount();
+    return qMax(0, d->layout->pages().pageCount() - 1);
+}
+PreparedReport ReportLayoutRun::take() { return std::move(d->done); }
+
+std::unique_ptr<ReportLayoutRun> ReportEngine::start()
+{
+    auto run = std::unique_ptr<ReportLayoutRun>(new ReportLayoutRun);
+    ReportLayoutRun::State& s = *run->d;
+    if (!m_hasTemplate) {
+        s.finished = true;
+        return run;
+    }
     const ReportTemplate& t = m_template;
     const ReportRefs refs = t.refs();
     for (const QString& f : refs.fields)
@@ -516,20 +649,29 @@ PreparedReport ReportEngine::prepare()
         if (!params.contains(p))
             throw ReportError(QStringLiteral("报表模板“%1”中的参数 [Param.%2] 没有提供。")
                                   .arg(t.path, refs.spelling.value(QStringLiteral("p:") + p)));
-    try {
-        // PAGES is written when the pages are counted, unless it decides the
-        // height of a band: then the page count comes from a first pass.
-        if (!refs.usesPages || !Layout::pagesShapeLayout(t))
-            return Layout(t, m_data, params, m_firm, 0, true, m_progress).run();
-        int pages = 0;
-        PreparedReport r = Layout(t, m_data, params, m_firm, pages, false, m_progress).run();
-        for (int pass = 0; pass < 3 && r.pageCount() != pages; ++pass) {
-            pages = r.pageCount();
-            r = PreparedReport();
-            r = Layout(t, m_data, params, m_firm, pages, false, m_progress).run();
+    s.t = t;
+    s.ds = m_data;
+    s.params = params;
+    s.firm = m_firm;
+    s.progress = m_progress;
+    // PAGES is written when the pages are counted, unless it decides the
+    // height of a band.
+    s.multiPass = refs.usesPages && Layout::pagesShapeLayout(t);
+    if (!s.multiPass) {
+        try {
+            s.layout = std::make_unique<Layout>(s.t, s.ds, s.params, s.firm, 0, true, s.progress);
+            s.layout->begin();
+        } catch (const AppError& e) {
+            throw ReportError(QStringLiteral("报表模板“%1”：%2").arg(t.path, e.message()));
         }
-        return r;
-    } catch (const AppError& e) {
-        throw ReportError(QStringLiteral("报表模板“%1”：%2").arg(t.path, e.message()));
     }
+    return run;
+}
+
+PreparedReport ReportEngine::prepare()
+{
+    const std::unique_ptr<ReportLayoutRun> run = start();
+    while (!run->step(1 << 30)) {
+    }
+    return run->take();
 }

@@ -4,6 +4,9 @@
 #include <QSqlDatabase>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
+
+class ReportLayoutRun;
 
 // Lays a template out over a data set: title, page header, column header on
 // every page, groups, detail rows (growing, in columns), summary and page
@@ -26,6 +29,9 @@ public:
     // Throws ReportError (naming the template) for a field that the data does
     // not supply, a missing parameter or firm column, or an error in an expression.
     PreparedReport prepare();
+    // The same layout in parts (see ReportLayoutRun); the run keeps its own
+    // copy of the template, the rows and the values. Throws as prepare().
+    std::unique_ptr<ReportLayoutRun> start();
 
     // Told the rows laid out and the rows to do while a long layout runs.
     using Progress = std::function<void(int done, int total)>;
@@ -42,4 +48,31 @@ private:
     QStringList m_firmColumns;
     bool m_firmLoaded = false;
     Progress m_progress;
+};
+
+// A layout that runs in parts, so that the first pages can be shown while
+// the rest is laid out. The pages and their count come out the same as
+// from ReportEngine::prepare(). Texts that show PAGES show "?" until the
+// last row is laid out, then the count.
+class ReportLayoutRun {
+public:
+    ~ReportLayoutRun();
+    // Lays out up to `rows` more rows (the summary and the page count after
+    // the last); returns whether the report is complete. Throws ReportError.
+    bool step(int rows);
+    bool isDone() const;
+    int rowsDone() const;
+    int rowCount() const;
+    // The pages so far; while the run goes on its last page is still open.
+    const PreparedReport& report() const;
+    // Pages that no later row changes (but for PAGES texts).
+    int pagesComplete() const;
+    // The finished report (once isDone()).
+    PreparedReport take();
+
+private:
+    friend class ReportEngine;
+    struct State;
+    ReportLayoutRun();
+    std::unique_ptr<State> d;
 };

@@ -5,7 +5,9 @@
 
 struct ReportExprNode {
     enum Type { Literal, Field, Corp, Param, Variable, Negate, Not, Binary, Call, Iif, Aggregate };
+    enum Op { And, Or, Add, Subtract, Multiply, Divide, Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual };
     Type type = Literal;
+    Op op = And;  // Binary: the operator of `name`
     ReportValue literal;
     QString name;  // field / corp / param name, function name (upper), binary operator
     ReportVariable variable = ReportVariable::Page;
@@ -166,6 +168,14 @@ private:
         auto n = std::make_shared<ReportExprNode>();
         n->type = ReportExprNode::Binary;
         n->name = op;
+        static const QHash<QString, ReportExprNode::Op> ops{
+            {QStringLiteral("AND"), ReportExprNode::And},       {QStringLiteral("OR"), ReportExprNode::Or},
+            {QStringLiteral("+"), ReportExprNode::Add},         {QStringLiteral("-"), ReportExprNode::Subtract},
+            {QStringLiteral("*"), ReportExprNode::Multiply},    {QStringLiteral("/"), ReportExprNode::Divide},
+            {QStringLiteral("="), ReportExprNode::Equal},       {QStringLiteral("<>"), ReportExprNode::NotEqual},
+            {QStringLiteral("<"), ReportExprNode::Less},        {QStringLiteral(">"), ReportExprNode::Greater},
+            {QStringLiteral("<="), ReportExprNode::LessEqual},  {QStringLiteral(">="), ReportExprNode::GreaterEqual}};
+        n->op = ops.value(op, ReportExprNode::GreaterEqual);
         n->args = {std::move(a), std::move(b)};
         return n;
     }
@@ -431,44 +441,51 @@ ReportValue ReportExpression::evaluate(const ReportExprNode& n, const ReportEval
         return evaluate(*n.args[0], ctx).truthy() ? evaluate(*n.args[1], ctx) : evaluate(*n.args[2], ctx);
     case ReportExprNode::Call: {
         QList<ReportValue> args;
+        args.reserve(qsizetype(n.args.size()));
         for (const auto& a : n.args)
             args << evaluate(*a, ctx);
-        return functions().value(n.name).fn(args);
+        const auto it = functions().constFind(n.name);
+        return it != functions().constEnd() ? it->fn(args) : functions().value(n.name).fn(args);
     }
     case ReportExprNode::Binary: {
-        const QString& op = n.name;
-        if (op == QLatin1String("AND"))
+        if (n.op == ReportExprNode::And)
             return ReportValue::boolean(evaluate(*n.args[0], ctx).truthy() && evaluate(*n.args[1], ctx).truthy());
-        if (op == QLatin1String("OR"))
+        if (n.op == ReportExprNode::Or)
             return ReportValue::boolean(evaluate(*n.args[0], ctx).truthy() || evaluate(*n.args[1], ctx).truthy());
         const ReportValue a = evaluate(*n.args[0], ctx);
         const ReportValue b = evaluate(*n.args[1], ctx);
-        if (op == QLatin1String("+")) {
+        switch (n.op) {
+        case ReportExprNode::Add:
             if (a.kind() == ReportValue::Text || b.kind() == ReportValue::Text || a.kind() == ReportValue::Date
                 || b.kind() == ReportValue::Date)
                 return ReportValue::text(a.display() + b.display());
             if (a.isNull() && b.isNull())
                 return {};
             return ReportValue::number(numberOf(a) + numberOf(b));
-        }
-        if (op == QLatin1String("-"))
+        case ReportExprNode::Subtract:
             return ReportValue::number(numberOf(a) - numberOf(b));
-        if (op == QLatin1String("*"))
+        case ReportExprNode::Multiply:
             return ReportValue::number(numberOf(a) * numberOf(b));
-        if (op == QLatin1String("/"))
+        case ReportExprNode::Divide:
             return ReportValue::number(numberOf(a).dividedBy(numberOf(b), 12));
+        default:
+            break;
+        }
         const int c = compareValues(a, b);
-        if (op == QLatin1String("="))
+        switch (n.op) {
+        case ReportExprNode::Equal:
             return ReportValue::boolean(c == 0);
-        if (op == QLatin1String("<>"))
+        case ReportExprNode::NotEqual:
             return ReportValue::boolean(c != 0);
-        if (op == QLatin1String("<"))
+        case ReportExprNode::Less:
             return ReportValue::boolean(c < 0);
-        if (op == QLatin1String(">"))
+        case ReportExprNode::Greater:
             return ReportValue::boolean(c > 0);
-        if (op == QLatin1String("<="))
+        case ReportExprNode::LessEqual:
             return ReportValue::boolean(c <= 0);
-        return ReportValue::boolean(c >= 0);
+        default:
+            return ReportValue::boolean(c >= 0);
+        }
     }
     }
     return {};
@@ -546,6 +563,12 @@ ReportText ReportText::parse(const QString& text)
 
 QString ReportText::evaluate(const ReportEvalContext& ctx, ReportValue* singleValue) const
 {
+    if (isSingleExpression()) {
+        const ReportValue v = ReportExpression::evaluate(*m_parts.first().expr, ctx);
+        if (singleValue)
+            *singleValue = v;
+        return v.display();
+    }
     QString out;
     for (const Part& p : m_parts) {
         if (!p.expr) {

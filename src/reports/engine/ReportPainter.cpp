@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -107,6 +108,11 @@ constexpr int kMaxCachedTexts = 200000;
 // their neighbours).
 bool simpleChar(char16_t c) { return c >= 0x3400 && QChar::script(c) == QChar::Script_Han; }
 
+// Digits with decimal points and thousands separators (row numbers,
+// amounts): a text of only these is one run of one font with no break
+// opportunity inside.
+bool digitChar(char16_t c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u','; }
+
 } // namespace
 
 struct ReportTextMeasurer::Font {
@@ -125,24 +131,55 @@ struct ReportTextMeasurer::Font {
           fullAdvances(0x10000, -1.0f), overhang(0x10000, 0.0f)
     {
     }
-    // The sum of the characters' own advances, or -1 when the text needs
-    // shaping to be measured. Digits, punctuation and spaces take the font
-    // of the script beside them, so they count on their own only in a text
-    // without letters of any script.
+    // Advances of characters of the Common script (digits, punctuation,
+    // spaces) in a run of another script: the text is shaped in that
+    // script's font. Key: script << 16 | character.
+    QHash<quint32, float> runAdvances;
+    float runAdvance(QChar::Script script, QChar letter, QChar c)
+    {
+        const quint32 key = (quint32(script) << 16) | c.unicode();
+        const auto it = runAdvances.constFind(key);
+        if (it != runAdvances.constEnd())
+            return it.value();
+        const QChar pair[2] = {letter, c};
+        const float a = float(metrics.horizontalAdvance(QString(pair, 2)) - metrics.horizontalAdvance(QString(letter)));
+        runAdvances.insert(key, a);
+        return a;
+    }
+    // The sum of the characters' advances in the fonts that shaping takes
+    // for them, or -1 when the text needs shaping to be measured. Digits,
+    // punctuation and spaces take the font of the script of the run they
+    // stand in (those before the first letter: the first letter's script),
+    // as the text engine itemizes.
     double plainWidth(const QString& text)
     {
-        double w = 0;
-        bool common = false, letters = false;
+        QChar::Script first = QChar::Script_Common;
+        QChar firstLetter;
         for (const QChar c : text) {
-            if (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing || c == QChar::LineSeparator)
+            if (c.isSurrogate() || c.isMark() || c == QChar::LineSeparator || c == QLatin1Char('\t'))
                 return -1;
-            (c.script() <= QChar::Script_Common ? common : letters) = true;
-            if (common && letters)
-                return -1;
-            float& a = advances[c.unicode()];
-            if (a < 0)
-                a = float(metrics.horizontalAdvance(c));
-            w += a;
+            if (first <= QChar::Script_Common && c.script() > QChar::Script_Common) {
+                first = c.script();
+                firstLetter = c;
+            }
+        }
+        QChar::Script run = first;
+        QChar letter = firstLetter;
+        double w = 0;
+        for (const QChar c : text) {
+            const QChar::Script script = c.script();
+            if (script > QChar::Script_Common) {
+                run = script;
+                letter = c;
+            }
+            if (script > QChar::Script_Common || run <= QChar::Script_Common) {
+                float& a = advances[c.unicode()];
+                if (a < 0)
+                    a = float(metrics.horizontalAdvance(c));
+                w += a;
+            } else {
+                w += runAdvance(run, letter, c);
+            }
         }
         return w;
     }
@@ -179,9 +216,16 @@ int ReportTextMeasurer::Font::breakLines(const QString& text, double width)
     const qsizetype n = text.size();
     if (n == 0)
         return -1;
-    for (qsizetype i = 0; i < n; ++i)
-        if (s[i] != QChar::LineSeparator && !simpleChar(s[i]))
-            return -1;
+    // All Chinese, or all digits.
+    bool han = true, digits = true;
+    for (qsizetype i = 0; i < n && (han || digits); ++i) {
+        if (s[i] == QChar::LineSeparator)
+            continue;
+        han = han && simpleChar(s[i]);
+        digits = digits && digitChar(s[i]);
+    }
+    if (!han && !digits)
+        return -1;
     int lines = 0;
     qsizetype from = 0;
     for (qsizetype i = 0; i <= n; ++i) {
@@ -200,9 +244,8 @@ int ReportTextMeasurer::Font::breakParagraph(const QString& text, qsizetype from
 {
     // Within this of the edge a break is left to shaping (1/100 of a layout unit).
     constexpr double kEdge = 0.01;
-    const QString para = text.mid(from, to - from);
-    const char16_t* t = reinterpret_cast<const char16_t*>(para.utf16());
-    const qsizetype len = para.size();
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.utf16()) + from;
+    const qsizetype len = to - from;
     // Width of t[a, b) with the kerning of its pairs, and of the pair before
     // it when it joins a line: the low bound with the tightening pairs only,
     // the high bound with the widening ones only.
@@ -227,10 +270,15 @@ int ReportTextMeasurer::Font::breakParagraph(const QString& text, qsizetype from
 
     // Greedy breaks at the opportunities QTextLayout takes; a word wider than
     // the line is broken between any two characters.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, para);
     std::vector<bool> canBreak(size_t(len + 1), false);
-    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary())
-        canBreak[size_t(p)] = true;
+    // Between digits there is no break opportunity.
+    if (std::all_of(t, t + len, [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+        canBreak[size_t(len)] = true;
+    } else {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, QString::fromRawData(reinterpret_cast<const QChar*>(t), len));
+        for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary())
+            canBreak[size_t(p)] = true;
+    }
     int lines = 0;
     qsizetype pos = 0;
     while (pos < len) {

@@ -21,6 +21,8 @@ ReportPreview::ReportPreview(QWidget* parent) : QAbstractScrollArea(parent)
 
 void ReportPreview::setReport(const PreparedReport& report)
 {
+    m_live = nullptr;
+    m_livePages = 0;
     m_report = report;
     m_hasReport = true;
     m_page = 0;
@@ -31,8 +33,43 @@ void ReportPreview::setReport(const PreparedReport& report)
     emit pageChanged(m_page);
 }
 
+void ReportPreview::setLive(const PreparedReport* report, int pages)
+{
+    m_report = PreparedReport();
+    m_live = report;
+    m_livePages = pages;
+    m_hasReport = true;
+    m_page = 0;
+    updateScrollBars();
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+    emit pageChanged(m_page);
+}
+
+void ReportPreview::setLivePages(int pages)
+{
+    if (!m_live || pages == m_livePages)
+        return;
+    m_livePages = pages;
+    updateScrollBars();
+}
+
+void ReportPreview::finishLive(const PreparedReport& report)
+{
+    m_live = nullptr;
+    m_livePages = 0;
+    m_report = report;
+    m_hasReport = true;
+    m_page = qBound(0, m_page, qMax(0, m_report.pageCount() - 1));
+    updateScrollBars();
+    viewport()->update();
+}
+
 void ReportPreview::clear()
 {
+    m_live = nullptr;
+    m_livePages = 0;
     m_report = PreparedReport();
     m_hasReport = false;
     m_page = 0;
@@ -70,7 +107,7 @@ void ReportPreview::setZoomMode(ZoomMode mode)
 
 double ReportPreview::pixelsPerMm() const
 {
-    const QSizeF page = pageCount() ? m_report.pageSize(m_page) : QSizeF(210, 297);
+    const QSizeF page = pageCount() ? report().pageSize(m_page) : QSizeF(210, 297);
     const double screen = logicalDpiX() / 25.4;
     const QSize area = viewport()->size() - QSize(2 * kDesk, 2 * kDesk);
     switch (m_mode) {
@@ -89,7 +126,7 @@ double ReportPreview::effectiveZoom() const { return pixelsPerMm() / (logicalDpi
 void ReportPreview::updateScrollBars()
 {
     const double ppm = pixelsPerMm();
-    const QSizeF page = pageCount() ? m_report.pageSize(m_page) : QSizeF(0, 0);
+    const QSizeF page = pageCount() ? report().pageSize(m_page) : QSizeF(0, 0);
     const int w = pageCount() ? qRound(page.width() * ppm) + 2 * kDesk : 0;
     const int h = pageCount() ? qRound(page.height() * ppm) + 2 * kDesk : 0;
     horizontalScrollBar()->setRange(0, qMax(0, w - viewport()->width()));
@@ -114,7 +151,7 @@ void ReportPreview::paintEvent(QPaintEvent* e)
     if (!pageCount())
         return;
     // Only the visible part is drawn: no picture of the whole page is kept.
-    const PreparedPage page = m_report.page(m_page);
+    const PreparedPage page = report().page(m_page);
     const double ppm = pixelsPerMm();
     const int w = qRound(page.size.width() * ppm), h = qRound(page.size.height() * ppm);
     const int x = qMax(kDesk, (viewport()->width() - w) / 2) - horizontalScrollBar()->value();

@@ -14,10 +14,19 @@ public:
     void setReport(const PreparedReport& report);
     void clear();
     bool hasReport() const { return m_hasReport; }
-    const PreparedReport& report() const { return m_report; }
+    const PreparedReport& report() const { return m_live ? *m_live : m_report; }
+
+    // A report still being laid out: its first `pages` pages are shown and
+    // browsed; `report` must live until finishLive() or clear().
+    void setLive(const PreparedReport* report, int pages);
+    void setLivePages(int pages);
+    // The finished report in place of the live one; the page shown stays
+    // and is painted again (its PAGES texts are written now).
+    void finishLive(const PreparedReport& report);
+    bool isLive() const { return m_live != nullptr; }
 
     int pageIndex() const { return m_page; }  // 0-based
-    int pageCount() const { return m_report.pageCount(); }
+    int pageCount() const { return m_live ? m_livePages : m_report.pageCount(); }
     void setPageIndex(int index);
     void firstPage() { setPageIndex(0); }
     void previousPage() { setPageIndex(m_page - 1); }
@@ -41,6 +50,8 @@ private:
     double pixelsPerMm() const;
     void updateScrollBars();
     PreparedReport m_report;
+    const PreparedReport* m_live = nullptr;
+    int m_livePages = 0;
     bool m_hasReport = false;
     int m_page = 0;
     ZoomMode m_mode = Percent;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <unordered_map>
 
 namespace {
 
@@ -204,8 +205,28 @@ bool ReportValue::truthy() const
 
 // ---------------------------------------------------------------------------
 
-QString ReportFormat::number(const Money& value, const QString& pattern)
+namespace {
+
+// A number pattern taken apart; a report uses few, each over many rows.
+struct NumberPattern {
+    QString source;
+    bool digits = false;
+    QString prefix, suffix;
+    bool thousands = false;
+    int minInt = 0, minFrac = 0, maxFrac = 0;
+};
+
+const NumberPattern& numberPattern(const QString& pattern)
 {
+    thread_local NumberPattern cached[4];
+    thread_local int next = 0;
+    for (const NumberPattern& p : cached)
+        if (p.source == pattern && (p.digits || !p.source.isNull()))
+            return p;
+    NumberPattern& p = cached[next];
+    next = (next + 1) % 4;
+    p = NumberPattern();
+    p.source = pattern;
     auto isNumChar = [](QChar c) {
         return c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char(',') || c == QLatin1Char('.');
     };
@@ -218,21 +239,36 @@ QString ReportFormat::number(const Money& value, const QString& pattern)
         }
     }
     if (first < 0)
-        return value.toString();
+        return p;
+    p.digits = true;
     while (first > 0 && isNumChar(pattern[first - 1]))
         --first;
     while (last + 1 < pattern.size() && isNumChar(pattern[last + 1]))
         ++last;
-    const QString prefix = pattern.left(first);
-    const QString suffix = pattern.mid(last + 1);
+    p.prefix = pattern.left(first);
+    p.suffix = pattern.mid(last + 1);
     const QString body = pattern.mid(first, last - first + 1);
     const int dot = body.indexOf(QLatin1Char('.'));
     const QString intPart = dot < 0 ? body : body.left(dot);
     const QString fracPart = dot < 0 ? QString() : body.mid(dot + 1);
-    const bool thousands = intPart.contains(QLatin1Char(','));
-    const int minInt = int(intPart.count(QLatin1Char('0')));
-    const int minFrac = int(fracPart.count(QLatin1Char('0')));
-    const int maxFrac = minFrac + int(fracPart.count(QLatin1Char('#')));
+    p.thousands = intPart.contains(QLatin1Char(','));
+    p.minInt = int(intPart.count(QLatin1Char('0')));
+    p.minFrac = int(fracPart.count(QLatin1Char('0')));
+    p.maxFrac = p.minFrac + int(fracPart.count(QLatin1Char('#')));
+    return p;
+}
+
+} // namespace
+
+QString ReportFormat::number(const Money& value, const QString& pattern)
+{
+    const NumberPattern& p = numberPattern(pattern);
+    if (!p.digits)
+        return value.toString();
+    const QString& prefix = p.prefix;
+    const QString& suffix = p.suffix;
+    const bool thousands = p.thousands;
+    const int minInt = p.minInt, minFrac = p.minFrac, maxFrac = p.maxFrac;
 
     const Money r = value.rounded(maxFrac);
     QString s = (r.sign() < 0 ? -r : r).toString();
@@ -259,5 +295,27 @@ QString ReportFormat::number(const Money& value, const QString& pattern)
 
 QString ReportFormat::date(const QDateTime& value, const QString& pattern)
 {
-    return value.toString(pattern);
+    // A report's rows share few days: each day is formatted once.
+    struct Key {
+        qint64 day;
+        int msecs;
+        int spec;
+        QString pattern;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return qHashMulti(0, k.day, k.msecs, k.spec, k.pattern); }
+    };
+    thread_local std::unordered_map<Key, QString, KeyHash> texts;
+    if (value.timeSpec() != Qt::LocalTime && value.timeSpec() != Qt::UTC)
+        return value.toString(pattern);
+    Key key{value.date().toJulianDay(), value.time().msecsSinceStartOfDay(), int(value.timeSpec()), pattern};
+    const auto it = texts.find(key);
+    if (it != texts.end())
+        return it->second;
+    const QString text = value.toString(pattern);
+    if (texts.size() >= 20000)
+        texts.clear();
+    texts.emplace(std::move(key), text);
+    return text;
 }
