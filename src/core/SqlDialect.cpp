@@ -60,7 +60,7 @@ QString dayOf(const QString& expr)
 
 const QList<FoldedToAscii>& foldedToAscii()
 {
-    static const QList<FoldedToAscii> chars{{u'\u212A', u'k'}, {u'\u017F', u's'}};
+    static const QList<FoldedToAscii> chars{{u'\u017F', u's'}, {u'\u212A', u'k'}};
     return chars;
 }
 

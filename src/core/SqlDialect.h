@@ -28,7 +28,7 @@ QString monthOf(const QString& expr);
 QString dayOf(const QString& expr);
 
 // The characters outside ASCII that Qt's case folding turns into ASCII
-// letters: KELVIN SIGN (k) and LONG S (s).
+// letters: LONG S (s) and KELVIN SIGN (k).
 struct FoldedToAscii {
     char16_t from;
     char16_t to;
