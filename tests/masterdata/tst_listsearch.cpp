@@ -1,4 +1,5 @@
 #include "GoodsFixture.h"
+#include "GuiSupport.h"
 #include "MasterdataFixture.h"
 #include "RowBinder.h"
 #include "ScriptedPrompter.h"
@@ -183,6 +184,7 @@ private slots:
 
         // The filter bar's switch shows every row, not the rows read.
         narrowSearch("kelvin");
+        QVERIFY(GuiSupport::saveShot(&list, "client_list_search_" + engine));
         barCheck->setChecked(false);
         QCOMPARE(gridValues(*g, "Corp_code"), allCodes());
         barCheck->setChecked(true);
