@@ -4,6 +4,7 @@
 #include "BookSchema.h"
 #include "Database.h"
 #include "Public_data_model.h"
+#include "SqlDialect.h"
 #include "TextRules.h"
 
 #include <QSqlDriver>
@@ -474,7 +475,11 @@ QString BatchTableModel::quotedField(int column) const
     return database().driver()->escapeIdentifier(m_record.fieldName(column), QSqlDriver::FieldName);
 }
 
-void BatchTableModel::select()
+void BatchTableModel::select() { selectRows(QString(), {}); }
+
+void BatchTableModel::selectNarrowed(const QString& where, const QVariantList& values) { selectRows(where, values); }
+
+void BatchTableModel::selectRows(const QString& narrowing, const QVariantList& narrowingValues)
 {
     const QSqlDatabase db = database();
     QString sql;
@@ -504,10 +509,20 @@ void BatchTableModel::select()
         where << db.driver()->escapeIdentifier(col, QSqlDriver::FieldName) + QStringLiteral("=?");
         values << m_masterValue;
     }
+    if (!narrowing.isEmpty()) {
+        where << QLatin1Char('(') + narrowing + QLatin1Char(')');
+        values += narrowingValues;
+    }
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    if (!m_orderBy.isEmpty())
+    if (!m_orderBy.isEmpty()) {
         sql += QStringLiteral(" ORDER BY ") + m_orderBy;
+    } else if (!narrowing.isEmpty() && !m_table.isEmpty()) {
+        // In the order of a read of all rows.
+        const QString order = SqlDialect::tableOrder(db);
+        if (!order.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + order;
+    }
     m_lastSelect = sql;
 
     std::deque<QSqlQuery> keep;
@@ -572,11 +587,13 @@ void BatchTableModel::select()
         // Rows cut short are not shown as the whole result.
         m_rows.clear();
         m_selected = false;
+        m_narrowed = false;
         endResetModel();
         notifyModified(before);
         throw DbError(Database::errorMessage(failure));
     }
     m_selected = true;
+    m_narrowed = !narrowing.isEmpty();
     endResetModel();
     notifyModified(before);
 }

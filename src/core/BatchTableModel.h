@@ -70,6 +70,12 @@ public:
     // (Re)reads the rows; the cache is dropped. Throws DbError.
     void select();
     bool isSelected() const { return m_selected; }
+    // Reads, as select() does, only the rows that also meet `where` (values
+    // bound), in the order that select() gives them, for a caller that
+    // narrows them further on screen. isNarrowed() holds until the rows are
+    // read again.
+    void selectNarrowed(const QString& where, const QVariantList& values);
+    bool isNarrowed() const { return m_narrowed; }
 
     // Columns, in the order of the result; names as the engine reports them.
     int fieldIndex(const QString& name) const;  // any letter case; -1 when missing
@@ -205,6 +211,7 @@ private:
     void applySent(QVector<Row> rows, qsizetype deletedSent);
     void markClean(Row& r);
     void notifyModified(bool before);
+    void selectRows(const QString& narrowing, const QVariantList& narrowingValues);
     QString quotedTable() const;
     QString quotedField(int column) const;
 
@@ -220,6 +227,7 @@ private:
     QVariant m_masterValue;
     WriteMode m_mode = WriteMode::Batch;
     bool m_selected = false;
+    bool m_narrowed = false;
     QString m_lastSelect;
 
     QSqlRecord m_record;     // columns of the result

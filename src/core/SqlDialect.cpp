@@ -3,6 +3,8 @@
 #include "Database.h"
 #include "Public_unit.h"
 
+#include <algorithm>
+
 namespace SqlDialect {
 
 bool isAccess()
@@ -54,6 +56,41 @@ QString dayOf(const QString& expr)
     return pick(QStringLiteral("CAST(strftime('%d', %1) AS INTEGER)"),
                 QStringLiteral("CAST(EXTRACT(DAY FROM %1) AS INTEGER)"))
         .replace(QLatin1String("%1"), expr);
+}
+
+const QList<FoldedToAscii>& foldedToAscii()
+{
+    static const QList<FoldedToAscii> chars{{u'\u017F', u's'}, {u'\u212A', u'k'}};
+    return chars;
+}
+
+QString containsIgnoringCase(const QSqlDatabase& db, const QString& expr, const QString& needle)
+{
+    const bool letters = std::any_of(needle.cbegin(), needle.cend(), [](QChar c) {
+        return c >= QLatin1Char('a') && c <= QLatin1Char('z');
+    });
+    QString sql;
+    if (isAccess(db)) {
+        // SQLite's LIKE ignores the case of ASCII letters only; it knows no
+        // escape character unless one is given.
+        sql = expr + QStringLiteral(" LIKE '%' || ? || '%'");
+    } else {
+        // Lower case under "C" touches ASCII letters only, in any locale.
+        sql = letters ? QStringLiteral("strpos(lower(%1 COLLATE \"C\"), ?) > 0").arg(expr)
+                      : QStringLiteral("strpos(%1, ?) > 0").arg(expr);
+    }
+    const QString position = pick(db, QStringLiteral("instr(%1, '%2') > 0"), QStringLiteral("strpos(%1, '%2') > 0"));
+    for (const FoldedToAscii& f : foldedToAscii())
+        if (needle.contains(QChar(f.to)))
+            sql += QStringLiteral(" OR ") + position.arg(expr, QString(QChar(f.from)));
+    return QLatin1Char('(') + sql + QLatin1Char(')');
+}
+
+QString tableOrder(const QSqlDatabase& db)
+{
+    // SQLite reads a table in rowid order with or without a condition; a
+    // PostgreSQL server may scan a large table in parallel for a condition.
+    return pick(db, QString(), QStringLiteral("ctid"));
 }
 
 } // namespace SqlDialect

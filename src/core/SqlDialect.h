@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -25,5 +26,24 @@ QString dateOf(const QString& expr);
 QString yearOf(const QString& expr);
 QString monthOf(const QString& expr);
 QString dayOf(const QString& expr);
+
+// The characters outside ASCII that Qt's case folding turns into ASCII
+// letters: LONG S (s) and KELVIN SIGN (k).
+struct FoldedToAscii {
+    char16_t from;
+    char16_t to;
+};
+const QList<FoldedToAscii>& foldedToAscii();
+
+// A condition that holds where the text `expr` contains `needle` with its
+// ASCII letters in either case, and also where `expr` holds a character of
+// foldedToAscii() whose letter is in `needle`. Bind `needle` once as its
+// value. `needle` has its ASCII letters in lower case and no % or _; its
+// other characters are compared as they are, whatever the server's locale.
+QString containsIgnoringCase(const QSqlDatabase& db, const QString& expr, const QString& needle);
+
+// The order of a table's rows as a plain read of the whole table gives them
+// (for an ORDER BY); empty where a read of some rows keeps that order anyway.
+QString tableOrder(const QSqlDatabase& db);
 
 } // namespace SqlDialect

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -347,6 +348,7 @@ void Tbase_goods_frm::buildUi()
     cxDBTreeList1->onEndDrag = [this] { cxDBTreeList1EndDrag(); };
     Guard::connect(g, &DataGrid::dragRowsStarted, this, [this](const QList<int>& rows) { cxGrid1DBTableView1StartDrag(rows); });
     Guard::connect(g, &DataGrid::dragRowsEnded, this, [this] { guarded([this] { cxGrid1DBTableView1EndDrag(); }); });
+    Guard::connect(g, &DataGrid::filterEditStarting, this, [this] { readWholeRows(); });
     Guard::connect(g, &DataGrid::cellDoubleClicked, this, [this] {
         ActionManager1->trigger(SelectMode == 1 ? QStringLiteral("Action_SelectGoodsInToList")
                                                 : QStringLiteral("Action_EditGoods"));
@@ -471,8 +473,17 @@ void Tbase_goods_frm::cxDBTreeList1SelectionChanged()
         ADOTable_Goods->clearMasterFilter();
     else
         ADOTable_Goods->setMasterFilter(QStringLiteral("Goods_class"), id);
-    ADOTable_Goods->select();
+    if (m_narrowWhere.isEmpty())
+        ADOTable_Goods->select();
+    else
+        ADOTable_Goods->selectNarrowed(m_narrowWhere, m_narrowValues);
     cxGrid1DBTableView1CellClick();
+}
+
+void Tbase_goods_frm::readWholeRows()
+{
+    if (ADOTable_Goods->isNarrowed())
+        requeryGoods();
 }
 
 void Tbase_goods_frm::Action_AddGroupExecute()
@@ -483,6 +494,7 @@ void Tbase_goods_frm::Action_AddGroupExecute()
         return;
     }
     bool moveGoods = false;
+    readWholeRows();
     if (ADOTable_Goods->rowCount() > 0) {
         if (!MasterdataUi::confirm(QStringLiteral(
                 "该商品类别已含有商品记录，增加分类时，这些商品将会归类到新的分类下，要继续吗？")))
@@ -540,6 +552,7 @@ void Tbase_goods_frm::Action_DeleteGroupExecute()
             "删除该类别前，请删除该类别的所有分类，或者把这些分类移动到其他类别下再进行删除该类别！"));
         return;
     }
+    readWholeRows();
     if (ADOTable_Goods->rowCount() > 0 || ADOTable_Goods_Group.memberCount(id) > 0) {
         MasterdataUi::info(QStringLiteral(
             "删除该类别前，请删除该类别里面的所有商品记录，或者把这些商品记录移动到其他类别后再删除该类别！"));
@@ -579,13 +592,23 @@ void Tbase_goods_frm::cxGrid1DBTableView1EndDrag() { m_drag->endRowsDrag(); }
 
 void Tbase_goods_frm::cxButton2Click()
 {
-    // The root's rows, once loaded, are filtered as they are.
+    // The root's rows, once all loaded, are filtered as they are; else only
+    // the goods that the search may show are read, where SQL can tell them.
     const int root = ADOTable_Goods_Group.firstTopLevel();
-    if (cxDBTreeList1->focusedId() != root || !ADOTable_Goods->isSelected() || ADOTable_Goods->hasMasterFilter())
+    const QStringList fields{QStringLiteral("Goods_name"), QStringLiteral("Corp_Goods_Code"), QStringLiteral("code")};
+    const QString text = cxTextEdit_Filter->text();
+    if (cxDBTreeList1->focusedId() != root || !ADOTable_Goods->isSelected() || ADOTable_Goods->hasMasterFilter()
+        || ADOTable_Goods->isNarrowed()) {
+        const MasterdataUi::SqlNarrowing n = MasterdataUi::searchNarrowing(cxGrid1DBTableView1, fields, text);
+        m_narrowWhere = n.where;
+        m_narrowValues = n.values;
+        const auto done = qScopeGuard([this] {
+            m_narrowWhere.clear();
+            m_narrowValues.clear();
+        });
         cxDBTreeList1->focusId(root);
-    MasterdataUi::filterByText(cxGrid1DBTableView1,
-                               {QStringLiteral("Goods_name"), QStringLiteral("Corp_Goods_Code"), QStringLiteral("code")},
-                               cxTextEdit_Filter->text());
+    }
+    MasterdataUi::filterByText(cxGrid1DBTableView1, fields, text);
 }
 
 void Tbase_goods_frm::cxButton3Click()

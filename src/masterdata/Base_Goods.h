@@ -109,6 +109,9 @@ private:
     void setStatus(const QString& text);
     void reloadTree(int focusId);
     void requeryGoods();
+    // After a search read only the goods it may show: all goods of the root
+    // again, for what needs them (the grid's own filter, the category checks).
+    void readWholeRows();
     void syncBasketButtons();
     void onGoodsChanged(int top, int bottom, int left, int right);
 
@@ -125,6 +128,9 @@ private:
     QSplitter* m_basketSplitter = nullptr;
     bool m_shown = false;
     bool m_settingTotal = false;
+    // While a search focuses the root: the condition of the goods it may show.
+    QString m_narrowWhere;
+    QVariantList m_narrowValues;
     std::unique_ptr<CategoryDrag> m_drag;
 };
 

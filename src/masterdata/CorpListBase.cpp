@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -173,6 +174,7 @@ void TCorpListBase::buildUi()
             [this](const QList<int>& rows) { cxGrid1DBTableView1StartDrag(rows); });
     Guard::connect(cxGrid1DBTableView1, &DataGrid::dragRowsEnded, this,
             [this] { guarded([this] { cxGrid1DBTableView1EndDrag(); }); });
+    Guard::connect(cxGrid1DBTableView1, &DataGrid::filterEditStarting, this, [this] { readWholeRows(); });
     Guard::connect(cxGrid1DBTableView1, &DataGrid::cellDoubleClicked, this, [this] {
         ActionManager1->trigger(SelectMode == 1 ? QStringLiteral("Action_Select") : QStringLiteral("Action_EditCustomer"));
     });
@@ -240,7 +242,22 @@ void TCorpListBase::cxDBTreeList2SelectionChanged()
         ADOTable_customer->clearMasterFilter();
     else
         ADOTable_customer->setMasterFilter(m_config.kind.memberGroupField, id);
+    if (m_narrowWhere.isEmpty())
+        ADOTable_customer->select();
+    else
+        ADOTable_customer->selectNarrowed(m_narrowWhere, m_narrowValues);
+}
+
+void TCorpListBase::readWholeRows()
+{
+    if (!ADOTable_customer->isNarrowed())
+        return;
+    const int row = currentMemberRow();
+    const QVariant key = row >= 0 ? ADOTable_customer->key(row) : QVariant();
     ADOTable_customer->select();
+    const int again = ADOTable_customer->rowOfKey(key);
+    if (again >= 0)
+        cxGrid1DBTableView1->setCurrentSourceRow(again);
 }
 
 void TCorpListBase::SpeedButton3Click()
@@ -252,6 +269,8 @@ void TCorpListBase::SpeedButton3Click()
         return;
     }
     bool moveMembers = false;
+    if (node->corpType != 0)
+        readWholeRows();
     if (node->corpType != 0 && ADOTable_customer->rowCount() > 0) {
         if (!MasterdataUi::confirm(QStringLiteral(
                 "该客户类别已含有客户记录，增加分类时，这些商品将会归类到新的分类下，要继续吗？")))
@@ -306,6 +325,7 @@ void TCorpListBase::SpeedButton7Click()
             "删除该类别前，请删除该类别的所有分类，或者把这些分类移动到其他类别后再进行删除！"));
         return;
     }
+    readWholeRows();
     if (ADOTable_customer->rowCount() > 0 || ADOTable_customer_group.memberCount(id) > 0) {
         MasterdataUi::info(QStringLiteral(
             "删除该类别前，请删除该类别里面的所有客户记录，或者把这些客户记录移动到其他类别后再进行删除！"));
@@ -341,11 +361,22 @@ void TCorpListBase::cxGrid1DBTableView1EndDrag() { m_drag->endRowsDrag(); }
 
 void TCorpListBase::cxButton2Click()
 {
-    // The root's rows, once loaded, are filtered as they are.
+    // The root's rows, once all loaded, are filtered as they are; else only
+    // the rows that the search may show are read, where SQL can tell them.
     const int root = ADOTable_customer_group.firstTopLevel();
-    if (cxDBTreeList2->focusedId() != root || !ADOTable_customer->isSelected() || ADOTable_customer->hasMasterFilter())
+    const QString text = cxTextEdit_Filter->text();
+    if (cxDBTreeList2->focusedId() != root || !ADOTable_customer->isSelected() || ADOTable_customer->hasMasterFilter()
+        || ADOTable_customer->isNarrowed()) {
+        const MasterdataUi::SqlNarrowing n = MasterdataUi::searchNarrowing(cxGrid1DBTableView1, searchFields(), text);
+        m_narrowWhere = n.where;
+        m_narrowValues = n.values;
+        const auto done = qScopeGuard([this] {
+            m_narrowWhere.clear();
+            m_narrowValues.clear();
+        });
         cxDBTreeList2->focusId(root);
-    MasterdataUi::filterByText(cxGrid1DBTableView1, searchFields(), cxTextEdit_Filter->text());
+    }
+    MasterdataUi::filterByText(cxGrid1DBTableView1, searchFields(), text);
 }
 
 void TCorpListBase::cxButton3Click()

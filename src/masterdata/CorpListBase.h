@@ -2,6 +2,7 @@
 #include "CategoryTree.h"
 
 #include <QDialog>
+#include <QVariantList>
 #include <memory>
 
 class ActionList;
@@ -129,8 +130,14 @@ private:
     void setStatus(const QString& text);
     void reloadTree(int focusId);
     QString normalStatus() const;
+    // After a search read only the rows it may show: all rows of the root
+    // again, for what needs them (the grid's own filter, the category checks).
+    void readWholeRows();
 
     QWidget* m_toolBar = nullptr;
+    // While a search focuses the root: the condition of the rows it may show.
+    QString m_narrowWhere;
+    QVariantList m_narrowValues;
     bool m_shown = false;
     std::unique_ptr<CategoryDrag> m_drag;
 };

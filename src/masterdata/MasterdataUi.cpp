@@ -1,10 +1,12 @@
 #include "MasterdataUi.h"
 
 #include "ActionList.h"
+#include "BatchTableModel.h"
 #include "CategoryTreeWidget.h"
 #include "DataGrid.h"
 #include "Prompter.h"
 #include "public_Style.h"
+#include "SqlDialect.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -13,6 +15,9 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QPushButton>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -152,6 +157,65 @@ void filterByText(DataGrid* grid, const QStringList& fields, const QString& text
             f.conditions << GridCondition{c, GridOp::Like, QLatin1Char('%') + text + QLatin1Char('%'), {}, {}};
     }
     grid->setFilter(f);
+}
+
+namespace {
+
+// Qt's case-insensitive search compares the case foldings of characters: a
+// character that folds to itself, and that no other character folds to,
+// matches only itself.
+bool foldsOnlyToItself(char32_t c)
+{
+    static const QSet<char32_t> targets = [] {
+        QSet<char32_t> s;
+        for (char32_t x = 0; x <= QChar::LastValidCodePoint; ++x) {
+            const char32_t f = QChar::toCaseFolded(x);
+            if (f != x && !QChar::isSurrogate(x))
+                s.insert(f);
+        }
+        return s;
+    }();
+    return QChar::toCaseFolded(c) == c && !targets.contains(c);
+}
+
+} // namespace
+
+SqlNarrowing searchNarrowing(const DataGrid* grid, const QStringList& fields, const QString& text)
+{
+    if (text.trimmed().isEmpty() || text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_'))
+        || text.contains(QChar(0)) || !text.isValidUtf16())
+        return {};
+    // ASCII letters match in either case (and the few characters that fold
+    // onto them); every other character must match only itself.
+    for (const char32_t c : QStringView(text).toUcs4())
+        if (c >= 0x80 && !foldsOnlyToItself(c))
+            return {};
+    QString needle = text;
+    for (QChar& c : needle)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 0x20);
+    auto* table = qobject_cast<BatchTableModel*>(grid->sourceModel());
+    if (!table || table->isReadOnly())
+        return {};
+    const QSqlDatabase db = table->database();
+    SqlNarrowing n;
+    QStringList conditions;
+    for (const QString& field : fields) {
+        const int c = grid->columnIndex(field);
+        if (c < 0)
+            continue;
+        const GridColumn& col = grid->column(c);
+        if (col.lookup || !col.format.isEmpty() || col.sourceColumn < 0
+            || table->record().field(col.sourceColumn).metaType().id() != QMetaType::QString)
+            return {};
+        const QString name = db.driver()->escapeIdentifier(table->fieldName(col.sourceColumn), QSqlDriver::FieldName);
+        conditions << SqlDialect::containsIgnoringCase(db, name, needle);
+        n.values << needle;
+    }
+    if (conditions.isEmpty())
+        return {};
+    n.where = conditions.join(QStringLiteral(" OR "));
+    return n;
 }
 
 QLabel* addStatusLine(QWidget* parent, QBoxLayout* layout, const QString& text)

@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QSize>
 #include <QString>
+#include <QVariantList>
 
 class CategoryTreeWidget;
 class DataGrid;
@@ -91,6 +92,17 @@ CategoryPanel categoryPanel(QWidget* parent, const QString& addName, const QStri
 // Filters the grid to rows where any of the fields contains `text` (fields
 // the grid lacks are passed over); an empty text clears the filter.
 void filterByText(DataGrid* grid, const QStringList& fields, const QString& text);
+
+// A condition for SQL (values bound) that holds for every row that
+// filterByText(grid, fields, text) shows, and perhaps for a few more. Empty
+// when SQL cannot tell the grid's match: a field with a look-up or a format
+// or no text column of the grid's table, % or _ in the text, a letter with
+// cases outside ASCII. Then all rows are to be read.
+struct SqlNarrowing {
+    QString where;
+    QVariantList values;
+};
+SqlNarrowing searchNarrowing(const DataGrid* grid, const QStringList& fields, const QString& text);
 
 // The status line at the foot of a screen, added to `layout`.
 QLabel* addStatusLine(QWidget* parent, QBoxLayout* layout, const QString& text);

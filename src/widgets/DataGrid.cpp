@@ -1301,8 +1301,14 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), m_model(new GridModel(thi
     lay->addWidget(m_filterCheck);
     lay->addWidget(m_filterLabel, 1);
     m_filterBar->hide();
-    Guard::connect(m_filterClear, &QToolButton::clicked, this, [this] { clearFilter(); });
-    Guard::connect(m_filterCheck, &QCheckBox::toggled, this, [this](bool on) { setFilterActive(on); });
+    Guard::connect(m_filterClear, &QToolButton::clicked, this, [this] {
+        emit filterEditStarting();
+        clearFilter();
+    });
+    Guard::connect(m_filterCheck, &QCheckBox::toggled, this, [this](bool on) {
+        emit filterEditStarting();
+        setFilterActive(on);
+    });
 
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -1567,6 +1573,7 @@ QStringList DataGrid::columnFilterChoices(int c) const
 
 void DataGrid::chooseColumnFilter(int c, const QString& choice)
 {
+    emit filterEditStarting();
     GridFilter f;
     GridCondition cond;
     cond.column = c;
@@ -1592,6 +1599,7 @@ void DataGrid::chooseColumnFilter(int c, const QString& choice)
 
 bool DataGrid::showCustomFilter(int c)
 {
+    emit filterEditStarting();
     GridCustomFilterDialog dlg(m_model->column(c).caption, this);
     dlg.setFilter(c, columnFilter(c));
     if (dlg.exec() != QDialog::Accepted)
@@ -1602,6 +1610,7 @@ bool DataGrid::showCustomFilter(int c)
 
 void DataGrid::openFilterMenu(int section)
 {
+    emit filterEditStarting();
     QMenu menu(this);
     const QStringList choices = columnFilterChoices(section);
     const int maxValues = 300;

@@ -310,6 +310,10 @@ signals:
     void cellDoubleClicked(int sourceRow);
     void currentSourceRowChanged(int sourceRow);
     void filterChanged();
+    // The user is about to change the filter through the grid's own controls
+    // (a column's drop-down or custom filter, the filter bar): a screen that
+    // holds only some of its rows reads them all here.
+    void filterEditStarting();
     void dragRowsStarted(const QList<int>& sourceRows);
     void dragRowsEnded();
 
