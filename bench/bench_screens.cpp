@@ -66,6 +66,15 @@ bool wanted(const QString& name)
            || std::any_of(g_only.begin(), g_only.end(),
                           [&](const QString& p) { return name.contains(p) || p.startsWith(name); });
 }
+
+// Whether any of the measures `prefix` + one of `endings` runs.
+bool wantedAny(const QString& prefix, const QStringList& endings)
+{
+    return std::any_of(endings.begin(), endings.end(), [&](const QString& e) { return wanted(prefix + e); });
+}
+
+const QStringList kListEndings{QStringLiteral(": open"), QStringLiteral(": switch category"),
+                               QStringLiteral(": back to root"), QStringLiteral(": search")};
 // Rows the screen's grid showed in the last repetition; -1 when not counted.
 int g_shown = -1;
 // A screen slower than this is timed once.
@@ -275,7 +284,7 @@ void Bench::lists()
          QString::fromUtf16(u"不锈钢"), [] { return new TForm_Provider_List(); }},
     };
     for (const Corp& c : corps) {
-        if (!wanted(QString::fromLatin1(c.name)))
+        if (!wantedAny(QString::fromLatin1(c.name), kListEndings))
             continue;
         const QString table = QString::fromLatin1(c.table);
         const int group = scalar("SELECT MIN(" + QString::fromLatin1(c.groupField) + ") FROM " + table + " WHERE "
@@ -335,7 +344,7 @@ void Bench::lists()
     }
 
     // Goods: members are filed in leaf categories; the root shows all.
-    if (!wanted(QStringLiteral("goods")))
+    if (!wantedAny(QStringLiteral("goods"), kListEndings))
         return;
     const int group = scalar("SELECT MIN(Goods_class) FROM goods").toInt();
     const QString all = "SELECT * FROM goods";
@@ -408,7 +417,7 @@ void Bench::statistics()
          [](const DateRange& r) { return TReport_Pelmora_gain_frm::Statement(r); }},
     };
     for (const Kind& k : kinds) {
-        if (!wanted(QString::fromLatin1(k.name)))
+        if (!wantedAny(QString::fromLatin1(k.name), {QStringLiteral(", one year"), QStringLiteral(", all years")}))
             continue;
         for (bool allYears : {false, true}) {
             const DateRange range = allYears ? DateRange() : year;
