@@ -1496,10 +1496,12 @@ void DataGrid::setGridStyle(const QString& name)
     m_style = name;
     const TPublic_StyleControl::GridColors c = TPublic_StyleControl::gridColors(name);
     const bool devExpress = name == QLatin1String("GridTableViewStyleSheetDevExpress");
-    m_view->setStyleSheet(QString());
-    TPublic_StyleControl::apply(m_view, name);
-    // Room for the filter drop-down of each column.
-    m_view->setStyleSheet(m_view->styleSheet() + QStringLiteral("\nQHeaderView::section { padding-right: 18px; }"));
+    // The style's sheet and room for the filter drop-down of each column, set
+    // at once (every new sheet restyles the view and its parts).
+    m_view->setStyleSheet(TPublic_StyleControl::styleSheet(name)
+                          + QStringLiteral("\nQHeaderView::section { padding-right: 18px; }"));
+    if (TPublic_StyleControl::styleNames().contains(name))
+        m_view->setAlternatingRowColors(TPublic_StyleControl::alternatingRows(name));
     setFont(c.font);
     m_view->setFont(c.font);
     QFont hf = c.font;
