@@ -37,6 +37,7 @@
 #include "Base_Goods.h"
 #include "frm_Client_List.h"
 #include "frm_Provider_List.h"
+#include "public_Style.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -695,6 +696,8 @@ int main(int argc, char** argv)
     qInstallMessageHandler(quietOffscreen);
     QApplication app(argc, argv);
     RegisterReportFunctions();
+    // The screens as the program shows them: its style and style sheet.
+    TPublic_StyleControl::installApplicationStyle(app);
     PaintWatch watch;
     g_watch = &watch;
     app.installEventFilter(&watch);

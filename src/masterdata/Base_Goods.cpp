@@ -7,6 +7,7 @@
 #include "CategoryTreeWidget.h"
 #include "DataGrid.h"
 #include "GoodsPicture.h"
+#include "GridTextDelegate.h"
 #include "GoodsRecords.h"
 #include "MasterdataUi.h"
 #include "Money.h"
@@ -28,7 +29,6 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -75,23 +75,20 @@ using MasterdataUi::guarded;
 
 // Paints the goods rows and, while the remark preview is on, the goods'
 // remark on a line of its own under each row, across all its columns.
-class RemarkPreviewDelegate : public QStyledItemDelegate {
+class RemarkPreviewDelegate : public GridTextDelegate {
 public:
-    RemarkPreviewDelegate(DataGrid* grid, BatchTableModel* goods, QObject* parent)
-        : QStyledItemDelegate(parent), m_grid(grid), m_goods(goods)
-    {
-    }
+    RemarkPreviewDelegate(DataGrid* grid, BatchTableModel* goods) : GridTextDelegate(grid), m_grid(grid), m_goods(goods) {}
     int previewHeight = 0;  // 0: no preview line
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (previewHeight <= 0) {
-            QStyledItemDelegate::paint(p, option, index);
+            GridTextDelegate::paint(p, option, index);
             return;
         }
         QStyleOptionViewItem top = option;
         top.rect.setHeight(option.rect.height() - previewHeight);
-        QStyledItemDelegate::paint(p, top, index);
+        GridTextDelegate::paint(p, top, index);
         QRect bottom = option.rect;
         bottom.setTop(top.rect.bottom() + 1);
         const bool selected = option.state & QStyle::State_Selected;
@@ -334,7 +331,7 @@ void Tbase_goods_frm::buildUi()
     g->setFooterSummary(code, GridSummary::Count, QStringLiteral("共0个商品"));
     g->setSourceModel(ADOTable_Goods);
     g->setEditable(false);
-    auto* preview = new RemarkPreviewDelegate(g, ADOTable_Goods, g);
+    auto* preview = new RemarkPreviewDelegate(g, ADOTable_Goods);
     preview->setObjectName(QStringLiteral("RemarkPreview"));
     for (int c = 0; c < g->gridModel()->columnCountAll(); ++c)
         g->view()->setItemDelegateForColumn(c, preview);

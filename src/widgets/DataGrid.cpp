@@ -163,9 +163,9 @@ const char* opWord(GridOp op)
 }
 
 // Editing a look-up cell offers the look-up's entries.
-class LookupDelegate : public QStyledItemDelegate {
+class LookupDelegate : public GridTextDelegate {
 public:
-    LookupDelegate(GridLookup* l, QObject* p) : QStyledItemDelegate(p), m_l(l) {}
+    LookupDelegate(GridLookup* l, DataGrid* grid) : GridTextDelegate(grid), m_l(l) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* cb = new QComboBox(parent);
@@ -953,34 +953,50 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return displayText(index.row(), index.column());
     case Qt::EditRole:
         return rawValue(index.row(), index.column());
-    case Qt::TextAlignmentRole: {
-        const GridColumn& col = m_columns[index.column()];
-        const QVariant v = rawValue(index.row(), index.column());
-        const bool number = !col.lookup && (isNumberType(v.typeId()) || sourceColumnIsNumeric(m_source, col.sourceColumn));
-        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
-    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(alignment(index.row(), index.column()));
     case Qt::BackgroundRole:
     case Qt::ForegroundRole: {
-        const bool background = role == Qt::BackgroundRole;
-        const int s = sourceRow(index.row());
-        if (m_rowStyle && s >= 0) {
-            QColor c;
-            try {
-                const GridRowStyle style = m_rowStyle(s);
-                c = background ? style.background : style.text;
-            } catch (...) {
-                // A failing hook leaves the row in the grid's own colours.
-            }
-            if (c.isValid())
-                return QBrush(c);
-        }
-        const GridColumn& col = m_columns[index.column()];
-        const QColor c = background ? col.contentBackground : col.contentText;
+        QColor background, text;
+        colours(index.row(), index.column(), &background, &text);
+        const QColor& c = role == Qt::BackgroundRole ? background : text;
         return c.isValid() ? QVariant(QBrush(c)) : QVariant();
     }
     default:
         return QVariant();
     }
+}
+
+Qt::Alignment GridModel::alignment(int row, int column) const
+{
+    const GridColumn& col = m_columns[column];
+    bool number = false;
+    if (!col.lookup) {
+        number = sourceColumnIsNumeric(m_source, col.sourceColumn);
+        if (!number)
+            number = isNumberType(rawValue(row, column).typeId());
+    }
+    return Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+void GridModel::colours(int row, int column, QColor* background, QColor* text) const
+{
+    const int s = sourceRow(row);
+    if (m_rowStyle && s >= 0) {
+        try {
+            const GridRowStyle style = m_rowStyle(s);
+            *background = style.background;
+            *text = style.text;
+        } catch (...) {
+            // A failing hook leaves the row in the grid's own colours.
+            *background = *text = QColor();
+        }
+    }
+    const GridColumn& col = m_columns[column];
+    if (!background->isValid())
+        *background = col.contentBackground;
+    if (!text->isValid())
+        *text = col.contentText;
 }
 
 void GridModel::setRowStyleHook(GridRowStyleHook hook)
@@ -1076,6 +1092,16 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        DataGrid::CellStyle& look = m_grid->m_cellStyle;
+        look.textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        look.highlightWholeCell = style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, &option, this);
+        QTableView::paintEvent(e);
+    }
+
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {
         const QModelIndex i = indexAt(e->position().toPoint());
@@ -1476,10 +1502,12 @@ void DataGrid::setGridStyle(const QString& name)
     m_style = name;
     const TPublic_StyleControl::GridColors c = TPublic_StyleControl::gridColors(name);
     const bool devExpress = name == QLatin1String("GridTableViewStyleSheetDevExpress");
-    m_view->setStyleSheet(QString());
-    TPublic_StyleControl::apply(m_view, name);
-    // Room for the filter drop-down of each column.
-    m_view->setStyleSheet(m_view->styleSheet() + QStringLiteral("\nQHeaderView::section { padding-right: 18px; }"));
+    // The style's sheet and room for the filter drop-down of each column, set
+    // at once (every new sheet restyles the view and its parts).
+    m_view->setStyleSheet(TPublic_StyleControl::styleSheet(name)
+                          + QStringLiteral("\nQHeaderView::section { padding-right: 18px; }"));
+    if (TPublic_StyleControl::styleNames().contains(name))
+        m_view->setAlternatingRowColors(TPublic_StyleControl::alternatingRows(name));
     setFont(c.font);
     m_view->setFont(c.font);
     QFont hf = c.font;

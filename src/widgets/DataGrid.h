@@ -154,6 +154,10 @@ public:
     QVariant rawValue(int row, int column) const;
     QString displayText(int row, int column) const;
     QString formatValue(int column, const QVariant& v) const;
+    // How a cell shows: numbers to the right; colours of the row style, then
+    // of the column's content style (invalid: the grid's own).
+    Qt::Alignment alignment(int row, int column) const;
+    void colours(int row, int column, QColor* background, QColor* text) const;
     bool matches(int sourceRow) const;
 
     // Summaries over the grid's rows.
@@ -306,6 +310,14 @@ public:
     // Commits the value of an open cell editor.
     void commitEditor();
 
+    // What the cells' own painting takes from the style, read once for each
+    // paint of the view.
+    struct CellStyle {
+        int textMargin = 3;
+        bool highlightWholeCell = false;
+    };
+    const CellStyle& cellStyle() const { return m_cellStyle; }
+
 signals:
     void cellDoubleClicked(int sourceRow);
     void currentSourceRowChanged(int sourceRow);
@@ -334,4 +346,5 @@ private:
     bool m_columnFilter = true;
     bool m_customFilter = false;
     QString m_style;
+    CellStyle m_cellStyle;
 };

@@ -3,7 +3,118 @@
 #include "DataGrid.h"
 #include "EditLimits.h"
 
+#include <QPainter>
+#include <QTextLayout>
+
+namespace {
+
+bool g_stylePainting = false;
+
+// One line of text laid out as the style lays out an item's text.
+QTextLine layOut(QTextLayout& layout, const QTextOption& option, int width)
+{
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return line;
+}
+
+bool isSingleLine(const QString& text)
+{
+    for (const QChar c : text)
+        if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c.unicode() == 0x9C)
+            return false;
+    return true;
+}
+
+} // namespace
+
 GridTextDelegate::GridTextDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+void GridTextDelegate::setStylePainting(bool on) { g_stylePainting = on; }
+
+void GridTextDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    GridModel* model = m_grid->gridModel();
+    // The style paints what is rare: the focused cell (its focus frame), an
+    // open editor's cell, right-to-left text and text of several lines.
+    constexpr auto rare = QStyle::State_HasFocus | QStyle::State_Editing;
+    if (g_stylePainting || index.model() != model || (option.state & rare) || option.direction != Qt::LeftToRight
+        || (option.features & QStyleOptionViewItem::WrapText)) {
+        QStyledItemDelegate::paint(p, option, index);
+        return;
+    }
+    const QString text = model->displayText(index.row(), index.column());
+    if (!isSingleLine(text)) {
+        QStyledItemDelegate::paint(p, option, index);
+        return;
+    }
+    const DataGrid::CellStyle& look = m_grid->cellStyle();
+    QColor background, foreground;
+    model->colours(index.row(), index.column(), &background, &foreground);
+
+    const QWidget* widget = option.widget;
+    QPalette::ColorGroup cg = (widget ? widget->isEnabled() : bool(option.state & QStyle::State_Enabled))
+                                  ? QPalette::Normal
+                                  : QPalette::Disabled;
+    if (cg == QPalette::Normal && !(option.state & QStyle::State_Active))
+        cg = QPalette::Inactive;
+    const bool selected = option.state & QStyle::State_Selected;
+
+    // The item's panel: its own colour, then the selection over it.
+    if (selected && look.highlightWholeCell) {
+        p->fillRect(option.rect, option.palette.brush(cg, QPalette::Highlight));
+    } else {
+        if (background.isValid())
+            p->fillRect(option.rect, background);
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(cg, QPalette::Highlight));
+    }
+    if (text.isEmpty())
+        return;
+
+    // The text, elided at the right, in the row's or the selection's colour.
+    QPalette::ColorGroup textGroup = (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (textGroup == QPalette::Normal && !(option.state & QStyle::State_Active))
+        textGroup = QPalette::Inactive;
+    if (selected)
+        p->setPen(option.palette.color(textGroup, QPalette::HighlightedText));
+    else if (foreground.isValid())
+        p->setPen(foreground);
+    else
+        p->setPen(option.palette.color(option.palette.currentColorGroup(), QPalette::Text));
+
+    const QRect textRect = option.rect.adjusted(look.textMargin, 0, -look.textMargin, 0);
+    const Qt::Alignment alignment = model->alignment(index.row(), index.column());
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(option.direction);
+    textOption.setAlignment(QStyle::visualAlignment(option.direction, alignment));
+    QTextLayout layout(text, option.font);
+    const QTextLine line = layOut(layout, textOption, textRect.width());
+    const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment,
+                                                 layout.boundingRect().size().toSize(), textRect);
+    const QPointF at(textRect.x(), layoutRect.top());
+    // Taller than its row: the style's cut at the cell's edge.
+    const bool clip = layoutRect.height() > option.rect.height();
+    if (clip) {
+        p->save();
+        p->setClipRect(option.rect);
+    }
+    if (line.naturalTextWidth() > textRect.width()) {
+        QTextLayout elided(QFontMetrics(option.font).elidedText(text, option.textElideMode, textRect.width()),
+                           option.font);
+        layOut(elided, textOption, textRect.width());
+        elided.draw(p, at);
+    } else {
+        layout.draw(p, at);
+    }
+    if (clip)
+        p->restore();
+}
 
 QWidget* GridTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const

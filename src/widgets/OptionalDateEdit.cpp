@@ -7,13 +7,25 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <functional>
 
 namespace {
 
-QIcon calendarIcon()
+// The buttons' pictures are drawn once and kept in the pixmap cache.
+QIcon cachedIcon(const QString& key, const std::function<QPixmap()>& draw)
+{
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        pm = draw();
+        QPixmapCache::insert(key, pm);
+    }
+    return QIcon(pm);
+}
+
+QPixmap calendarPicture()
 {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
@@ -32,10 +44,10 @@ QIcon calendarIcon()
         for (int c = 0; c < 4; ++c)
             p.drawRect(QRectF(8 + c * 5, 15 + r * 4, 2.5, 2.5));
     p.end();
-    return QIcon(pm);
+    return pm;
 }
 
-QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
+QPixmap drawnPicture(const std::function<void(QPainter&)>& draw)
 {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
@@ -44,36 +56,44 @@ QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
     p.setPen(QPen(QColor(60, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
     draw(p);
     p.end();
-    return QIcon(pm);
+    return pm;
 }
+
+QIcon calendarIcon() { return cachedIcon(QStringLiteral("kelvora-date-calendar"), calendarPicture); }
 
 QIcon clearIcon()
 {
-    return drawnIcon([](QPainter& p) {
-        p.setPen(QPen(QColor(170, 50, 40), 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(9, 9), QPointF(23, 23));
-        p.drawLine(QPointF(23, 9), QPointF(9, 23));
+    return cachedIcon(QStringLiteral("kelvora-date-clear"), [] {
+        return drawnPicture([](QPainter& p) {
+            p.setPen(QPen(QColor(170, 50, 40), 4, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(9, 9), QPointF(23, 23));
+            p.drawLine(QPointF(23, 9), QPointF(9, 23));
+        });
     });
 }
 
 QIcon nowIcon()
 {
-    return drawnIcon([](QPainter& p) {
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(4, 4, 24, 24));
-        p.drawLine(QPointF(16, 16), QPointF(16, 8));
-        p.drawLine(QPointF(16, 16), QPointF(22, 19));
+    return cachedIcon(QStringLiteral("kelvora-date-now"), [] {
+        return drawnPicture([](QPainter& p) {
+            p.setBrush(Qt::white);
+            p.drawEllipse(QRectF(4, 4, 24, 24));
+            p.drawLine(QPointF(16, 16), QPointF(16, 8));
+            p.drawLine(QPointF(16, 16), QPointF(22, 19));
+        });
     });
 }
 
 QIcon todayIcon()
 {
-    return drawnIcon([](QPainter& p) {
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(4, 6, 24, 22), 3, 3);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(200, 60, 50));
-        p.drawEllipse(QRectF(12, 13, 9, 9));
+    return cachedIcon(QStringLiteral("kelvora-date-today"), [] {
+        return drawnPicture([](QPainter& p) {
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(QRectF(4, 6, 24, 22), 3, 3);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(200, 60, 50));
+            p.drawEllipse(QRectF(12, 13, 9, 9));
+        });
     });
 }
 

@@ -211,6 +211,8 @@ void TPublic_StyleControl::apply(QWidget* widget, const QString& name)
         view->setAlternatingRowColors(it->alternatingRows);
 }
 
+bool TPublic_StyleControl::alternatingRows(const QString& name) { return namedStyles().value(name).alternatingRows; }
+
 TPublic_StyleControl::GridColors TPublic_StyleControl::gridColors(const QString& name)
 {
     GridColors c;

@@ -40,6 +40,8 @@ public:
     // Adds the named style to the widget's own style sheet; table views also
     // get alternating rows where the style has them.
     static void apply(QWidget* widget, const QString& name);
+    // Whether a table view in the named style alternates its rows' colours.
+    static bool alternatingRows(const QString& name);
 
     // Colours of a grid style, for what a style sheet cannot reach.
     struct GridColors {

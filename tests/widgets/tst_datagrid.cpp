@@ -3,9 +3,11 @@
 #include "DataGrid.h"
 #include "Database.h"
 #include "GridCustomFilterDialog.h"
+#include "GridTextDelegate.h"
 #include "GuiSupport.h"
 #include "Public_data_model.h"
 #include "TestBook.h"
+#include "public_Style.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -550,6 +552,135 @@ private slots:
         QVERIFY(again.orButton()->isChecked());
         f.grid.chooseColumnFilter(f.name, "(非空白)");
         QCOMPARE(f.shown(f.code), QStringList({"00007", "00100"}));
+    }
+
+    // The cells paint themselves as the style paints them: the row hook's and
+    // the content style's colours, alternating rows, the selection, the
+    // focused cell, long texts elided and numbers at the right; in both grid
+    // styles, in an inactive and an active window, without and with the
+    // application's style sheet.
+    void ownPaintingLooksAsStyled()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Fixture f(engine);
+        Database::exec(f.book.db(), "update grid_row set name = ? where code = '00100'",
+                       {QString(30, QChar(0x6A59)) + "end"});
+        f.model.select();
+        f.grid.setColumnContentStyle(f.code, "cxStyle11");
+        f.grid.setRowStyleHook([&f](int sourceRow) {
+            GridRowStyle s;
+            const QVariant code = f.model.value(sourceRow, "code");
+            if (code == "00012")
+                s.background = Qt::red;
+            if (code == "00100")
+                s.text = Qt::blue;
+            return s;
+        });
+        f.grid.view()->setColumnWidth(f.name, 90);
+        f.grid.setSortColumn(f.code, Qt::AscendingOrder);
+        f.grid.selectSourceRows({f.grid.sourceRow(0)});
+
+        const QPalette appPalette = qApp->palette();
+        const QFont appFont = qApp->font();
+        const QString appStyle = qApp->style()->name();
+        auto restore = qScopeGuard([&] {
+            qApp->setStyleSheet(QString());
+            qApp->setStyle(appStyle);
+            qApp->setPalette(appPalette);
+            qApp->setFont(appFont);
+        });
+        QWidget* viewport = f.grid.view()->viewport();
+        auto shot = [&](bool styled) {
+            GridTextDelegate::setStylePainting(styled);
+            const QImage image = viewport->grab().toImage();
+            GridTextDelegate::setStylePainting(false);
+            return image;
+        };
+        QImage own;
+        auto compare = [&](const QString& what) {
+            own = shot(false);
+            const QImage styled = shot(true);
+            QCOMPARE(own.size(), styled.size());
+            int differ = 0;
+            QPoint first(-1, -1);
+            for (int y = 0; y < own.height(); ++y)
+                for (int x = 0; x < own.width(); ++x)
+                    if (own.pixel(x, y) != styled.pixel(x, y) && differ++ == 0)
+                        first = QPoint(x, y);
+            if (differ) {
+                GuiSupport::saveShot(viewport, "datagrid_own_" + what);
+                GridTextDelegate::setStylePainting(true);
+                GuiSupport::saveShot(viewport, "datagrid_styled_" + what);
+                GridTextDelegate::setStylePainting(false);
+            }
+            QVERIFY2(differ == 0, qPrintable(QString("%1: %2 pixels differ, the first at %3,%4")
+                                                 .arg(what).arg(differ).arg(first.x()).arg(first.y())));
+        };
+
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        compare("inactive");
+        if (QTest::currentTestFailed())
+            return;
+        f.grid.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.grid));
+        f.grid.view()->setFocus();
+        compare("zq");
+        if (QTest::currentTestFailed())
+            return;
+        const QImage zq = own;
+
+        // Hand-picked pixels of the default style, at the right end of a cell
+        // (no text there): rows are 00007, 00012, 00020, 00100.
+        QTableView* v = f.grid.view();
+        auto cell = [&](int row, int column) { return v->visualRect(f.grid.gridModel()->index(row, column)); };
+        auto at = [&](int row, int column) {
+            const QRect r = cell(row, column);
+            return QColor(zq.pixel(r.right() - 2, r.center().y()));
+        };
+        QCOMPARE(at(0, f.name).name(), QString("#ffff00"));  // selected
+        QVERIFY(at(0, f.code).name() != QString("#ffff00"));  // the focus frame over it
+        QCOMPARE(at(1, f.name).name(), QString("#ff0000"));  // row hook
+        QCOMPARE(at(2, f.name).name(), QString("#ffffff"));  // the grid's background
+        QCOMPARE(at(3, f.name).name(), QString("#ecfeff"));  // the odd row
+        QCOMPARE(at(3, f.code).name(), QString("#fed547"));  // content style
+        // Where a cell is inked: the hook's blue text; a long name elided
+        // inside its cell; a price at the right, a code at the left.
+        auto inked = [&](int row, int column, auto&& test) {
+            const QRect r = cell(row, column);
+            const QColor ground = at(row, column);
+            QList<int> xs;
+            for (int x = r.left(); x <= r.right(); ++x)
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    const QColor c(zq.pixel(x, y));
+                    if (qAbs(c.lightness() - ground.lightness()) > 60 && test(c)) {
+                        xs << x - r.left();
+                        break;
+                    }
+                }
+            return xs;
+        };
+        auto any = [](const QColor&) { return true; };
+        QVERIFY(!inked(3, f.name, [](const QColor& c) { return c.blue() > 200 && c.red() < 80; }).isEmpty());
+        const QList<int> name = inked(3, f.name, any);
+        QVERIFY2(!name.isEmpty() && name.last() < 90 - 3, qPrintable(QString::number(name.value(name.size() - 1))));
+        const QList<int> price = inked(3, f.price, any);
+        const int priceWidth = v->columnWidth(f.price);
+        QVERIFY2(!price.isEmpty() && price.last() >= priceWidth - 8 && price.first() > priceWidth / 2,
+                 qPrintable(QString("%1..%2 of %3").arg(price.value(0)).arg(price.value(price.size() - 1)).arg(priceWidth)));
+        const QList<int> code = inked(2, f.code, any);
+        QVERIFY(!code.isEmpty() && code.first() <= 6);
+
+        f.grid.setGridStyle("GridTableViewStyleSheetDevExpress");
+        compare("devexpress");
+        if (QTest::currentTestFailed())
+            return;
+        TPublic_StyleControl::installApplicationStyle(*qApp);
+        compare("devexpress_app");
+        if (QTest::currentTestFailed())
+            return;
+        f.grid.setGridStyle("cxGridTableViewStyleSheet_ZQ");
+        compare("zq_app");
     }
 };
 
