@@ -104,6 +104,16 @@ public:
         if (kind == ReportAggregate::Count)
             return ReportValue::number(Money(scopeEnd - scopeBegin + int(scopeList.size())));
         Layout& self = const_cast<Layout&>(*this);
+        // A sum over a range of rows comes out the same each time it is
+        // shown (the summary shows its sums several times).
+        const int expr = scopeList.isEmpty() && arg ? sumExpr(arg) : -1;
+        const SumKey key{expr, scopeBegin, scopeEnd};
+        const bool keep = expr >= 0;
+        if (keep) {
+            const auto it = sums.constFind(key);
+            if (it != sums.constEnd())
+                return ReportValue::number(it.value());
+        }
         const int savedRow = row;
         Money sum;
         auto add = [&](int r) {
@@ -124,6 +134,11 @@ public:
         for (int r : scopeList)
             add(r);
         self.row = savedRow;
+        if (keep) {
+            if (sums.size() >= 1024)
+                sums.clear();
+            sums.insert(key, sum);
+        }
         return ReportValue::number(sum);
     }
 
@@ -146,6 +161,30 @@ private:
         int row, pageNo, line, scopeBegin, scopeEnd;
         QList<int> scopeList;
     };
+
+    // Sums kept by the expression summed (the same number for the same
+    // expression wherever it is written) and the range of rows.
+    struct SumKey {
+        int expr;
+        int begin, end;
+        bool operator==(const SumKey&) const = default;
+    };
+    friend size_t qHash(const SumKey& k, size_t seed) { return qHashMulti(seed, k.expr, k.begin, k.end); }
+    // -1 for an expression whose value depends on more than its row.
+    int sumExpr(const ReportExprNode* e) const
+    {
+        auto it = sumExprs.constFind(e);
+        if (it == sumExprs.constEnd()) {
+            int id = -1;
+            if (ReportExpression::dependsOnRowOnly(*e)) {
+                const QString k = ReportExpression::structureKey(*e);
+                id = sumExprIds.value(k, int(sumExprIds.size()));
+                sumExprIds.insert(k, id);
+            }
+            it = sumExprs.insert(e, id);
+        }
+        return it.value();
+    }
 
     void addLook(const ReportItem& it);
     QString itemText(const ReportItem& it, bool* hasNumber, double* number) const;
@@ -176,6 +215,9 @@ private:
     QHash<const ReportItem*, int> looks;
     QSet<const ReportItem*> showsPages;
     QList<Deferred> deferred;
+    mutable QHash<SumKey, Money> sums;
+    mutable QHash<const ReportExprNode*, int> sumExprs;
+    mutable QHash<QString, int> sumExprIds;
 
     PreparedReport out;
     int pageNo = 0;
