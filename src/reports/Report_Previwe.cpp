@@ -11,6 +11,7 @@
 #include "zqDialog_RunTimeInfo.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -35,8 +36,28 @@ namespace {
 
 enum Icon { IconZoom100, IconWholePage, IconFitWidth, IconFirst, IconPrev, IconNext, IconLast, IconOpen, IconSave, IconPrint, IconExcel, IconHtml, IconPicture };
 
-// The frame's own small pictures (ImageList16_Button).
+QIcon drawToolIcon(int which);
+
+QHash<int, QIcon>& toolIcons()
+{
+    static QHash<int, QIcon> icons;
+    return icons;
+}
+
+// The frame's own small pictures (ImageList16_Button), drawn once while
+// the application runs.
 QIcon toolIcon(int which)
+{
+    QHash<int, QIcon>& icons = toolIcons();
+    if (icons.isEmpty())
+        qAddPostRoutine([] { toolIcons().clear(); });
+    auto it = icons.constFind(which);
+    if (it == icons.constEnd())
+        it = icons.insert(which, drawToolIcon(which));
+    return it.value();
+}
+
+QIcon drawToolIcon(int which)
 {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);

@@ -10,18 +10,24 @@ namespace {
 
 constexpr double kEps = 0.001;
 
+// A row for a screen's own text of an item; `column` finds a field by
+// name (-1: none).
 class RowAdapter : public ReportRow {
 public:
-    RowAdapter(const ReportDataSet& ds, int row) : m_ds(ds), m_row(row) {}
+    RowAdapter(const ReportDataSet& ds, int row, const std::function<int(const QString&)>& column)
+        : m_ds(ds), m_row(row), m_column(column)
+    {
+    }
     QVariant value(const QString& field) const override
     {
-        const int c = m_ds.fieldIndex(field);
+        const int c = m_column(field);
         return (m_row < 0 || c < 0) ? QVariant() : m_ds.raw(m_row, c);
     }
 
 private:
     const ReportDataSet& m_ds;
     int m_row;
+    const std::function<int(const QString&)>& m_column;
 };
 
 // One pass of the layout.
@@ -67,11 +73,15 @@ public:
     {
         if (row < 0)
             return {};
-        // Names as the template spells them, so that no cell lowers its name.
+        return ds.valueInPlace(row, column(name));
+    }
+    // Names as the template spells them, so that no cell lowers its name.
+    int column(const QString& name) const
+    {
         auto it = spelledIndex.constFind(name);
         if (it == spelledIndex.constEnd())
             it = spelledIndex.insert(name, fieldIndex.value(name.toLower(), -1));
-        return ds.valueInPlace(row, it.value());
+        return it.value();
     }
     ReportValue corpField(const QString& name) const override
     {
@@ -210,6 +220,7 @@ private:
     const ReportEngine::Progress& progress;
     QHash<QString, int> fieldIndex;
     mutable QHash<QString, int> spelledIndex;
+    const std::function<int(const QString&)> columnOf = [this](const QString& name) { return column(name); };
     QDateTime today;
     ReportTextMeasurer measurer;
     QHash<const ReportItem*, int> looks;
@@ -321,7 +332,7 @@ QString Layout::itemText(const ReportItem& it, bool* hasNumber, double* number) 
     }
     *hasNumber = false;
     if (it.onPrint) {
-        text = it.onPrint(text, RowAdapter(ds, row));
+        text = it.onPrint(text, RowAdapter(ds, row, columnOf));
     } else if (it.text.isSingleExpression() && single.kind() == ReportValue::Number) {
         *hasNumber = true;
         *number = single.numberValue().toDouble();
