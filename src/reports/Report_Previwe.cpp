@@ -363,10 +363,17 @@ void TReport_Previwe_Frame::ShowReport(const ReportDataSet& data, const QVariant
     t.start();
     // The first part runs until the first page is complete and its time is
     // used; a short report is done by then.
-    const int firstMs = qMin(layoutSliceMs, firstSliceMs);
-    while (!run->step(layoutStepRows))
-        if (run->pagesComplete() > 0 && t.elapsed() >= firstMs)
+    // It ends at once when the rows still to do would not be done within it
+    // at the pace so far.
+    const qint64 firstNs = qint64(qMin(layoutSliceMs, firstSliceMs)) * 1000000;
+    while (!run->step(layoutStepRows)) {
+        if (run->pagesComplete() == 0)
+            continue;
+        const qint64 ns = t.nsecsElapsed();
+        const int done = qMax(1, run->rowsDone());
+        if (ns >= firstNs || ns + double(ns) / done * (run->rowCount() - done) > firstNs)
             break;
+    }
     if (run->isDone()) {
         ShowPrepared(run->take());
         run.reset();
