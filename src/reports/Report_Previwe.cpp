@@ -187,6 +187,9 @@ private:
     bool m_shown = false;
 };
 
+// Time left for the first page to be painted before a long layout goes on.
+constexpr int kFirstPaintMs = 10;
+
 // Freed pages go back to the system at once.
 void giveBackMemory()
 {
@@ -384,7 +387,8 @@ void TReport_Previwe_Frame::ShowReport(const ReportDataSet& data, const QVariant
     m_run = std::move(run);
     RMPreview1->setLive(&m_run->report(), m_run->pagesComplete());
     showLayoutProgress();
-    m_layoutTimer->start();
+    // The first page is painted before the next part runs.
+    m_layoutTimer->start(kFirstPaintMs);
 }
 
 void TReport_Previwe_Frame::showLayoutProgress()
@@ -418,7 +422,7 @@ void TReport_Previwe_Frame::layoutPart()
     }
     RMPreview1->setLivePages(m_run->pagesComplete());
     showLayoutProgress();
-    m_layoutTimer->start();
+    m_layoutTimer->start(0);
 }
 
 bool TReport_Previwe_Frame::completeLayout()
