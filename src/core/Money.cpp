@@ -158,6 +158,27 @@ Money Money::fromDouble(double value)
 {
     if (!std::isfinite(value))
         return Money();
+    // The value read to 15 significant digits, as its text with 'g' and 15
+    // digits would be read. A decimal of at most 15 digits whose nearest
+    // double is this value is that text (every such decimal comes back from
+    // its double); the division below is the correctly rounded double of
+    // the decimal, both parts being exact.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    for (int s = 0; s <= 22; ++s) {
+        const double x = value * kPow10[s];
+        if (!(std::fabs(x) < 1e15))
+            break;
+        long long m = std::llround(x);
+        if (double(m) / kPow10[s] != value)
+            continue;
+        int scale = s;
+        while (scale > 0 && m % 10 == 0) {
+            m /= 10;
+            --scale;
+        }
+        return make(i128(m), scale);
+    }
     return fromString(QString::number(value, 'g', 15));
 }
 

@@ -11,6 +11,7 @@
 #include "zqDialog_RunTimeInfo.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -35,8 +36,28 @@ namespace {
 
 enum Icon { IconZoom100, IconWholePage, IconFitWidth, IconFirst, IconPrev, IconNext, IconLast, IconOpen, IconSave, IconPrint, IconExcel, IconHtml, IconPicture };
 
-// The frame's own small pictures (ImageList16_Button).
+QIcon drawToolIcon(int which);
+
+QHash<int, QIcon>& toolIcons()
+{
+    static QHash<int, QIcon> icons;
+    return icons;
+}
+
+// The frame's own small pictures (ImageList16_Button), drawn once while
+// the application runs.
 QIcon toolIcon(int which)
+{
+    QHash<int, QIcon>& icons = toolIcons();
+    if (icons.isEmpty())
+        qAddPostRoutine([] { toolIcons().clear(); });
+    auto it = icons.constFind(which);
+    if (it == icons.constEnd())
+        it = icons.insert(which, drawToolIcon(which));
+    return it.value();
+}
+
+QIcon drawToolIcon(int which)
 {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
@@ -165,6 +186,9 @@ private:
     QElapsedTimer m_started, m_last;
     bool m_shown = false;
 };
+
+// Time left for the first page to be painted before a long layout goes on.
+constexpr int kFirstPaintMs = 10;
 
 // Freed pages go back to the system at once.
 void giveBackMemory()
@@ -342,10 +366,17 @@ void TReport_Previwe_Frame::ShowReport(const ReportDataSet& data, const QVariant
     t.start();
     // The first part runs until the first page is complete and its time is
     // used; a short report is done by then.
-    const int firstMs = qMin(layoutSliceMs, firstSliceMs);
-    while (!run->step(layoutStepRows))
-        if (run->pagesComplete() > 0 && t.elapsed() >= firstMs)
+    // It ends at once when the rows still to do would not be done within it
+    // at the pace so far.
+    const qint64 firstNs = qint64(qMin(layoutSliceMs, firstSliceMs)) * 1000000;
+    while (!run->step(layoutStepRows)) {
+        if (run->pagesComplete() == 0)
+            continue;
+        const qint64 ns = t.nsecsElapsed();
+        const int done = qMax(1, run->rowsDone());
+        if (ns >= firstNs || ns + double(ns) / done * (run->rowCount() - done) > firstNs)
             break;
+    }
     if (run->isDone()) {
         ShowPrepared(run->take());
         run.reset();
@@ -356,7 +387,8 @@ void TReport_Previwe_Frame::ShowReport(const ReportDataSet& data, const QVariant
     m_run = std::move(run);
     RMPreview1->setLive(&m_run->report(), m_run->pagesComplete());
     showLayoutProgress();
-    m_layoutTimer->start();
+    // The first page is painted before the next part runs.
+    m_layoutTimer->start(kFirstPaintMs);
 }
 
 void TReport_Previwe_Frame::showLayoutProgress()
@@ -390,7 +422,7 @@ void TReport_Previwe_Frame::layoutPart()
     }
     RMPreview1->setLivePages(m_run->pagesComplete());
     showLayoutProgress();
-    m_layoutTimer->start();
+    m_layoutTimer->start(0);
 }
 
 bool TReport_Previwe_Frame::completeLayout()

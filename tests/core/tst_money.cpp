@@ -1,3 +1,5 @@
+#include <cmath>
+#include <cstring>
 #include "AppError.h"
 #include "Money.h"
 
@@ -110,6 +112,33 @@ private slots:
             sum += m;
             QVERIFY2(sum.toDouble() == sum.toString().toDouble(), qPrintable(sum.toString()));
         }
+    }
+
+    // A double reads as its text to 15 significant digits would: the same
+    // value and the same scale, also for values the quick way cannot take.
+    void fromDouble()
+    {
+        auto viaText = [](double v) { return Money::fromString(QString::number(v, 'g', 15)).toString(); };
+        QList<double> values{0.0, -0.0, 0.1, -0.1, 0.1 + 0.2, 0.3, 12.5, 100, 171.3, 2.675, 4.35, 1e-5, 1.5e-5,
+                             -1234567.89, 1234567890123.45, 999999999999999.0, 1e15, 1e15 + 2, 123456789012345.6,
+                             9007199254740993.0, 1e20, 1e-20, 5e-324, 1.7976931348623157e308, 1.0 / 3, 2.0 / 3,
+                             0.000123456789012345678, 112589990684262.5, 0.05, 1.005, 1e22, 1e23};
+        for (int cents = -100000; cents <= 100000; cents += 13)
+            values << cents / 100.0 << cents / 1000.0 << cents * 1.1;
+        quint64 bits = 0x9E3779B97F4A7C15ull;
+        for (int i = 0; i < 20000; ++i) {
+            bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+            double v;
+            std::memcpy(&v, &bits, sizeof v);
+            if (std::isfinite(v))
+                values << v;
+            values << double(qint64(bits >> 20)) / 1000.0;
+        }
+        for (double v : values)
+            QVERIFY2(Money::fromDouble(v).toString() == viaText(v), qPrintable(QString::number(v, 'g', 17)));
+        QCOMPARE(Money::fromDouble(0.1 + 0.2).toString(), QStringLiteral("0.3"));
+        QCOMPARE(Money::fromDouble(12.5).toString(), QStringLiteral("12.5"));
+        QCOMPARE(Money::fromDouble(qInf()).toString(), QStringLiteral("0"));
     }
 
     void fromVariant_data()

@@ -68,6 +68,11 @@ private slots:
         QTest::newRow("whole number") << "2.5" << "0" << "3";
         QTest::newRow("prefix and suffix") << "1000" << "¥#,##0.00元" << "¥1,000.00元";
         QTest::newRow("minimum digits") << "7" << "000" << "007";
+        QTest::newRow("no integer digit") << "0.5" << "#.##" << ".5";
+        QTest::newRow("separators in padded zeros") << "7" << "0,000" << "0,007";
+        QTest::newRow("zero with optional digits") << "0" << "#,###" << "";
+        QTest::newRow("rounds up to a new group") << "999.5" << "#,##0" << "1,000";
+        QTest::newRow("negative, seven digits") << "-1234567.891" << "#,##0.00" << "-1,234,567.89";
     }
     void numberFormats()
     {

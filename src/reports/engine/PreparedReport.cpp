@@ -238,6 +238,11 @@ ReportValue ReportDataSet::valueOf(int row, int column, bool inPlace) const
         }
         return ReportValue::text(s);
     }
+    case Int:
+    case LongLong:
+        return ReportValue::number(Money(c.i));
+    case Double:
+        return ReportValue::number(Money::fromDouble(c.f));
     default:
         return ReportValue::fromVariant(raw(row, column), col.numeric);
     }

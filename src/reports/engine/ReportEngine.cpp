@@ -10,18 +10,24 @@ namespace {
 
 constexpr double kEps = 0.001;
 
+// A row for a screen's own text of an item; `column` finds a field by
+// name (-1: none).
 class RowAdapter : public ReportRow {
 public:
-    RowAdapter(const ReportDataSet& ds, int row) : m_ds(ds), m_row(row) {}
+    RowAdapter(const ReportDataSet& ds, int row, const std::function<int(const QString&)>& column)
+        : m_ds(ds), m_row(row), m_column(column)
+    {
+    }
     QVariant value(const QString& field) const override
     {
-        const int c = m_ds.fieldIndex(field);
+        const int c = m_column(field);
         return (m_row < 0 || c < 0) ? QVariant() : m_ds.raw(m_row, c);
     }
 
 private:
     const ReportDataSet& m_ds;
     int m_row;
+    const std::function<int(const QString&)>& m_column;
 };
 
 // One pass of the layout.
@@ -67,11 +73,15 @@ public:
     {
         if (row < 0)
             return {};
-        // Names as the template spells them, so that no cell lowers its name.
+        return ds.valueInPlace(row, column(name));
+    }
+    // Names as the template spells them, so that no cell lowers its name.
+    int column(const QString& name) const
+    {
         auto it = spelledIndex.constFind(name);
         if (it == spelledIndex.constEnd())
             it = spelledIndex.insert(name, fieldIndex.value(name.toLower(), -1));
-        return ds.valueInPlace(row, it.value());
+        return it.value();
     }
     ReportValue corpField(const QString& name) const override
     {
@@ -104,6 +114,16 @@ public:
         if (kind == ReportAggregate::Count)
             return ReportValue::number(Money(scopeEnd - scopeBegin + int(scopeList.size())));
         Layout& self = const_cast<Layout&>(*this);
+        // A sum over a range of rows comes out the same each time it is
+        // shown (the summary shows its sums several times).
+        const int expr = scopeList.isEmpty() && arg ? sumExpr(arg) : -1;
+        const SumKey key{expr, scopeBegin, scopeEnd};
+        const bool keep = expr >= 0;
+        if (keep) {
+            const auto it = sums.constFind(key);
+            if (it != sums.constEnd())
+                return ReportValue::number(it.value());
+        }
         const int savedRow = row;
         Money sum;
         auto add = [&](int r) {
@@ -124,6 +144,11 @@ public:
         for (int r : scopeList)
             add(r);
         self.row = savedRow;
+        if (keep) {
+            if (sums.size() >= 1024)
+                sums.clear();
+            sums.insert(key, sum);
+        }
         return ReportValue::number(sum);
     }
 
@@ -146,6 +171,30 @@ private:
         int row, pageNo, line, scopeBegin, scopeEnd;
         QList<int> scopeList;
     };
+
+    // Sums kept by the expression summed (the same number for the same
+    // expression wherever it is written) and the range of rows.
+    struct SumKey {
+        int expr;
+        int begin, end;
+        bool operator==(const SumKey&) const = default;
+    };
+    friend size_t qHash(const SumKey& k, size_t seed) { return qHashMulti(seed, k.expr, k.begin, k.end); }
+    // -1 for an expression whose value depends on more than its row.
+    int sumExpr(const ReportExprNode* e) const
+    {
+        auto it = sumExprs.constFind(e);
+        if (it == sumExprs.constEnd()) {
+            int id = -1;
+            if (ReportExpression::dependsOnRowOnly(*e)) {
+                const QString k = ReportExpression::structureKey(*e);
+                id = sumExprIds.value(k, int(sumExprIds.size()));
+                sumExprIds.insert(k, id);
+            }
+            it = sumExprs.insert(e, id);
+        }
+        return it.value();
+    }
 
     void addLook(const ReportItem& it);
     QString itemText(const ReportItem& it, bool* hasNumber, double* number) const;
@@ -171,11 +220,15 @@ private:
     const ReportEngine::Progress& progress;
     QHash<QString, int> fieldIndex;
     mutable QHash<QString, int> spelledIndex;
+    const std::function<int(const QString&)> columnOf = [this](const QString& name) { return column(name); };
     QDateTime today;
     ReportTextMeasurer measurer;
     QHash<const ReportItem*, int> looks;
     QSet<const ReportItem*> showsPages;
     QList<Deferred> deferred;
+    mutable QHash<SumKey, Money> sums;
+    mutable QHash<const ReportExprNode*, int> sumExprs;
+    mutable QHash<QString, int> sumExprIds;
 
     PreparedReport out;
     int pageNo = 0;
@@ -279,7 +332,7 @@ QString Layout::itemText(const ReportItem& it, bool* hasNumber, double* number) 
     }
     *hasNumber = false;
     if (it.onPrint) {
-        text = it.onPrint(text, RowAdapter(ds, row));
+        text = it.onPrint(text, RowAdapter(ds, row, columnOf));
     } else if (it.text.isSingleExpression() && single.kind() == ReportValue::Number) {
         *hasNumber = true;
         *number = single.numberValue().toDouble();

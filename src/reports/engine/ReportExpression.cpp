@@ -518,6 +518,52 @@ void ReportExpression::collectRefs(const ReportExprNode& n, ReportRefs& refs)
         collectRefs(*a, refs);
 }
 
+bool ReportExpression::dependsOnRowOnly(const ReportExprNode& n)
+{
+    if (n.type == ReportExprNode::Variable || n.type == ReportExprNode::Aggregate)
+        return false;
+    for (const auto& a : n.args)
+        if (!dependsOnRowOnly(*a))
+            return false;
+    return true;
+}
+
+QString ReportExpression::structureKey(const ReportExprNode& n)
+{
+    QString key = QString::number(int(n.type)) + QLatin1Char(':');
+    switch (n.type) {
+    case ReportExprNode::Literal:
+        key += QString::number(int(n.literal.kind())) + QLatin1Char(':') + n.literal.display();
+        break;
+    case ReportExprNode::Field:
+    case ReportExprNode::Corp:
+    case ReportExprNode::Param:
+        key += n.name.toLower();
+        break;
+    case ReportExprNode::Variable:
+        key += QString::number(int(n.variable));
+        break;
+    case ReportExprNode::Aggregate:
+        key += QString::number(int(n.aggregate));
+        break;
+    case ReportExprNode::Binary:
+        key += QString::number(int(n.op));
+        break;
+    case ReportExprNode::Call:
+        key += n.name;
+        break;
+    default:
+        break;
+    }
+    key += QLatin1Char('(');
+    for (const auto& a : n.args) {
+        const QString k = structureKey(*a);
+        key += QString::number(k.size()) + QLatin1Char(':') + k;
+    }
+    key += QLatin1Char(')');
+    return key;
+}
+
 // ---------------------------------------------------------------------------
 
 ReportText ReportText::parse(const QString& text)

@@ -53,6 +53,12 @@ namespace ReportExpression {
 ReportExprPtr parse(const QString& text);
 ReportValue evaluate(const ReportExprNode& node, const ReportEvalContext& ctx);
 void collectRefs(const ReportExprNode& node, ReportRefs& refs);
+// Whether the value depends on nothing but the row (no PAGE, LINE, TODAY,
+// ... and no SUM or COUNT): the same row gives the same value.
+bool dependsOnRowOnly(const ReportExprNode& node);
+// A text that two expressions share when they compute the same in the same
+// way ("SUM(a)" written twice gives the same text).
+QString structureKey(const ReportExprNode& node);
 
 // A function that later reports may add (for example amounts in Chinese
 // capitals). Names are matched without regard to letter case.

@@ -102,11 +102,31 @@ namespace {
 constexpr int kMeasurePixels = 40;
 constexpr int kMaxCachedTexts = 200000;
 
+// The script of each UTF-16 unit, or kShaped for units that only shaping
+// can measure (surrogates, marks, line separators, tabs): read per
+// character while measuring, so taken from Qt once.
+constexpr quint8 kShaped = 255;
+static_assert(QChar::ScriptCount < kShaped);
+const quint8* scriptTable()
+{
+    static const std::vector<quint8> table = [] {
+        std::vector<quint8> t(0x10000);
+        for (int u = 0; u < 0x10000; ++u) {
+            const QChar c{char16_t(u)};
+            t[size_t(u)] = c.isSurrogate() || c.isMark() || c == QChar::LineSeparator || c == QLatin1Char('\t')
+                               ? kShaped
+                               : quint8(c.script());
+        }
+        return t;
+    }();
+    return table.data();
+}
+
 // Characters whose line breaks the layout works out from their own
 // advances: Chinese characters, which shape one glyph each in the font of
 // their script (other characters take their advance from the script of
 // their neighbours).
-bool simpleChar(char16_t c) { return c >= 0x3400 && QChar::script(c) == QChar::Script_Han; }
+bool simpleChar(char16_t c) { return c >= 0x3400 && scriptTable()[c] == QChar::Script_Han; }
 
 // Digits with decimal points and thousands separators (row numbers,
 // amounts): a text of only these is one run of one font with no break
@@ -153,13 +173,15 @@ struct ReportTextMeasurer::Font {
     // as the text engine itemizes.
     double plainWidth(const QString& text)
     {
+        const quint8* scripts = scriptTable();
         QChar::Script first = QChar::Script_Common;
         QChar firstLetter;
         for (const QChar c : text) {
-            if (c.isSurrogate() || c.isMark() || c == QChar::LineSeparator || c == QLatin1Char('\t'))
+            const quint8 script = scripts[c.unicode()];
+            if (script == kShaped)
                 return -1;
-            if (first <= QChar::Script_Common && c.script() > QChar::Script_Common) {
-                first = c.script();
+            if (first <= QChar::Script_Common && script > QChar::Script_Common) {
+                first = QChar::Script(script);
                 firstLetter = c;
             }
         }
@@ -167,7 +189,7 @@ struct ReportTextMeasurer::Font {
         QChar letter = firstLetter;
         double w = 0;
         for (const QChar c : text) {
-            const QChar::Script script = c.script();
+            const QChar::Script script = QChar::Script(scripts[c.unicode()]);
             if (script > QChar::Script_Common) {
                 run = script;
                 letter = c;

@@ -272,6 +272,33 @@ QString ReportFormat::number(const Money& value, const QString& pattern)
 
     const Money r = value.rounded(maxFrac);
     QString s = (r.sign() < 0 ? -r : r).toString();
+    if (maxFrac <= Money::kMaxScale) {
+        // The digits have exactly maxFrac decimals: written in one pass.
+        const qsizetype point = maxFrac > 0 ? s.size() - maxFrac - 1 : s.size();
+        const QStringView ipDigits = QStringView(s).left(point);
+        qsizetype fracLen = maxFrac;
+        while (fracLen > minFrac && s[point + fracLen] == QLatin1Char('0'))
+            --fracLen;
+        const qsizetype ipLen = (minInt == 0 && ipDigits == QLatin1String("0")) ? 0 : ipDigits.size();
+        const qsizetype zeros = qMax<qsizetype>(0, minInt - ipLen);
+        const qsizetype digits = ipLen + zeros;
+        QString out;
+        out.reserve(1 + prefix.size() + digits + digits / 3 + 1 + fracLen + suffix.size());
+        if (r.sign() < 0)
+            out += QLatin1Char('-');
+        out += prefix;
+        for (qsizetype k = 0; k < digits; ++k) {
+            if (thousands && k > 0 && (digits - k) % 3 == 0)
+                out += QLatin1Char(',');
+            out += k < zeros ? QChar(u'0') : ipDigits[k - zeros];
+        }
+        if (fracLen > 0) {
+            out += QLatin1Char('.');
+            out += QStringView(s).mid(point + 1, fracLen);
+        }
+        out += suffix;
+        return out;
+    }
     QString ip = s, fp;
     if (maxFrac > 0) {
         ip = s.left(s.size() - maxFrac - 1);
