@@ -163,6 +163,20 @@ constexpr qsizetype packedHeader(qsizetype n)
     return (qsizetype(sizeof(qint32)) + (n + 1) * qsizetype(sizeof(quint32)) + n + 1) & ~qsizetype(1);
 }
 
+// Sizes `block` for the header and `payload` bytes, writes the header (count,
+// offsets, kinds) and returns where the payload starts.
+char* startPacked(QByteArray& block, int n, const quint32* offsets, const CellKind* kinds, qsizetype payload)
+{
+    const qsizetype header = packedHeader(n);
+    block.resize(header + payload);
+    char* p = block.data();
+    const qint32 count = n;
+    std::memcpy(p, &count, sizeof count);
+    std::memcpy(p + sizeof count, offsets, (n + 1) * sizeof(quint32));
+    std::memcpy(p + sizeof count + (n + 1) * sizeof(quint32), kinds, n);
+    return p + header;
+}
+
 qsizetype cellSize(const QVariant& v, CellKind& kind)
 {
     if (!v.isValid()) {
@@ -203,14 +217,7 @@ BatchTableModel::PackedCells::PackedCells(const QVector<QVariant>& values)
         payload += cellSize(values[i], kinds[i]);
     }
     offsets[n] = quint32(payload);
-    const qsizetype header = packedHeader(n);
-    m_data.resize(header + payload);
-    char* p = m_data.data();
-    const qint32 count = n;
-    std::memcpy(p, &count, sizeof count);
-    std::memcpy(p + sizeof count, offsets.constData(), (n + 1) * sizeof(quint32));
-    std::memcpy(p + sizeof count + (n + 1) * sizeof(quint32), kinds.constData(), n);
-    char* out = p + header;
+    char* out = startPacked(m_data, n, offsets.constData(), kinds.constData(), payload);
     for (int i = 0; i < n; ++i) {
         const QVariant& v = values[i];
         char* at = out + offsets[i];
@@ -330,14 +337,7 @@ BatchTableModel::PackedCells BatchTableModel::PackedCells::fromSqliteRow(void* s
         }
     }
     offsets[n] = quint32(payload);
-    const qsizetype header = packedHeader(n);
-    out.m_data.resize(header + payload);
-    char* p = out.m_data.data();
-    const qint32 count = n;
-    std::memcpy(p, &count, sizeof count);
-    std::memcpy(p + sizeof count, offsets.constData(), (n + 1) * sizeof(quint32));
-    std::memcpy(p + sizeof count + (n + 1) * sizeof(quint32), kinds.constData(), n);
-    char* at = p + header;
+    char* at = startPacked(out.m_data, n, offsets.constData(), kinds.constData(), payload);
     for (int i = 0; i < n; ++i) {
         const quint32 size = offsets[i + 1] - offsets[i];
         switch (kinds[i]) {

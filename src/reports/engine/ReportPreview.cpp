@@ -24,13 +24,7 @@ void ReportPreview::setReport(const PreparedReport& report)
     m_live = nullptr;
     m_livePages = 0;
     m_report = report;
-    m_hasReport = true;
-    m_page = 0;
-    updateScrollBars();
-    horizontalScrollBar()->setValue(0);
-    verticalScrollBar()->setValue(0);
-    viewport()->update();
-    emit pageChanged(m_page);
+    showFirstPage();
 }
 
 void ReportPreview::setLive(const PreparedReport* report, int pages)
@@ -38,6 +32,11 @@ void ReportPreview::setLive(const PreparedReport* report, int pages)
     m_report = PreparedReport();
     m_live = report;
     m_livePages = pages;
+    showFirstPage();
+}
+
+void ReportPreview::showFirstPage()
+{
     m_hasReport = true;
     m_page = 0;
     updateScrollBars();

@@ -49,6 +49,7 @@ protected:
 private:
     double pixelsPerMm() const;
     void updateScrollBars();
+    void showFirstPage();
     PreparedReport m_report;
     const PreparedReport* m_live = nullptr;
     int m_livePages = 0;
