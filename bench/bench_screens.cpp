@@ -1,7 +1,7 @@
 // Times the screens on the large book against the bare SQL that reads the
 // same rows, on the same connection in the same run. Prints a tab-separated
 // table: measure, engine, rows, bare_ms, screen_ms, ratio, peak_mb (the
-// process's peak resident memory during the measure) and rss_mb (resident
+// process's peak resident memory while the screen ran) and rss_mb (resident
 // memory once the screen is closed). Times are medians.
 //
 // Environment: KELVORA_BENCH_BOOKS (the book cache), KELVORA_BENCH_ENGINES
@@ -159,6 +159,7 @@ double timeAction(const std::function<QWidget*()>& act)
 // Starts the peak resident memory (VmHWM) afresh at the current resident size.
 void resetPeak()
 {
+    malloc_trim(0);  // freed heap (e.g. the bare read's result) back to the system first
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
@@ -232,6 +233,7 @@ public:
         for (int i = 0; i < g_reps; ++i) {
             rows = runBare(db, bare, &ms);
             bareTimes << ms;
+            resetPeak();  // the peak is the screen's, not the bare read's
             screenTimes << screen();
             settle();
             if (screenTimes.last() > kOnceMs)
