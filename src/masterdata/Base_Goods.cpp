@@ -384,7 +384,7 @@ void Tbase_goods_frm::InitForm()
     cxDBTreeList1->expandId(first);
     if (!ADOTable_Goods->isSelected())
         cxDBTreeList1SelectionChanged();
-    ADOQuery_LK_Provider->refresh();
+    // The supplier look-up was read when the screen was made.
     const bool picker = SelectMode == 1;
     Panel_SelectGoods->setEnabled(picker);
     Panel_SelectGoods->setVisible(picker);
