@@ -420,17 +420,8 @@ void TForm_Quotation_Edit::showEvent(QShowEvent* e)
     TCloseQueryDialog::showEvent(e);
     if (m_initialised || m_failed)
         return;
-    bool ok = false;
-    try {
-        ok = ActionManager1->execute(QStringLiteral("Action_InitDataSource"));
-    } catch (const std::exception&) {
-        Guard::report(std::current_exception());
-    }
-    if (!ok) {
-        // Nothing to work on: the screen goes.
-        m_failed = true;
-        QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
-    }
+    // Nothing to work on: the screen goes.
+    m_failed = !openOrLeave([this] { return ActionManager1->execute(QStringLiteral("Action_InitDataSource")); });
 }
 
 int TForm_Quotation_Edit::headRow() const { return ADOQuery_Head->isSelected() && ADOQuery_Head->rowCount() > 0 ? 0 : -1; }

@@ -312,16 +312,8 @@ void TForm_Receipt::showEvent(QShowEvent* e)
     TCloseQueryDialog::showEvent(e);
     if (m_opened || m_failed)
         return;
-    bool ok = false;
-    try {
-        ok = ActionManager1->execute(QStringLiteral("Action_InitDataSource")) && m_opened;
-    } catch (const std::exception&) {
-        Guard::report(std::current_exception());
-    }
-    if (!ok) {
-        m_failed = true;
-        QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
-    }
+    m_failed = !openOrLeave(
+        [this] { return ActionManager1->execute(QStringLiteral("Action_InitDataSource")) && m_opened; });
 }
 
 void TForm_Receipt::InitForm()

@@ -4,6 +4,7 @@
 #include "BatchTableModel.h"
 #include "CategoryTreeWidget.h"
 #include "DataGrid.h"
+#include "Guard.h"
 #include "Prompter.h"
 #include "public_Style.h"
 #include "SqlDialect.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QSet>
 #include <QSqlDriver>
@@ -247,4 +249,17 @@ void TCloseQueryDialog::closeEvent(QCloseEvent* e)
 {
     e->ignore();
     done(QDialog::Rejected);
+}
+
+bool TCloseQueryDialog::openOrLeave(const std::function<bool()>& open)
+{
+    bool ok = false;
+    try {
+        ok = open();
+    } catch (const std::exception&) {
+        Guard::report(std::current_exception());
+    }
+    if (!ok)
+        QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
+    return ok;
 }

@@ -3,6 +3,8 @@
 #include "Guard.h"
 
 #include <QDialog>
+
+#include <functional>
 #include <QList>
 #include <QMargins>
 #include <QSize>
@@ -119,6 +121,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // Runs `open` (errors reported); when it fails the screen goes on the
+    // next turn of the event loop. Returns whether it opened.
+    bool openOrLeave(const std::function<bool()>& open);
 
 private:
     bool m_closing = false;
