@@ -275,6 +275,25 @@ void insertRows(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QStri
         return;
     const int columns = int(rows.first().size());
     const int chunk = rowsPerInsert(db, columns);
+    // Named placeholders: Qt binds a value by position through a name it
+    // formats for every value, which costs more than the insert itself.
+    QStringList names;
+    names.reserve(qsizetype(chunk) * columns);
+    for (int i = 0; i < chunk * columns; ++i)
+        names << QStringLiteral(":v%1").arg(i);
+    auto placeholders = [&](int n) {
+        QString sql = QStringLiteral(" VALUES ");
+        for (int r = 0, i = 0; r < n; ++r) {
+            sql += r ? QStringLiteral(",(") : QStringLiteral("(");
+            for (int c = 0; c < columns; ++c, ++i) {
+                if (c)
+                    sql += QLatin1Char(',');
+                sql += names[i];
+            }
+            sql += QLatin1Char(')');
+        }
+        return sql;
+    };
     QSqlQuery* full = nullptr;  // prepared once for the full chunks
     for (qsizetype at = 0; at < rows.size(); at += chunk) {
         const int n = int(std::min<qsizetype>(chunk, rows.size() - at));
@@ -283,7 +302,7 @@ void insertRows(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QStri
             keep.emplace_back(db);
             q = &keep.back();
             q->setForwardOnly(true);
-            if (!q->prepare(insertInto + valuesPlaceholders(columns, n)))
+            if (!q->prepare(insertInto + placeholders(n)))
                 fail(*q);
             if (n == chunk)
                 full = q;
@@ -294,7 +313,7 @@ void insertRows(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QStri
             if (row.size() != columns)
                 throw AppError(QStringLiteral("插入的各行字段数不一致。"));
             for (const QVariant& v : row)
-                q->bindValue(i++, v);
+                q->bindValue(names[i++], v);
         }
         if (!q->exec())
             fail(*q);

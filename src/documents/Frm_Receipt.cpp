@@ -319,12 +319,9 @@ void TForm_Receipt::showEvent(QShowEvent* e)
 void TForm_Receipt::InitForm()
 {
     const QSqlDatabase db = TDataModule1::ADOConnection_Main();
-    // The quotation's row is read once here; it is read again only when
-    // a deposit receipt is made.
     ADOQuery_Quotation_Head->setQuery(QStringLiteral("SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?"),
                                       {QuotationBillNo});
-    ADOQuery_Quotation_Head->select();
-    if (QuotationBillNo.isEmpty() || ADOQuery_Quotation_Head->rowCount() == 0) {
+    if (!ReceiptRecords::quotationExists(db, QuotationBillNo)) {
         MasterdataUi::info(kNoQuotation);
         return;
     }
@@ -336,18 +333,15 @@ void TForm_Receipt::InitForm()
     ADOTable_Receipt_Detail->setSort(QStringLiteral("id"));
     m_opened = true;
     bool deposit = true;
-    bool created = false;
     try {
-        created = ReceiptRecords::ensureDepositReceipt(db, QuotationBillNo, CurrUser ? CurrUser->user_name : QString());
+        ReceiptRecords::ensureDepositReceipt(db, QuotationBillNo, CurrUser ? CurrUser->user_name : QString());
     } catch (const AppError&) {
         deposit = false;
         Guard::report(std::current_exception());
     }
     ADOTable_Receipt_head->select();
-    if (created)
-        reloadHead();
-    else
-        showHead();
+    // The quotation's row (with its sums) is read once, after the deposit.
+    reloadHead();
     reloadLines();
     if (deposit && ADOTable_Receipt_Detail->rowCount() == 0) {
         BuildReceiptDetail(QuotationBillNo);

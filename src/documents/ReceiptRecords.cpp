@@ -120,18 +120,28 @@ void buildReceiptDetail(const QSqlDatabase& db, const QString& billNo)
                                             "FROM Quotation_Detail d LEFT JOIN goods g ON g.code = d.GoodsNo "
                                             "WHERE d.HeadNo = ? ORDER BY d.SortNo, d.id"),
                              {billNo});
+        QString texts[3];
+        bool nulls[3];
+        QString key;
         while (q.next()) {
-            Group g;
-            QString key;
+            key.clear();
             for (int i = 0; i < 3; ++i) {
-                const QVariant v = q.isNull(i) ? QVariant() : QVariant(q.value(i).toString());
-                key += v.isNull() ? QStringLiteral("\x01|") : v.toString() + QStringLiteral("\x02|");
+                nulls[i] = q.isNull(i);
+                texts[i] = nulls[i] ? QString() : q.value(i).toString();
+                if (nulls[i]) {
+                    key += QLatin1Char('\x01');
+                } else {
+                    key += texts[i];
+                    key += QLatin1Char('\x02');
+                }
+                key += QLatin1Char('|');
             }
             int at = index.value(key, -1);
             if (at < 0) {
-                g.name = q.isNull(0) ? QVariant() : q.value(0).toString();
-                g.size = q.isNull(1) ? QVariant() : q.value(1).toString();
-                g.unit = q.isNull(2) ? QVariant() : q.value(2).toString();
+                Group g;
+                g.name = nulls[0] ? QVariant() : QVariant(texts[0]);
+                g.size = nulls[1] ? QVariant() : QVariant(texts[1]);
+                g.unit = nulls[2] ? QVariant() : QVariant(texts[2]);
                 at = int(groups.size());
                 groups << g;
                 index.insert(key, at);

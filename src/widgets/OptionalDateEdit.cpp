@@ -105,20 +105,27 @@ OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QLineEdit(parent)
     QAction* pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
     pick->setToolTip(QStringLiteral("选择日期"));
     Guard::connect(pick, &QAction::triggered, this, &OptionalDateEdit::showCalendar);
+    Guard::connect(this, &QLineEdit::editingFinished, this, &OptionalDateEdit::commitText);
+}
+
+void OptionalDateEdit::makeButtons() const
+{
+    // Made when first asked for: most date boxes show none of them.
+    if (m_clear)
+        return;
+    auto* self = const_cast<OptionalDateEdit*>(this);
     // The box shows dates only: "now" puts today's date into it.
-    m_clear = addAction(clearIcon(), QLineEdit::TrailingPosition);
+    m_clear = self->addAction(clearIcon(), QLineEdit::TrailingPosition);
     m_clear->setToolTip(QStringLiteral("清除"));
-    Guard::connect(m_clear, &QAction::triggered, this, [this] { setDate(QDate()); });
-    m_now = addAction(nowIcon(), QLineEdit::TrailingPosition);
+    Guard::connect(m_clear, &QAction::triggered, self, [self] { self->setDate(QDate()); });
+    m_now = self->addAction(nowIcon(), QLineEdit::TrailingPosition);
     m_now->setToolTip(QStringLiteral("现在"));
-    Guard::connect(m_now, &QAction::triggered, this, [this] { setDate(QDate::currentDate()); });
-    m_today = addAction(todayIcon(), QLineEdit::TrailingPosition);
+    Guard::connect(m_now, &QAction::triggered, self, [self] { self->setDate(QDate::currentDate()); });
+    m_today = self->addAction(todayIcon(), QLineEdit::TrailingPosition);
     m_today->setToolTip(QStringLiteral("今天"));
-    Guard::connect(m_today, &QAction::triggered, this, [this] { setDate(QDate::currentDate()); });
+    Guard::connect(m_today, &QAction::triggered, self, [self] { self->setDate(QDate::currentDate()); });
     for (QAction* a : {m_clear, m_now, m_today})
         a->setVisible(false);
-    Guard::connect(this, &QLineEdit::editingFinished, this, &OptionalDateEdit::commitText);
-
 }
 
 QCalendarWidget* OptionalDateEdit::calendar() const
@@ -199,6 +206,9 @@ void OptionalDateEdit::showCalendar()
 void OptionalDateEdit::setButtons(Buttons buttons)
 {
     m_buttons = buttons;
+    if (buttons == NoButton && !m_clear)
+        return;
+    makeButtons();
     m_clear->setVisible(buttons.testFlag(ClearButton));
     m_now->setVisible(buttons.testFlag(NowButton));
     m_today->setVisible(buttons.testFlag(TodayButton));
@@ -206,6 +216,7 @@ void OptionalDateEdit::setButtons(Buttons buttons)
 
 QAction* OptionalDateEdit::buttonAction(Button button) const
 {
+    makeButtons();
     switch (button) {
     case ClearButton:
         return m_clear;
@@ -224,7 +235,7 @@ QSize OptionalDateEdit::sizeHint() const
     QSize s = QLineEdit::sizeHint();
     int buttons = 1;
     for (QAction* a : {m_clear, m_now, m_today})
-        buttons += a->isVisible() ? 1 : 0;
+        buttons += a && a->isVisible() ? 1 : 0;
     const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
     const int text = fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 20;
     s.setWidth(text + buttons * (icon + 10));

@@ -45,13 +45,14 @@ signals:
 
 private:
     void commitText();
+    void makeButtons() const;
     mutable QWidget* m_popup = nullptr;
     mutable QCalendarWidget* m_calendar = nullptr;
     QDate m_date;
     Buttons m_buttons = NoButton;
-    QAction* m_clear = nullptr;
-    QAction* m_now = nullptr;
-    QAction* m_today = nullptr;
+    mutable QAction* m_clear = nullptr;
+    mutable QAction* m_now = nullptr;
+    mutable QAction* m_today = nullptr;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(OptionalDateEdit::Buttons)
