@@ -509,7 +509,10 @@ void Bench::quotationList()
         while (q.next() && name.size() != 3)
             name = q.value(0).toString();
     }
-    measure("quotation list: one customer", {{all + " WHERE Add_ClientName LIKE ?", {"%" + name + "%"}}}, [&] {
+    // The matching heads found on the narrow name index, then read by id.
+    const QString heads = "SELECT id FROM Quotation_Head WHERE Add_ClientName LIKE ?";
+    const QString byName = engine == "postgres" ? "id = ANY(ARRAY(" + heads + "))" : "id IN (" + heads + ")";
+    measure("quotation list: one customer", {{all + " WHERE " + byName + " ORDER BY id", {"%" + name + "%"}}}, [&] {
         TForm_Quotation_List* l = nullptr;
         const double ms = timeAction([&] {
             l = open({{"QueryClientName", name}});

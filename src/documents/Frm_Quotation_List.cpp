@@ -96,6 +96,16 @@ QString likeCondition(const QString& column, const QString& pattern)
                                              : QStringLiteral(" LIKE ? ESCAPE '\\'"));
 }
 
+// `condition` on the head table's name column through its narrow index: the
+// heads whose names match, read by id (on the server as an array computed
+// once, which keeps the planner from joining the whole table against it).
+QString byClientName(const QString& condition)
+{
+    const QString heads = QStringLiteral("SELECT id FROM Quotation_Head WHERE ") + condition;
+    return SqlDialect::pick(QStringLiteral("id IN (") + heads + QLatin1Char(')'),
+                            QStringLiteral("id = ANY(ARRAY(") + heads + QStringLiteral("))"));
+}
+
 bool sameCondition(const GridCondition& a, const GridCondition& b)
 {
     return a.column == b.column && a.op == b.op && a.value == b.value && a.value2 == b.value2;
@@ -352,7 +362,8 @@ void TForm_Quotation_List::applyQueryFields()
         c.displayText = t.text;
         f.conditions << c;
         const QString pattern = containsPattern(t.text);
-        where << likeCondition(QLatin1String(t.field), pattern);
+        const QString like = likeCondition(QLatin1String(t.field), pattern);
+        where << (&t.text == &QueryClientName ? byClientName(like) : like);
         values << pattern;
     }
     if (f.addDayRange(m_colKeyinDate, QueryKeyInFrom, QueryKeyInTo)) {
