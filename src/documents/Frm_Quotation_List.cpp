@@ -97,13 +97,17 @@ QString likeCondition(const QString& column, const QString& pattern)
 }
 
 // `condition` on the head table's name column through its narrow index: the
-// heads whose names match, read by id (on the server as an array computed
-// once, which keeps the planner from joining the whole table against it).
+// heads whose names match, read by id. On the server the ids are an array
+// computed once, and the names come in index order (OFFSET 0 keeps the
+// condition outside), which the planner reads from the index alone; it would
+// otherwise scan the wide table, or join the whole table against the ids.
 QString byClientName(const QString& condition)
 {
-    const QString heads = QStringLiteral("SELECT id FROM Quotation_Head WHERE ") + condition;
-    return SqlDialect::pick(QStringLiteral("id IN (") + heads + QLatin1Char(')'),
-                            QStringLiteral("id = ANY(ARRAY(") + heads + QStringLiteral("))"));
+    return SqlDialect::pick(
+        QStringLiteral("id IN (SELECT id FROM Quotation_Head WHERE ") + condition + QLatin1Char(')'),
+        QStringLiteral("id = ANY(ARRAY(SELECT id FROM (SELECT id, Add_ClientName FROM Quotation_Head "
+                       "ORDER BY Add_ClientName, id OFFSET 0) n WHERE ")
+            + condition + QStringLiteral("))"));
 }
 
 bool sameCondition(const GridCondition& a, const GridCondition& b)
