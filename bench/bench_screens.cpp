@@ -42,6 +42,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -509,7 +511,12 @@ void Bench::quotationList()
         while (q.next() && name.size() != 3)
             name = q.value(0).toString();
     }
-    measure("quotation list: one customer", {{all + " WHERE Add_ClientName LIKE ?", {"%" + name + "%"}}}, [&] {
+    // The matching heads found on the narrow name index, then read by id.
+    const QString byName = engine == "postgres"
+                               ? "id = ANY(ARRAY(SELECT id FROM (SELECT id, Add_ClientName FROM Quotation_Head ORDER BY "
+                                 "Add_ClientName, id OFFSET 0) n WHERE Add_ClientName LIKE ?))"
+                               : "id IN (SELECT id FROM Quotation_Head WHERE Add_ClientName LIKE ?)";
+    measure("quotation list: one customer", {{all + " WHERE " + byName + " ORDER BY id", {"%" + name + "%"}}}, [&] {
         TForm_Quotation_List* l = nullptr;
         const double ms = timeAction([&] {
             l = open({{"QueryClientName", name}});
@@ -637,16 +644,17 @@ void Bench::prints()
     });
 
     QStringList codes;
-    QVariantList values;
     {
         QSqlQuery q = Database::exec(db, "SELECT Corp_code FROM Client ORDER BY ID LIMIT 1000");
-        while (q.next()) {
+        while (q.next())
             codes << q.value(0).toString();
-            values << codes.last();
-        }
     }
+    // The codes in one value, as a JSON array.
+    const QString codeArray = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(codes)).toJson(QJsonDocument::Compact));
+    const QString codeRows = engine == "postgres" ? "SELECT json_array_elements_text(CAST(? AS json))"
+                                                  : "SELECT value FROM json_each(?)";
     measure(QStringLiteral("labels, %1 customers").arg(codes.size()),
-            {{"SELECT * FROM client WHERE corp_code IN (" + SqlPlaceholders(int(codes.size())) + ") ORDER BY ID", values}},
+            {{"SELECT * FROM client WHERE corp_code IN (" + codeRows + ") ORDER BY ID", {codeArray}}},
             [&] {
                 TQuickReport_ClientAddr report;
                 QDialog* preview = nullptr;

@@ -322,6 +322,9 @@ CREATE TABLE Quotation_Head (
 CREATE UNIQUE INDEX ux_Quotation_Head_BillNo ON Quotation_Head (BillNo);
 CREATE INDEX ix_Quotation_Head_ClientNo ON Quotation_Head (ClientNo);
 CREATE INDEX ix_Quotation_Head_Keyin_Date ON Quotation_Head (Keyin_Date);
+-- A search by a part of the customer's name scans this narrow index instead
+-- of the table and reads the matching heads by id.
+CREATE INDEX ix_Quotation_Head_Add_ClientName ON Quotation_Head (Add_ClientName, id);
 
 CREATE TABLE Quotation_Detail (
   id {{AUTOID}},

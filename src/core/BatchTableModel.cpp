@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -1261,28 +1262,60 @@ void BatchTableModel::deleteRowsNow(QList<int> rows)
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QVariantList keys;
+    QList<int> unsent;
     const int keyCol = keyIndex();
-    for (int row : rows) {
-        if (row >= 0 && row < m_rows.size() && m_rows[row].state != RowState::Inserted)
-            keys << original(m_rows[row], keyCol);
-    }
-    if (!keys.isEmpty()) {
-        Statements st(database());
-        Database::Transaction tx(st.db());
-        for (const QVariant& k : std::as_const(keys))
-            deleteKey(st, k);
-        tx.commit();
-    }
-    const bool before = isModified();
     for (int row : rows) {
         if (row < 0 || row >= m_rows.size())
             continue;
+        if (m_rows[row].state == RowState::Inserted)
+            unsent << row;
+        else
+            keys << original(m_rows[row], keyCol);
+    }
+    const bool before = isModified();
+    auto removeAt = [this](int row) {
         beginRemoveRows(QModelIndex(), row, row);
         m_rows.removeAt(row);
         endRemoveRows();
+    };
+    if (keys.isEmpty()) {
+        for (int row : std::as_const(unsent))
+            removeAt(row);
+        notifyModified(before);
+        emit submitted();
+        return;
     }
+    Statements st(database());
+    Database::Transaction tx(st.db());
+    for (const QVariant& k : std::as_const(keys))
+        deleteKey(st, k);
+    // Rows never sent are not in the book: they go at once (highest first).
+    for (int row : std::as_const(unsent))
+        removeAt(row);
     notifyModified(before);
-    emit submitted();
+    // The deleted rows leave the cache only once the outermost transaction
+    // has committed; a rollback leaves them shown.
+    QPointer<BatchTableModel> self(this);
+    Database::Transaction::onCommit(st.db(), [self, keys = std::move(keys)] {
+        if (!self)
+            return;
+        QSet<QString> gone;
+        for (const QVariant& k : keys)
+            gone.insert(k.toString());
+        const bool was = self->isModified();
+        const int c = self->keyIndex();
+        for (int row = int(self->m_rows.size()) - 1; row >= 0; --row) {
+            const Row& r = self->m_rows[row];
+            if (r.state != RowState::Inserted && gone.contains(original(r, c).toString())) {
+                self->beginRemoveRows(QModelIndex(), row, row);
+                self->m_rows.removeAt(row);
+                self->endRemoveRows();
+            }
+        }
+        self->notifyModified(was);
+        emit self->submitted();
+    });
+    tx.commit();
 }
 
 void BatchTableModel::revertRow(int row)

@@ -45,6 +45,8 @@ const QList<BookSchema::UpgradeStep>& ownSteps()
              "DROP INDEX IF EXISTS ix_Receipt_Head_QuotationNo;\n"
              "CREATE INDEX ix_Receipt_Head_QuotationNo_sums ON Receipt_Head (QuotationNo, keyin_Date, TotalPrice);\n"),
          {}},
+        // 3: the customer's name with the id, for searches by a part of the name.
+        {QStringLiteral("CREATE INDEX ix_Quotation_Head_Add_ClientName ON Quotation_Head (Add_ClientName, id);\n"), {}},
     };
     return steps;
 }

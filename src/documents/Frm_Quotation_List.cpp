@@ -96,6 +96,20 @@ QString likeCondition(const QString& column, const QString& pattern)
                                              : QStringLiteral(" LIKE ? ESCAPE '\\'"));
 }
 
+// `condition` on the head table's name column through its narrow index: the
+// heads whose names match, read by id. On the server the ids are an array
+// computed once, and the names come in index order (OFFSET 0 keeps the
+// condition outside), which the planner reads from the index alone; it would
+// otherwise scan the wide table, or join the whole table against the ids.
+QString byClientName(const QString& condition)
+{
+    return SqlDialect::pick(
+        QStringLiteral("id IN (SELECT id FROM Quotation_Head WHERE ") + condition + QLatin1Char(')'),
+        QStringLiteral("id = ANY(ARRAY(SELECT id FROM (SELECT id, Add_ClientName FROM Quotation_Head "
+                       "ORDER BY Add_ClientName, id OFFSET 0) n WHERE ")
+            + condition + QStringLiteral("))"));
+}
+
 bool sameCondition(const GridCondition& a, const GridCondition& b)
 {
     return a.column == b.column && a.op == b.op && a.value == b.value && a.value2 == b.value2;
@@ -352,7 +366,8 @@ void TForm_Quotation_List::applyQueryFields()
         c.displayText = t.text;
         f.conditions << c;
         const QString pattern = containsPattern(t.text);
-        where << likeCondition(QLatin1String(t.field), pattern);
+        const QString like = likeCondition(QLatin1String(t.field), pattern);
+        where << (&t.text == &QueryClientName ? byClientName(like) : like);
         values << pattern;
     }
     if (f.addDayRange(m_colKeyinDate, QueryKeyInFrom, QueryKeyInTo)) {

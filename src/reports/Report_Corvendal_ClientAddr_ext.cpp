@@ -5,10 +5,13 @@
 #include "Prompter.h"
 #include "Public_data_model.h"
 #include "Report_Previwe.h"
+#include "SqlDialect.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QScreen>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,24 +27,28 @@ TQuickReport_ClientAddr::TQuickReport_ClientAddr(QObject* parent) : QObject(pare
 void TQuickReport_ClientAddr::SelectCustomers(const QStringList& corpCodes, bool allCustomers)
 {
     m_rows = ReportDataSet();
+    const QSqlDatabase db = TDataModule1::ADOConnection_Main();
     QString sql = QStringLiteral("SELECT * FROM client");
+    QVariantList values;
     if (corpCodes.isEmpty() && !allCustomers) {
         sql += QStringLiteral(" WHERE 1 = 0");  // the columns, no rows
     } else if (!allCustomers) {
-        QStringList marks;
-        for (int i = 0; i < corpCodes.size(); ++i)
-            marks << QStringLiteral("?");
-        sql += QStringLiteral(" WHERE corp_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        // The codes as one JSON array in one value: a statement with a
+        // placeholder per code takes SQLite longer to parse than to run.
+        sql += QStringLiteral(" WHERE corp_code IN (")
+               + SqlDialect::pick(db, QStringLiteral("SELECT value FROM json_each(?)"),
+                                  QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))"))
+               + QLatin1Char(')');
+        values << QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(corpCodes)).toJson(QJsonDocument::Compact));
     }
     sql += QStringLiteral(" ORDER BY ID");
-    QSqlQuery q(TDataModule1::ADOConnection_Main());
+    QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql))
         Database::fail(q);
-    if (!allCustomers)  // an empty list binds nothing
-        for (int i = 0; i < corpCodes.size(); ++i)
-            q.bindValue(i, corpCodes[i]);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
     if (!q.exec())
         Database::fail(q);
     m_rows = ReportDataSet::fromQuery(q);

@@ -17,8 +17,9 @@ public:
 
     static QString ReportTitle() { return QStringLiteral("客户地址打印"); }
 
-    // Reads the customers with these codes (ADOQuery1), each code bound as a
-    // value; `allCustomers` reads every customer. An empty list reads no rows.
+    // Reads the customers with these codes (ADOQuery1), in the order of their
+    // ids; the codes are bound as one value (a JSON array). `allCustomers`
+    // reads every customer. An empty list reads no rows.
     void SelectCustomers(const QStringList& corpCodes, bool allCustomers = false);
     // The rows read by the last selection.
     const ReportDataSet& ADOQuery1() const { return m_rows; }

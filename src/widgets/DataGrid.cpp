@@ -106,6 +106,49 @@ QDateTime toDateTime(const QVariant& v)
     return dt;
 }
 
+// Whether a date format shows the day only (no time fields).
+bool isDayFormat(const QString& fmt)
+{
+    for (const QChar c : fmt)
+        if (QStringView(u"hHmszaAt").contains(c))
+            return false;
+    return true;
+}
+
+// The day of a value as toDateTime(v).date() gives it. The usual ISO texts
+// ("yyyy-MM-dd", with "Thh:mm", ":ss" and ".zzz" or a blank before the time)
+// are read directly, without building a local date-time.
+QDate toDay(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QString) {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        const qsizetype n = s.size();
+        static const char16_t layout[] = u"dddd-dd-ddTdd:dd:dd.ddd";
+        bool plain = n == 10 || n == 16 || n == 19 || n == 23;
+        for (qsizetype i = 0; plain && i < n; ++i) {
+            const char16_t c = s[i].unicode();
+            if (layout[i] == u'd')
+                plain = c >= u'0' && c <= u'9';
+            else if (layout[i] == u'T')
+                plain = c == u'T' || c == u' ';
+            else
+                plain = c == layout[i];
+        }
+        auto num = [&](int at, int len) {
+            int out = 0;
+            for (int i = at; i < at + len; ++i)
+                out = out * 10 + (s[i].unicode() - u'0');
+            return out;
+        };
+        // Hour 24 is the next day's midnight in an ISO text.
+        if (plain && (n == 10 || num(11, 2) < 24))
+            return QDate(num(0, 4), num(5, 2), num(8, 2));
+    }
+    return toDateTime(v).date();
+}
+
 bool isNumberType(int id)
 {
     switch (id) {
@@ -458,6 +501,10 @@ QString GridModel::formatValue(int column, const QVariant& v) const
         return col.lookup->text(v);
     if (!col.format.isEmpty()) {
         if (isDateFormat(col.format)) {
+            if (isDayFormat(col.format)) {
+                const QDate d = toDay(v);
+                return d.isValid() ? d.toString(col.format) : v.toString();
+            }
             const QDateTime dt = toDateTime(v);
             return dt.isValid() ? dt.toString(col.format) : v.toString();
         }
@@ -777,12 +824,11 @@ bool GridModel::evalCondition(const GridCondition& c, int sourceRow) const
     auto compare = [&](const QVariant& operand, bool* ok) -> int {
         *ok = true;
         if (operand.typeId() == QMetaType::QDate) {
-            const QDateTime dt = cellTime();
-            if (!dt.isValid()) {
+            const QDate d = toDay(raw), o = operand.toDate();
+            if (!d.isValid()) {
                 *ok = false;
                 return 0;
             }
-            const QDate d = dt.date(), o = operand.toDate();
             return d < o ? -1 : (o < d ? 1 : 0);
         }
         if (operand.typeId() == QMetaType::QDateTime) {

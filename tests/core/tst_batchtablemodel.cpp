@@ -646,6 +646,60 @@ private slots:
         QVERIFY(m.key(m.rowCount() - 1).toInt() > 0);
     }
 
+    // Rows deleted at once inside someone else's transaction stay shown until
+    // it commits; a rollback leaves them in the cache as they are in the book.
+    // A new row that was never sent goes at once.
+    void deleteNowInsideAnOuterTransaction_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void deleteNowInsideAnOuterTransaction()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        createScratch(book);
+        BatchTableModel m;
+        m.setTable("scratch_item");
+        m.setSort("item_code");
+        m.select();
+        auto cached = [&] {
+            QStringList out;
+            for (int r = 0; r < m.rowCount(); ++r)
+                out << m.value(r, "item_code").toString();
+            return out;
+        };
+        QSignalSpy submitted(&m, &BatchTableModel::submitted);
+        {
+            Database::Transaction outer(book.db());
+            m.deleteRowsNow({0, 2});
+            QCOMPARE(dbCodes(book), QStringList({"A2"}));
+            QCOMPARE(cached(), QStringList({"A1", "A2", "B1"}));
+        }  // rolled back
+        QCOMPARE(dbCodes(book), QStringList({"A1", "A2", "B1"}));
+        QCOMPARE(cached(), QStringList({"A1", "A2", "B1"}));
+        QCOMPARE(submitted.count(), 0);
+
+        const int r = m.appendRow();
+        m.setValue(r, "item_code", "N1");
+        {
+            Database::Transaction outer(book.db());
+            m.deleteRowsNow({r, 2, 0});
+            QCOMPARE(cached(), QStringList({"A1", "A2", "B1"}));
+            outer.commit();
+        }
+        QCOMPARE(dbCodes(book), QStringList({"A2"}));
+        QCOMPARE(cached(), QStringList({"A2"}));
+        QCOMPARE(m.value(0, "item_name").toString(), QString("乙"));
+        QVERIFY(!m.isModified());
+        QCOMPARE(submitted.count(), 1);
+
+        // Without an outer transaction the rows go as the delete commits.
+        m.deleteRowsNow({0});
+        QCOMPARE(dbCodes(book), QStringList());
+        QCOMPARE(m.rowCount(), 0);
+    }
+
     void querySourceIsReadOnly()
     {
         TestBook book;

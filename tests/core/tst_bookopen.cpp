@@ -110,7 +110,8 @@ private slots:
     }
 
     // A book of the first version, with the narrow link indexes it had, gets
-    // the covering indexes of the per-quotation sums and keeps its sums.
+    // the covering indexes of the per-quotation sums and the name index, and
+    // keeps its sums.
     void firstVersionBookGetsSumIndexes_data() { engines_data(); }
     void firstVersionBookGetsSumIndexes()
     {
@@ -118,6 +119,7 @@ private slots:
         TestBook book(engine);
         QSqlDatabase db = book.db();
         for (const char* s : {"DROP INDEX ix_Quotation_Detail_HeadNo_sums", "DROP INDEX ix_Receipt_Head_QuotationNo_sums",
+                              "DROP INDEX ix_Quotation_Head_Add_ClientName",
                               "CREATE INDEX ix_Quotation_Detail_HeadNo ON Quotation_Detail (HeadNo)",
                               "CREATE INDEX ix_Receipt_Head_QuotationNo ON Receipt_Head (QuotationNo)"})
             Database::exec(db, s);
@@ -140,6 +142,11 @@ private slots:
         while (q.next())
             names << q.value(0).toString();
         QCOMPARE(names, (QStringList{"ix_quotation_detail_headno_sums", "ix_receipt_head_quotationno_sums"}));
+        // The name index of searches by a part of the customer's name.
+        const QString nameIndex = Database::isPostgres(db)
+            ? "SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'ix_quotation_head_add_clientname'"
+            : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'ix_Quotation_Head_Add_ClientName'";
+        QCOMPARE(count(db, nameIndex), 1);
         QCOMPARE(Database::scalar(db, "SELECT Leave_money FROM Query_Quotation_Head_list WHERE ClientNo IS NULL").toInt(), 11);
     }
 

@@ -261,6 +261,52 @@ private slots:
         QCOMPARE(g->filterText(), QString("订货日期 介于 2024-05-10;2024-05-12"));
     }
 
+    // Dates as SQLite holds them, in the forms a book may contain: the day
+    // shown and the rows that 查询 keeps (24:00 is the next day's midnight; a
+    // text the day cannot be read from is shown as it is and never kept).
+    void dateTextsShownAndFiltered()
+    {
+        Env env("sqlite", false);
+        const struct {
+            const char* billNo;
+            const char* stored;
+            const char* shown;
+        } heads[] = {{"Q1", "2024-05-12T09:30:00.000", "2024-05-12"}, {"Q2", "2024-05-12 23:59:59", "2024-05-12"},
+                     {"Q3", "2024-05-13", "2024-05-13"},              {"Q4", "2024-05-11T24:00:00", "2024-05-12"},
+                     {"Q5", "2024-05-12T9:30", "2024-05-12"},         {"Q6", " 2024-05-11 ", "2024-05-11"},
+                     {"Q7", "2024-02-30T10:00", "2024-02-30T10:00"},  {"Q8", "2024-05-11T23:59", "2024-05-11"}};
+        const QVariant none;
+        for (const auto& h : heads) {
+            listfx::addHead(env.book.db(), h.billNo, QDateTime(QDate(2024, 5, 1), QTime(0, 0)), "", "", "", none,
+                            none, none);
+            Database::exec(env.book.db(), "update Quotation_Head set Keyin_Date = ? where BillNo = ?",
+                           {QString::fromLatin1(h.stored), QString::fromLatin1(h.billNo)});
+        }
+        env.show();
+        env.grid()->setSortColumn(env.col("BillNo"), Qt::AscendingOrder);
+        QStringList shown;
+        for (int r = 0; r < env.grid()->rowCountShown(); ++r)
+            shown << env.grid()->displayText(r, env.col("Keyin_Date"));
+        QStringList expected;
+        for (const auto& h : heads)
+            expected << QString::fromLatin1(h.shown);
+        QCOMPARE(shown, expected);
+
+        const struct {
+            QDate from, to;
+            QStringList rows;
+        } cases[] = {{QDate(2024, 5, 12), QDate(2024, 5, 12), {"Q1", "Q2", "Q4", "Q5"}},
+                     {QDate(2024, 5, 11), QDate(2024, 5, 11), {"Q6", "Q8"}},
+                     {QDate(2024, 5, 12), QDate(), {"Q1", "Q2", "Q3", "Q4", "Q5"}},
+                     {QDate(), QDate(2024, 5, 11), {"Q6", "Q8"}}};
+        for (const auto& c : cases) {
+            env.f.cxDateEdit1->setDate(c.from);
+            env.f.cxDateEdit2->setDate(c.to);
+            env.f.SpeedButton4->click();
+            QCOMPARE(env.shown(), c.rows);
+        }
+    }
+
     // The query panel's texts are matched by the database before the grid
     // filters: the rows shown are those of a case-insensitive "contains" with
     // % and _ as wildcards, letters folded beyond ASCII (the Kelvin sign is a
@@ -311,6 +357,34 @@ private slots:
         env.grid()->clearFilter();
         QCOMPARE(env.shown().size(), names.size());
         QCOMPARE(env.f.ADOQuery_Head->rowCount(), names.size());
+    }
+
+    // A customer's quotations read by a part of the name come with the same
+    // figures as in the whole list; a deleted quotation of that name stays out.
+    void clientNameReadsFigures_data() { engineRows(); }
+    void clientNameReadsFigures()
+    {
+        QFETCH(QString, engine);
+        Env env(engine);
+        const QVariant none;
+        listfx::addHead(env.book.db(), "BJ2405140001", QDateTime(QDate(2024, 5, 14), QTime(0, 0)), "王先生", "", "",
+                        none, none, none);
+        Database::exec(env.book.db(), "update Quotation_Head set IsDelete = 1 where BillNo = 'BJ2405140001'");
+        env.f.QueryClientName = "先生";
+        env.show();
+        const char* fields[] = {"BillNo", "Add_ClientName", "sum_Goods_Price", "Total_Price", "total_Gain_Money",
+                                "sum_payed_money", "Leave_money", "isPayAll"};
+        QStringList rows;
+        for (int r = 0; r < env.grid()->rowCountShown(); ++r) {
+            QStringList cells;
+            for (const char* f : fields)
+                cells << env.grid()->displayText(r, env.col(f));
+            rows << cells.join('|');
+        }
+        QCOMPARE(rows, (QStringList{"BJ2405130001|张先生|0.00|8.00|0.00|10.00|-2.00|超额收款",
+                                    "BJ2405100001|王先生|99.50|110.00|15.00|110.00|0.00|已收清"}));
+        QCOMPARE(env.f.ADOQuery_Head->rowCount(), 2);
+        QCOMPARE(env.grid()->footerText(env.col("total_Gain_Money")), QString("15.00"));
     }
 
     // 查询 replaces a filter set by the opener; the filter and the extra

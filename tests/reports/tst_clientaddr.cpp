@@ -155,6 +155,17 @@ private slots:
         QVERIFY(findText(r.page(0), QStringLiteral("广东省广州市天河区天河路3号 3 Tianhe Road, Guangzhou \r\n+86 20 8888 0003")));
         QVERIFY(findText(r.page(0), QStringLiteral("广东省广州市天河区天河路4号 4 Tianhe Road, Guangzhou  中国 \r\n")));
 
+        // Quotes, a backslash, Chinese text, a repeated code, another letter
+        // case and an unknown code: the rows whose codes are exactly chosen,
+        // once each, in the order of their ids.
+        Database::exec(book.db(), "UPDATE client SET Corp_code = ? WHERE Corp_code = ?",
+                       {QStringLiteral("A\"\\b"), QStringLiteral("00002")});
+        Database::exec(book.db(), "UPDATE client SET Corp_code = ? WHERE Corp_code = ?",
+                       {QString::fromUtf16(u"客户5"), QStringLiteral("00005")});
+        report.SelectCustomers({QString::fromUtf16(u"客户5"), "00004", "o'neil", "A\"\\b", "00004", "none", "O'Neil"});
+        QCOMPARE(codesOf(report.ADOQuery1()),
+                 QStringList({"A\"\\b", "O'Neil", "00004", QString::fromUtf16(u"客户5")}));
+
         report.SelectCustomers({});
         QCOMPARE(report.ADOQuery1().rowCount(), 0);
         QCOMPARE(report.Prepare().pageCount(), 1);
