@@ -378,7 +378,7 @@ CREATE INDEX ix_Receipt_Detail_HeadNo ON Receipt_Detail (HeadNo);
 -- stores it; SQLite keeps what it is given, so these triggers do the same there.
 --@sqlite CREATE TRIGGER tr_Receipt_Head_whole_ins AFTER INSERT ON Receipt_Head BEGIN UPDATE Receipt_Head SET TotalPrice = CAST(ROUND(TotalPrice) AS INTEGER) WHERE id = NEW.id AND TotalPrice <> ROUND(TotalPrice); END;
 --@sqlite CREATE TRIGGER tr_Receipt_Head_whole_upd AFTER UPDATE OF TotalPrice ON Receipt_Head BEGIN UPDATE Receipt_Head SET TotalPrice = CAST(ROUND(TotalPrice) AS INTEGER) WHERE id = NEW.id AND TotalPrice <> ROUND(TotalPrice); END;
---@sqlite CREATE TRIGGER tr_Receipt_Detail_whole_ins AFTER INSERT ON Receipt_Detail BEGIN UPDATE Receipt_Detail SET QTY = CAST(ROUND(QTY) AS INTEGER), Price = CAST(ROUND(Price) AS INTEGER), Total_Price = CAST(ROUND(Total_Price) AS INTEGER) WHERE id = NEW.id; END;
+--@sqlite CREATE TRIGGER tr_Receipt_Detail_whole_ins AFTER INSERT ON Receipt_Detail WHEN typeof(NEW.QTY) NOT IN ('integer', 'null') OR typeof(NEW.Price) NOT IN ('integer', 'null') OR typeof(NEW.Total_Price) NOT IN ('integer', 'null') BEGIN UPDATE Receipt_Detail SET QTY = CAST(ROUND(QTY) AS INTEGER), Price = CAST(ROUND(Price) AS INTEGER), Total_Price = CAST(ROUND(Total_Price) AS INTEGER) WHERE id = NEW.id; END;
 --@sqlite CREATE TRIGGER tr_Receipt_Detail_whole_upd AFTER UPDATE OF QTY, Price, Total_Price ON Receipt_Detail BEGIN UPDATE Receipt_Detail SET QTY = CAST(ROUND(QTY) AS INTEGER), Price = CAST(ROUND(Price) AS INTEGER), Total_Price = CAST(ROUND(Total_Price) AS INTEGER) WHERE id = NEW.id; END;
 
 -- ---------------------------------------------------------------------------

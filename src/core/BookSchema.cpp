@@ -45,8 +45,11 @@ const QList<BookSchema::UpgradeStep>& ownSteps()
              "DROP INDEX IF EXISTS ix_Receipt_Head_QuotationNo;\n"
              "CREATE INDEX ix_Receipt_Head_QuotationNo_sums ON Receipt_Head (QuotationNo, keyin_Date, TotalPrice);\n"),
          {}},
-        // 3: the customer's name with the id, for searches by a part of the name.
-        {QStringLiteral("CREATE INDEX ix_Quotation_Head_Add_ClientName ON Quotation_Head (Add_ClientName, id);\n"), {}},
+        // 3: the customer's name with the id, for searches by a part of the name;
+        // and receipt lines inserted whole are not written a second time.
+        {QStringLiteral("CREATE INDEX ix_Quotation_Head_Add_ClientName ON Quotation_Head (Add_ClientName, id);\n"
+                        "--@sqlite DROP TRIGGER tr_Receipt_Detail_whole_ins;\n"
+                        "--@sqlite CREATE TRIGGER tr_Receipt_Detail_whole_ins AFTER INSERT ON Receipt_Detail WHEN typeof(NEW.QTY) NOT IN ('integer', 'null') OR typeof(NEW.Price) NOT IN ('integer', 'null') OR typeof(NEW.Total_Price) NOT IN ('integer', 'null') BEGIN UPDATE Receipt_Detail SET QTY = CAST(ROUND(QTY) AS INTEGER), Price = CAST(ROUND(Price) AS INTEGER), Total_Price = CAST(ROUND(Total_Price) AS INTEGER) WHERE id = NEW.id; END;\n"), {}},
     };
     return steps;
 }

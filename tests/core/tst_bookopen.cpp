@@ -148,6 +148,13 @@ private slots:
             : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'ix_Quotation_Head_Add_ClientName'";
         QCOMPARE(count(db, nameIndex), 1);
         QCOMPARE(Database::scalar(db, "SELECT Leave_money FROM Query_Quotation_Head_list WHERE ClientNo IS NULL").toInt(), 11);
+        // Receipt lines are still made whole after the upgrade.
+        Database::exec(db, "INSERT INTO Receipt_Detail (HeadNo, QTY, Price, Total_Price) VALUES ('BJ1', 2.5, 7, NULL)");
+        q = Database::exec(db, "SELECT QTY, Price, Total_Price FROM Receipt_Detail WHERE HeadNo = 'BJ1'");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("3"));
+        QCOMPARE(q.value(1).toString(), QString("7"));
+        QVERIFY(q.value(2).isNull());
     }
 
     void failingStepChangesNothing_data() { engines_data(); }

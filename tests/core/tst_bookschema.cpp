@@ -481,6 +481,17 @@ private slots:
         r = row(db, "SELECT QTY, Total_Price FROM Receipt_Detail WHERE HeadNo = 'BJ2'");
         QCOMPARE(r["qty"].toString(), QString("2"));
         QCOMPARE(r["total_price"].toString(), QString("8"));
+        // Whole and empty values as they come, halves made whole.
+        Database::exec(db, "INSERT INTO Receipt_Detail (HeadNo, QTY, Price, Total_Price) VALUES ('BJ3', 4.0, 6, NULL)");
+        Database::exec(db, "INSERT INTO Receipt_Detail (HeadNo, QTY, Price, Total_Price) VALUES ('BJ4', 5, 1.5, 2.5)");
+        r = row(db, "SELECT QTY, Price, Total_Price FROM Receipt_Detail WHERE HeadNo = 'BJ3'");
+        QCOMPARE(r["qty"].toString(), QString("4"));
+        QCOMPARE(r["price"].toString(), QString("6"));
+        QVERIFY(r["total_price"].isNull());
+        r = row(db, "SELECT QTY, Price, Total_Price FROM Receipt_Detail WHERE HeadNo = 'BJ4'");
+        QCOMPARE(r["qty"].toString(), QString("5"));
+        QCOMPARE(r["price"].toString(), QString("2"));
+        QCOMPARE(r["total_price"].toString(), QString("3"));
         Database::exec(db, "UPDATE Receipt_Detail SET Price = 4.5 WHERE HeadNo = 'BJ2'");
         QCOMPARE(row(db, "SELECT Price FROM Receipt_Detail WHERE HeadNo = 'BJ2'")["price"].toString(), QString("5"));
         QCOMPARE(money(row(db, "SELECT TotalPrice FROM Receipt_Head")["totalprice"], 0), QString("100"));
