@@ -204,6 +204,50 @@ qsizetype cellSize(const QVariant& v, CellKind& kind)
     }
 }
 
+// Decodes `bytes` of well-formed UTF-8 into `out` (room for `bytes` units)
+// and returns the UTF-16 units written; -1 when the text is not well-formed.
+qsizetype fromUtf8(const char* text, int bytes, QChar* out)
+{
+    const auto* s = reinterpret_cast<const uchar*>(text);
+    const uchar* const end = s + bytes;
+    QChar* o = out;
+    auto follows = [](uchar b) { return (b & 0xC0) == 0x80; };
+    while (s < end) {
+        const uint c = *s;
+        if (c < 0x80) {
+            *o++ = QChar(ushort(c));
+            ++s;
+        } else if (c < 0xC2) {
+            return -1;
+        } else if (c < 0xE0) {
+            if (end - s < 2 || !follows(s[1]))
+                return -1;
+            *o++ = QChar(ushort(((c & 0x1F) << 6) | (s[1] & 0x3F)));
+            s += 2;
+        } else if (c < 0xF0) {
+            if (end - s < 3 || !follows(s[1]) || !follows(s[2]))
+                return -1;
+            const uint u = ((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                return -1;
+            *o++ = QChar(ushort(u));
+            s += 3;
+        } else if (c < 0xF5) {
+            if (end - s < 4 || !follows(s[1]) || !follows(s[2]) || !follows(s[3]))
+                return -1;
+            const uint u = ((c & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+            if (u < 0x10000 || u > 0x10FFFF)
+                return -1;
+            *o++ = QChar(QChar::highSurrogate(u));
+            *o++ = QChar(QChar::lowSurrogate(u));
+            s += 4;
+        } else {
+            return -1;
+        }
+    }
+    return o - out;
+}
+
 } // namespace
 
 BatchTableModel::PackedCells::PackedCells(const QVector<QVariant>& values)
@@ -296,12 +340,9 @@ BatchTableModel::PackedCells BatchTableModel::PackedCells::fromSqliteRow(void* s
     PackedCells out;
     QVarLengthArray<CellKind, 64> kinds(n);
     QVarLengthArray<quint32, 65> offsets(n + 1);
-    union Cell {
-        qlonglong i;
-        double d;
-        const void* text;
-    };
-    QVarLengthArray<Cell, 64> cells(n);
+    QVarLengthArray<qlonglong, 64> numbers(n);  // integers, doubles' bits, indexes of others
+    // The texts of the row, one after the other, as UTF-16.
+    QVarLengthArray<QChar, 2048> texts;
     qsizetype payload = 0;
     for (int i = 0; i < n; ++i) {
         offsets[i] = quint32(payload);
@@ -314,45 +355,64 @@ BatchTableModel::PackedCells BatchTableModel::PackedCells::fromSqliteRow(void* s
             break;
         case SQLITE_INTEGER:
             kinds[i] = KLongLong;
-            cells[i].i = sqlite3_column_int64(stmt, i);
+            numbers[i] = sqlite3_column_int64(stmt, i);
             payload += sizeof(qlonglong);
             break;
-        case SQLITE_FLOAT:
+        case SQLITE_FLOAT: {
             kinds[i] = KDouble;
-            cells[i].d = sqlite3_column_double(stmt, i);
+            const double d = sqlite3_column_double(stmt, i);
+            std::memcpy(&numbers[i], &d, sizeof d);
             payload += sizeof(double);
             break;
+        }
         case SQLITE_BLOB:
             kinds[i] = KOther;
-            cells[i].i = out.m_others.size();
+            numbers[i] = out.m_others.size();
             out.m_others.push_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
                                               sqlite3_column_bytes(stmt, i)));
             payload += sizeof(int);
             break;
-        default:
+        default: {
+            // UTF-8 as stored, decoded here (SQLite's own UTF-16 copies every
+            // value); text that is not valid UTF-8 is left to SQLite as before.
             kinds[i] = KString;
-            cells[i].text = sqlite3_column_text16(stmt, i);
-            payload += sqlite3_column_bytes16(stmt, i) & ~1;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            const int bytes = sqlite3_column_bytes(stmt, i);
+            const qsizetype start = texts.size();
+            texts.resize(start + bytes);
+            const qsizetype units = fromUtf8(text, bytes, texts.data() + start);
+            if (units >= 0) {
+                texts.resize(start + units);
+            } else {
+                const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
+                const int count = sqlite3_column_bytes16(stmt, i) / int(sizeof(QChar));
+                texts.resize(start + count);
+                std::copy(wide, wide + count, texts.data() + start);
+            }
+            payload += (texts.size() - start) * qsizetype(sizeof(QChar));
             break;
+        }
         }
     }
     offsets[n] = quint32(payload);
     char* at = startPacked(out.m_data, n, offsets.constData(), kinds.constData(), payload);
+    const QChar* text = texts.constData();
     for (int i = 0; i < n; ++i) {
         const quint32 size = offsets[i + 1] - offsets[i];
         switch (kinds[i]) {
         case KLongLong:
         case KDouble:
-            std::memcpy(at + offsets[i], &cells[i], size);
+            std::memcpy(at + offsets[i], &numbers[i], size);
             break;
         case KOther: {
-            const int index = int(cells[i].i);
+            const int index = int(numbers[i]);
             std::memcpy(at + offsets[i], &index, sizeof index);
             break;
         }
         case KString:
             if (size)
-                std::memcpy(at + offsets[i], cells[i].text, size);
+                std::memcpy(at + offsets[i], text, size);
+            text += size / sizeof(QChar);
             break;
         default:
             break;

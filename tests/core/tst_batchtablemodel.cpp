@@ -763,6 +763,56 @@ private slots:
         m.select();
         same(m);
     }
+
+    // SQLite texts as stored bytes, well-formed or not: the rows read
+    // straight from the statement hold what the driver gives.
+    void sqliteTextsAsTheDriverGives()
+    {
+        TestBook book("sqlite");
+        Database::exec(book.db(), "CREATE TABLE Scratch_Texts (id INTEGER PRIMARY KEY, t TEXT)");
+        const QStringList stored{
+            "61",              // first row, read by the driver itself
+            "EFBBBF41",        // a byte-order mark first
+            "C3A9E4B8AD",      // two and three bytes
+            "F0A0AEB7F09F9880",  // four bytes
+            "4100420043",      // NUL inside
+            "",                // empty
+            "C0AF",            // overlong
+            "E080AF",          // overlong, three bytes
+            "EDA080",          // a surrogate
+            "F4908080",        // past U+10FFFF
+            "8041",            // a lone continuation byte
+            "41E4B8",          // cut short
+            "FF41",            // never in UTF-8
+            "F888808080",      // five bytes
+        };
+        for (int i = 0; i < stored.size(); ++i)
+            Database::exec(book.db(), QString("insert into scratch_texts (id, t) values (%1, CAST(X'%2' AS TEXT))")
+                                          .arg(i + 1)
+                                          .arg(stored[i]));
+        QSqlQuery q(book.db());
+        q.exec("select t from scratch_texts order by id");
+        QStringList expected;
+        while (q.next())
+            expected << q.value(0).toString();
+        QCOMPARE(expected.size(), stored.size());
+        QCOMPARE(expected[1], QString(QChar(0xFEFF)) + "A");
+        QCOMPARE(expected[3], QString::fromUtf8("𠮷😀"));
+        QCOMPARE(expected[4].size(), 5);
+        BatchTableModel m;
+        m.setTable("Scratch_Texts");
+        m.setSort("id");
+        m.select();
+        QCOMPARE(m.rowCount(), stored.size());
+        for (int r = 0; r < stored.size(); ++r) {
+            const QVariant got = m.value(r, "t");
+            QVERIFY2(got.typeId() == QMetaType::QString && got.toString() == expected[r],
+                     qPrintable(QString("%1: %2").arg(stored[r], got.toString())));
+            QStringView view;
+            QVERIFY(m.textAt(r, m.fieldIndex("t"), &view));
+            QCOMPARE(view.toString(), expected[r]);
+        }
+    }
 };
 
 QTEST_MAIN(tst_BatchTableModel)
