@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QVarLengthArray>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -111,6 +112,48 @@ int sqliteFloatsAsText(const QSqlDatabase& db)
         }
     }
     return asText;
+}
+
+// The columns of a PostgreSQL query that the Qt driver gives as texts
+// decoded from UTF-8 (1), the others (0); empty when the query is not on
+// PostgreSQL, the connection's texts are not UTF-8 or no column is a text.
+QVector<char> postgresTextColumns(const QSqlQuery& q)
+{
+    const QSqlDriver* driver = q.driver();
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return {};
+    const QVariant h = driver->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return {};
+    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+    if (!conn || qstrcmp(pg_encoding_to_char(PQclientEncoding(conn)), "UTF8") != 0)
+        return {};
+    const QSqlRecord record = q.record();
+    QVector<char> texts(record.count());
+    bool any = false;
+    for (int i = 0; i < record.count(); ++i) {
+        texts[i] = record.field(i).metaType().id() == QMetaType::QString;
+        any = any || texts[i];
+    }
+    return any ? texts : QVector<char>();
+}
+
+// The driver's result that holds the current row of a PostgreSQL query, and
+// that row's index in it; null when it cannot be told.
+PGresult* postgresResult(const QSqlQuery& q, int columns, int* row)
+{
+    if (!q.result())
+        return nullptr;
+    const QVariant h = q.result()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_result*") != 0 && qstrcmp(h.typeName(), "PGresult*") != 0))
+        return nullptr;
+    PGresult* res = *static_cast<PGresult* const*>(h.constData());
+    if (!res || (PQresultStatus(res) != PGRES_SINGLE_TUPLE && PQresultStatus(res) != PGRES_TUPLES_OK))
+        return nullptr;
+    // A forward-only query gets its rows one result at a time.
+    const int tuples = PQntuples(res);
+    *row = tuples == 1 ? 0 : q.at();
+    return *row >= 0 && *row < tuples && PQnfields(res) == columns ? res : nullptr;
 }
 
 } // namespace
@@ -421,6 +464,82 @@ BatchTableModel::PackedCells BatchTableModel::PackedCells::fromSqliteRow(void* s
     return out;
 }
 
+BatchTableModel::PackedCells BatchTableModel::PackedCells::fromPostgresRow(void* result, int row, const QSqlQuery& query,
+                                                                          const QVector<char>& textColumns)
+{
+    auto* res = static_cast<PGresult*>(result);
+    const int n = int(textColumns.size());
+    PackedCells out;
+    QVarLengthArray<CellKind, 64> kinds(n);
+    QVarLengthArray<quint32, 65> offsets(n + 1);
+    QVarLengthArray<QVariant, 16> values;         // the columns read through the query
+    QVarLengthArray<qsizetype, 64> at(n);         // a column's index in `values` or start in `texts`
+    QVarLengthArray<QChar, 2048> texts;
+    qsizetype payload = 0;
+    for (int i = 0; i < n; ++i) {
+        offsets[i] = quint32(payload);
+        if (!textColumns[i]) {
+            at[i] = values.size();
+            values.append(loadedValue(query, i));
+            payload += cellSize(values.back(), kinds[i]);
+            continue;
+        }
+        if (PQgetisnull(res, row, i)) {
+            kinds[i] = KNull;
+            continue;
+        }
+        const char* text = PQgetvalue(res, row, i);
+        int bytes = PQgetlength(res, row, i);
+        // The driver's QString::fromUtf8 drops a byte-order mark at the start.
+        if (bytes >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+            text += 3;
+            bytes -= 3;
+        }
+        const qsizetype start = texts.size();
+        texts.resize(start + bytes);
+        const qsizetype units = fromUtf8(text, bytes, texts.data() + start);
+        if (units >= 0) {
+            texts.resize(start + units);
+        } else {
+            const QString decoded = QString::fromUtf8(text, bytes);
+            texts.resize(start);
+            texts.append(decoded.constData(), decoded.size());
+        }
+        kinds[i] = KString;
+        at[i] = start;
+        payload += (texts.size() - start) * qsizetype(sizeof(QChar));
+    }
+    offsets[n] = quint32(payload);
+    char* block = startPacked(out.m_data, n, offsets.constData(), kinds.constData(), payload);
+    for (int i = 0; i < n; ++i) {
+        char* cell = block + offsets[i];
+        const quint32 size = offsets[i + 1] - offsets[i];
+        switch (kinds[i]) {
+        case KInt:
+        case KLongLong:
+        case KDouble:
+            std::memcpy(cell, values[at[i]].constData(), size);
+            break;
+        case KString:
+            if (!textColumns[i]) {
+                std::memcpy(cell, static_cast<const QString*>(values[at[i]].constData())->constData(), size);
+            } else if (size) {
+                std::memcpy(cell, texts.constData() + at[i], size);
+            }
+            break;
+        case KOther: {
+            const int index = int(out.m_others.size());
+            out.m_others.push_back(values[at[i]]);
+            std::memcpy(cell, &index, sizeof index);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
 bool BatchTableModel::PackedCells::textAt(int column, QStringView* text) const
 {
     *text = QStringView();
@@ -634,7 +753,15 @@ void BatchTableModel::selectRows(const QString& narrowing, const QVariantList& n
                 failure = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
             q.finish();
         } else {
+            // On PostgreSQL texts are read from the driver's result.
+            const QVector<char> texts = postgresTextColumns(q);
             while (q.next()) {
+                int row = 0;
+                PGresult* res = texts.isEmpty() ? nullptr : postgresResult(q, n, &row);
+                if (res) {
+                    add(PackedCells::fromPostgresRow(res, row, q, texts));
+                    continue;
+                }
                 for (int i = 0; i < n; ++i)
                     buffer[i] = loadedValue(q, i);
                 add(PackedCells(buffer));

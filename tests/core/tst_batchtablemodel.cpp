@@ -813,6 +813,51 @@ private slots:
             QCOMPARE(view.toString(), expected[r]);
         }
     }
+
+    // PostgreSQL texts are read from the driver's result: they come back as
+    // the driver's own values, for every kind of text column.
+    void postgresTextsAsTheDriverGives()
+    {
+        if (!TestBook::engines().contains("postgres"))
+            QSKIP("no PostgreSQL server");
+        TestBook book("postgres");
+        Database::exec(book.db(), "CREATE TABLE Scratch_Texts (id INTEGER PRIMARY KEY, v VARCHAR(20), t TEXT,"
+                                  " c CHAR(4), n INTEGER, p NUMERIC(18,2))");
+        const QString bom(QChar(0xFEFF));
+        const QVariantList texts{QString("a"),       bom + "A",         "A" + bom,     QString(""),
+                                 QVariant(),         QString::fromUtf8("é中𠮷😀"), QString("tab\tline\n"),
+                                 QString::fromUtf8("ａｂ　ｃ")};
+        for (int i = 0; i < texts.size(); ++i)
+            Database::exec(book.db(), "insert into scratch_texts (id, v, t, c, n, p) values (?,?,?,?,?,?)",
+                           {i + 1, texts[i], texts[i], i % 2 ? QVariant("x") : QVariant(), i, i % 3 ? QVariant("1.50") : QVariant()});
+        QSqlQuery q(book.db());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.exec("select * from scratch_texts order by id");
+        QList<QVariantList> expected;
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < 6; ++c)
+                row << (q.isNull(c) ? QVariant() : q.value(c));
+            expected << row;
+        }
+        QCOMPARE(expected.size(), texts.size());
+        QCOMPARE(expected[2][1].toString(), "A" + bom);
+        QCOMPARE(expected[3][3].toString(), QString("x   "));
+        BatchTableModel m;
+        m.setTable("Scratch_Texts");
+        m.setSort("id");
+        m.select();
+        QCOMPARE(m.rowCount(), texts.size());
+        for (int r = 0; r < texts.size(); ++r)
+            for (int c = 0; c < 6; ++c) {
+                const QVariant got = m.value(r, c);
+                QVERIFY2(got.typeId() == expected[r][c].typeId() && got == expected[r][c]
+                             && got.isValid() == expected[r][c].isValid(),
+                         qPrintable(QString("row %1 %2: %3 against %4").arg(r).arg(m.fieldName(c), got.toString(),
+                                                                                  expected[r][c].toString())));
+            }
+    }
 };
 
 QTEST_MAIN(tst_BatchTableModel)
