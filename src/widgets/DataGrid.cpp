@@ -191,12 +191,14 @@ private:
     QPointer<GridLookup> m_l;
 };
 
-// A view repaints itself when its window is activated or deactivated; that
-// changes nothing where its palette is the same in both states.
+// An item view repaints its rows when its window is activated or
+// deactivated; that changes nothing where the palette is the same in both
+// states (where it is not, the widget repaints itself anyway).
 bool activationChangesNothing(const QAbstractItemView* view, const QEvent* e)
 {
     return (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)
-           && DataGrid::sameWhenInactive(view->palette()) && DataGrid::sameWhenInactive(view->viewport()->palette());
+           && view->palette().isEqual(QPalette::Active, QPalette::Inactive)
+           && view->viewport()->palette().isEqual(QPalette::Active, QPalette::Inactive);
 }
 
 const QString kAll = QStringLiteral("(全部)");
@@ -1399,15 +1401,6 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), m_model(new GridModel(thi
 
 DataGrid::~DataGrid() = default;
 
-bool DataGrid::sameWhenInactive(const QPalette& palette)
-{
-    for (int r = 0; r < QPalette::NColorRoles; ++r) {
-        const auto role = QPalette::ColorRole(r);
-        if (palette.brush(QPalette::Active, role) != palette.brush(QPalette::Inactive, role))
-            return false;
-    }
-    return true;
-}
 
 QTableView* DataGrid::view() const { return m_view; }
 

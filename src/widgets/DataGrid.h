@@ -318,10 +318,6 @@ public:
     };
     const CellStyle& cellStyle() const { return m_cellStyle; }
 
-    // Whether a palette gives the same colours in an active and an inactive
-    // window (then activating the window changes nothing that a view shows).
-    static bool sameWhenInactive(const QPalette& palette);
-
 signals:
     void cellDoubleClicked(int sourceRow);
     void currentSourceRowChanged(int sourceRow);
