@@ -17,6 +17,7 @@
 #include <QStandardItemModel>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 // The shared list grid over a real table, on every engine.
@@ -737,12 +738,30 @@ private slots:
         QCOMPARE(paints.count, 0);
         QCOMPARE(onScreen(), QString("#ff0000"));
 
+        // A reload resets the grid once; filters and sorting keep the
+        // columns as they were (widths, the hidden one).
+        QSignalSpy resets(f.grid.gridModel(), &QAbstractItemModel::modelReset);
+        f.model.select();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(f.grid.currentSourceRow(), f.grid.sourceRow(0));
+        auto columns = [&] {
+            QStringList out;
+            for (int c = 0; c < f.grid.gridModel()->columnCount(); ++c)
+                out << QString("%1:%2").arg(f.grid.view()->columnWidth(c)).arg(f.grid.isColumnVisible(c));
+            return out;
+        };
+        const QStringList before = columns();
+        QVERIFY(before.contains("0:0"));
+
         const int height = f.grid.view()->height();
         f.grid.setFilter(search({f.name}, "a"));
         QVERIFY(f.grid.isFilterBarVisible());
         QVERIFY2(f.grid.view()->height() < height, qPrintable(QString::number(f.grid.view()->height())));
+        f.grid.setSortColumn(f.name, Qt::DescendingOrder);
+        QCOMPARE(columns(), before);
         f.grid.clearFilter();
         QCOMPARE(f.grid.view()->height(), height);
+        QCOMPARE(columns(), before);
     }
 };
 
