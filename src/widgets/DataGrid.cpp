@@ -1773,8 +1773,6 @@ void DataGrid::updateFilterBar()
         const QSignalBlocker block(m_filterCheck);
         m_filterCheck->setChecked(m_model->isFilterActive());
     }
-    if (m_filterBar->isVisibleTo(this) == any)
-        return;
     m_filterBar->setVisible(any);
     // The grid and the widgets around it (up to a window that grows for a
     // long filter) are laid out now, before the next paint; else the window
