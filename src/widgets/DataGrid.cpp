@@ -1401,7 +1401,6 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), m_model(new GridModel(thi
 
 DataGrid::~DataGrid() = default;
 
-
 QTableView* DataGrid::view() const { return m_view; }
 
 void DataGrid::setSourceModel(QAbstractItemModel* model)
