@@ -3,7 +3,7 @@
 # does nothing when they are all present.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-      libgl1-mesa-dev zlib1g-dev libjpeg62-turbo-dev libxlsxwriter-dev libsodium-dev libsqlite3-dev fonts-noto-cjk
+      libgl1-mesa-dev zlib1g-dev libjpeg62-turbo-dev libxlsxwriter-dev libsodium-dev libsqlite3-dev libpq-dev fonts-noto-cjk
       postgresql sqlite3)
 missing=()
 for p in "${pkgs[@]}"; do

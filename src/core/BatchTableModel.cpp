@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QVarLengthArray>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -114,6 +115,48 @@ int sqliteFloatsAsText(const QSqlDatabase& db)
     return asText;
 }
 
+// The columns of a PostgreSQL query that the Qt driver gives as texts
+// decoded from UTF-8 (1), the others (0); empty when the query is not on
+// PostgreSQL, the connection's texts are not UTF-8 or no column is a text.
+QVector<char> postgresTextColumns(const QSqlQuery& q)
+{
+    const QSqlDriver* driver = q.driver();
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return {};
+    const QVariant h = driver->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return {};
+    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+    if (!conn || qstrcmp(pg_encoding_to_char(PQclientEncoding(conn)), "UTF8") != 0)
+        return {};
+    const QSqlRecord record = q.record();
+    QVector<char> texts(record.count());
+    bool any = false;
+    for (int i = 0; i < record.count(); ++i) {
+        texts[i] = record.field(i).metaType().id() == QMetaType::QString;
+        any = any || texts[i];
+    }
+    return any ? texts : QVector<char>();
+}
+
+// The driver's result that holds the current row of a PostgreSQL query, and
+// that row's index in it; null when it cannot be told.
+PGresult* postgresResult(const QSqlQuery& q, int columns, int* row)
+{
+    if (!q.result())
+        return nullptr;
+    const QVariant h = q.result()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_result*") != 0 && qstrcmp(h.typeName(), "PGresult*") != 0))
+        return nullptr;
+    PGresult* res = *static_cast<PGresult* const*>(h.constData());
+    if (!res || (PQresultStatus(res) != PGRES_SINGLE_TUPLE && PQresultStatus(res) != PGRES_TUPLES_OK))
+        return nullptr;
+    // A forward-only query gets its rows one result at a time.
+    const int tuples = PQntuples(res);
+    *row = tuples == 1 ? 0 : q.at();
+    return *row >= 0 && *row < tuples && PQnfields(res) == columns ? res : nullptr;
+}
+
 } // namespace
 
 QSqlQuery& runKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql, const QVariantList& values)
@@ -203,6 +246,50 @@ qsizetype cellSize(const QVariant& v, CellKind& kind)
         kind = KOther;
         return sizeof(int);
     }
+}
+
+// Decodes `bytes` of well-formed UTF-8 into `out` (room for `bytes` units)
+// and returns the UTF-16 units written; -1 when the text is not well-formed.
+qsizetype fromUtf8(const char* text, int bytes, QChar* out)
+{
+    const auto* s = reinterpret_cast<const uchar*>(text);
+    const uchar* const end = s + bytes;
+    QChar* o = out;
+    auto follows = [](uchar b) { return (b & 0xC0) == 0x80; };
+    while (s < end) {
+        const uint c = *s;
+        if (c < 0x80) {
+            *o++ = QChar(ushort(c));
+            ++s;
+        } else if (c < 0xC2) {
+            return -1;
+        } else if (c < 0xE0) {
+            if (end - s < 2 || !follows(s[1]))
+                return -1;
+            *o++ = QChar(ushort(((c & 0x1F) << 6) | (s[1] & 0x3F)));
+            s += 2;
+        } else if (c < 0xF0) {
+            if (end - s < 3 || !follows(s[1]) || !follows(s[2]))
+                return -1;
+            const uint u = ((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                return -1;
+            *o++ = QChar(ushort(u));
+            s += 3;
+        } else if (c < 0xF5) {
+            if (end - s < 4 || !follows(s[1]) || !follows(s[2]) || !follows(s[3]))
+                return -1;
+            const uint u = ((c & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+            if (u < 0x10000 || u > 0x10FFFF)
+                return -1;
+            *o++ = QChar(QChar::highSurrogate(u));
+            *o++ = QChar(QChar::lowSurrogate(u));
+            s += 4;
+        } else {
+            return -1;
+        }
+    }
+    return o - out;
 }
 
 } // namespace
@@ -297,12 +384,9 @@ BatchTableModel::PackedCells BatchTableModel::PackedCells::fromSqliteRow(void* s
     PackedCells out;
     QVarLengthArray<CellKind, 64> kinds(n);
     QVarLengthArray<quint32, 65> offsets(n + 1);
-    union Cell {
-        qlonglong i;
-        double d;
-        const void* text;
-    };
-    QVarLengthArray<Cell, 64> cells(n);
+    QVarLengthArray<qlonglong, 64> numbers(n);  // integers, doubles' bits, indexes of others
+    // The texts of the row, one after the other, as UTF-16.
+    QVarLengthArray<QChar, 2048> texts;
     qsizetype payload = 0;
     for (int i = 0; i < n; ++i) {
         offsets[i] = quint32(payload);
@@ -315,46 +399,141 @@ BatchTableModel::PackedCells BatchTableModel::PackedCells::fromSqliteRow(void* s
             break;
         case SQLITE_INTEGER:
             kinds[i] = KLongLong;
-            cells[i].i = sqlite3_column_int64(stmt, i);
+            numbers[i] = sqlite3_column_int64(stmt, i);
             payload += sizeof(qlonglong);
             break;
-        case SQLITE_FLOAT:
+        case SQLITE_FLOAT: {
             kinds[i] = KDouble;
-            cells[i].d = sqlite3_column_double(stmt, i);
+            const double d = sqlite3_column_double(stmt, i);
+            std::memcpy(&numbers[i], &d, sizeof d);
             payload += sizeof(double);
             break;
+        }
         case SQLITE_BLOB:
             kinds[i] = KOther;
-            cells[i].i = out.m_others.size();
+            numbers[i] = out.m_others.size();
             out.m_others.push_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
                                               sqlite3_column_bytes(stmt, i)));
             payload += sizeof(int);
             break;
-        default:
+        default: {
+            // UTF-8 as stored, decoded here (SQLite's own UTF-16 copies every
+            // value); text that is not valid UTF-8 is left to SQLite as before.
             kinds[i] = KString;
-            cells[i].text = sqlite3_column_text16(stmt, i);
-            payload += sqlite3_column_bytes16(stmt, i) & ~1;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            const int bytes = sqlite3_column_bytes(stmt, i);
+            const qsizetype start = texts.size();
+            texts.resize(start + bytes);
+            const qsizetype units = fromUtf8(text, bytes, texts.data() + start);
+            if (units >= 0) {
+                texts.resize(start + units);
+            } else {
+                const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
+                const int count = sqlite3_column_bytes16(stmt, i) / int(sizeof(QChar));
+                texts.resize(start + count);
+                std::copy(wide, wide + count, texts.data() + start);
+            }
+            payload += (texts.size() - start) * qsizetype(sizeof(QChar));
             break;
+        }
         }
     }
     offsets[n] = quint32(payload);
     char* at = startPacked(out.m_data, n, offsets.constData(), kinds.constData(), payload);
+    const QChar* text = texts.constData();
     for (int i = 0; i < n; ++i) {
         const quint32 size = offsets[i + 1] - offsets[i];
         switch (kinds[i]) {
         case KLongLong:
         case KDouble:
-            std::memcpy(at + offsets[i], &cells[i], size);
+            std::memcpy(at + offsets[i], &numbers[i], size);
             break;
         case KOther: {
-            const int index = int(cells[i].i);
+            const int index = int(numbers[i]);
             std::memcpy(at + offsets[i], &index, sizeof index);
             break;
         }
         case KString:
             if (size)
-                std::memcpy(at + offsets[i], cells[i].text, size);
+                std::memcpy(at + offsets[i], text, size);
+            text += size / sizeof(QChar);
             break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+BatchTableModel::PackedCells BatchTableModel::PackedCells::fromPostgresRow(void* result, int row, const QSqlQuery& query,
+                                                                          const QVector<char>& textColumns)
+{
+    auto* res = static_cast<PGresult*>(result);
+    const int n = int(textColumns.size());
+    PackedCells out;
+    QVarLengthArray<CellKind, 64> kinds(n);
+    QVarLengthArray<quint32, 65> offsets(n + 1);
+    QVarLengthArray<QVariant, 16> values;         // the columns read through the query
+    QVarLengthArray<qsizetype, 64> at(n);         // a column's index in `values` or start in `texts`
+    QVarLengthArray<QChar, 2048> texts;
+    qsizetype payload = 0;
+    for (int i = 0; i < n; ++i) {
+        offsets[i] = quint32(payload);
+        if (!textColumns[i]) {
+            at[i] = values.size();
+            values.append(loadedValue(query, i));
+            payload += cellSize(values.back(), kinds[i]);
+            continue;
+        }
+        if (PQgetisnull(res, row, i)) {
+            kinds[i] = KNull;
+            continue;
+        }
+        const char* text = PQgetvalue(res, row, i);
+        int bytes = PQgetlength(res, row, i);
+        // The driver's QString::fromUtf8 drops a byte-order mark at the start.
+        if (bytes >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+            text += 3;
+            bytes -= 3;
+        }
+        const qsizetype start = texts.size();
+        texts.resize(start + bytes);
+        const qsizetype units = fromUtf8(text, bytes, texts.data() + start);
+        if (units >= 0) {
+            texts.resize(start + units);
+        } else {
+            const QString decoded = QString::fromUtf8(text, bytes);
+            texts.resize(start);
+            texts.append(decoded.constData(), decoded.size());
+        }
+        kinds[i] = KString;
+        at[i] = start;
+        payload += (texts.size() - start) * qsizetype(sizeof(QChar));
+    }
+    offsets[n] = quint32(payload);
+    char* block = startPacked(out.m_data, n, offsets.constData(), kinds.constData(), payload);
+    for (int i = 0; i < n; ++i) {
+        char* cell = block + offsets[i];
+        const quint32 size = offsets[i + 1] - offsets[i];
+        switch (kinds[i]) {
+        case KInt:
+        case KLongLong:
+        case KDouble:
+            std::memcpy(cell, values[at[i]].constData(), size);
+            break;
+        case KString:
+            if (!textColumns[i]) {
+                std::memcpy(cell, static_cast<const QString*>(values[at[i]].constData())->constData(), size);
+            } else if (size) {
+                std::memcpy(cell, texts.constData() + at[i], size);
+            }
+            break;
+        case KOther: {
+            const int index = int(out.m_others.size());
+            out.m_others.push_back(values[at[i]]);
+            std::memcpy(cell, &index, sizeof index);
+            break;
+        }
         default:
             break;
         }
@@ -575,7 +754,15 @@ void BatchTableModel::selectRows(const QString& narrowing, const QVariantList& n
                 failure = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
             q.finish();
         } else {
+            // On PostgreSQL texts are read from the driver's result.
+            const QVector<char> texts = postgresTextColumns(q);
             while (q.next()) {
+                int row = 0;
+                PGresult* res = texts.isEmpty() ? nullptr : postgresResult(q, n, &row);
+                if (res) {
+                    add(PackedCells::fromPostgresRow(res, row, q, texts));
+                    continue;
+                }
                 for (int i = 0; i < n; ++i)
                     buffer[i] = loadedValue(q, i);
                 add(PackedCells(buffer));

@@ -162,6 +162,11 @@ private:
         // The current row of an SQLite statement (sqlite3_stmt), read as the
         // Qt driver reads it; floats as text when `floatAsText`.
         static PackedCells fromSqliteRow(void* statement, int count, bool floatAsText);
+        // Row `row` of a PostgreSQL result (PGresult) that `query` is on, read
+        // as the Qt driver reads it: the columns marked in `textColumns` from
+        // the result's UTF-8 text, the others through the query.
+        static PackedCells fromPostgresRow(void* result, int row, const QSqlQuery& query,
+                                           const QVector<char>& textColumns);
         QVariant value(int column) const;
         bool textAt(int column, QStringView* text) const;
         QVector<QVariant> unpack(int count) const;

@@ -11,6 +11,22 @@
 #include <QMimeData>
 #include <QStyle>
 
+namespace {
+
+// The style's folder picture, read from its files once per style.
+QIcon folderIcon(QStyle* style)
+{
+    static const char* const kName = "kelvoraFolderIcon";
+    QVariant kept = style->property(kName);
+    if (!kept.isValid()) {
+        kept = QVariant::fromValue(style->standardIcon(QStyle::SP_DirIcon));
+        style->setProperty(kName, kept);
+    }
+    return kept.value<QIcon>();
+}
+
+} // namespace
+
 CategoryTreeWidget::CategoryTreeWidget(QWidget* parent) : QTreeWidget(parent)
 {
     setColumnCount(1);
@@ -21,7 +37,7 @@ CategoryTreeWidget::CategoryTreeWidget(QWidget* parent) : QTreeWidget(parent)
     setAcceptDrops(true);
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DragDrop);
-    m_folder = style()->standardIcon(QStyle::SP_DirIcon);
+    m_folder = folderIcon(style());
     Guard::connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
         if (!m_rebuilding)
             emit focusedChanged(cur ? cur->data(0, Qt::UserRole).toInt() : 0);

@@ -168,9 +168,10 @@ namespace {
 // matches only itself.
 bool foldsOnlyToItself(char32_t c)
 {
+    // Only the first two planes hold characters with case.
     static const QSet<char32_t> targets = [] {
         QSet<char32_t> s;
-        for (char32_t x = 0; x <= QChar::LastValidCodePoint; ++x) {
+        for (char32_t x = 0; x < 0x20000; ++x) {
             const char32_t f = QChar::toCaseFolded(x);
             if (f != x && !QChar::isSurrogate(x))
                 s.insert(f);

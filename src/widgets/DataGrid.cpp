@@ -234,6 +234,16 @@ private:
     QPointer<GridLookup> m_l;
 };
 
+// An item view repaints its rows when its window is activated or
+// deactivated; that changes nothing where the palette is the same in both
+// states (where it is not, the widget repaints itself anyway).
+bool activationChangesNothing(const QAbstractItemView* view, const QEvent* e)
+{
+    return (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)
+           && view->palette().isEqual(QPalette::Active, QPalette::Inactive)
+           && view->viewport()->palette().isEqual(QPalette::Active, QPalette::Inactive);
+}
+
 const QString kAll = QStringLiteral("(全部)");
 const QString kCustom = QStringLiteral("(自定义...)");
 const QString kBlanks = QStringLiteral("(空白)");
@@ -394,10 +404,9 @@ void GridModel::setSource(QAbstractItemModel* source)
     m_source = source;
     m_batch = qobject_cast<BatchTableModel*>(source);
     if (source) {
+        // One reset of the grid for a reset of the source.
         connect(source, &QAbstractItemModel::modelReset, this, [this] {
-            beginResetModel();
             resolveColumns();
-            endResetModel();
             rebuild(false);
         });
         connect(source, &QAbstractItemModel::layoutChanged, this, [this] { rebuild(true); });
@@ -712,7 +721,10 @@ void GridModel::rebuild(bool asLayoutChange)
     if (m_sortColumn >= 0 && m_sortColumn < m_columns.size())
         sortRows(rows);
     if (asLayoutChange) {
-        emit layoutAboutToBeChanged();
+        // Only rows change: the column header keeps its sections as they are
+        // (it would hide the hidden columns again and have the whole view
+        // painted a second time).
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         const QModelIndexList old = persistentIndexList();
         QVector<int> oldSource;
         for (const QModelIndex& i : old)
@@ -727,7 +739,7 @@ void GridModel::rebuild(bool asLayoutChange)
             now << (r >= 0 ? index(r, old[i].column()) : QModelIndex());
         }
         changePersistentIndexList(old, now);
-        emit layoutChanged();
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     } else {
         beginResetModel();
         m_rows = rows;
@@ -1109,6 +1121,10 @@ class GridView : public QTableView {
 public:
     explicit GridView(DataGrid* grid) : QTableView(grid), m_grid(grid) {}
 
+    // Lays the rows out now instead of from a timer after the next paint,
+    // which would paint the whole view a second time.
+    void layoutRowsNow() { executeDelayedItemsLayout(); }
+
     // Writes the value of the view's open cell editor into the row and
     // closes it. Only an editor that the view opened for a cell counts.
     void commitOpenEditor()
@@ -1146,6 +1162,13 @@ protected:
         look.textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
         look.highlightWholeCell = style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, &option, this);
         QTableView::paintEvent(e);
+    }
+
+    bool viewportEvent(QEvent* e) override
+    {
+        if (activationChangesNothing(this, e))
+            return QAbstractScrollArea::viewportEvent(e);
+        return QTableView::viewportEvent(e);
     }
 
     void mouseDoubleClickEvent(QMouseEvent* e) override
@@ -1206,6 +1229,13 @@ public:
         return QHeaderView::sizeHint();
     }
 
+    bool viewportEvent(QEvent* e) override
+    {
+        if (activationChangesNothing(this, e))
+            return QAbstractScrollArea::viewportEvent(e);
+        return QHeaderView::viewportEvent(e);
+    }
+
     QRect buttonRect(int logical) const
     {
         const int x = sectionViewportPosition(logical);
@@ -1262,6 +1292,13 @@ public:
     QColor color = QColor(0xA4C4EB);
 
 protected:
+    bool viewportEvent(QEvent* e) override
+    {
+        if (activationChangesNothing(this, e))
+            return QAbstractScrollArea::viewportEvent(e);
+        return QHeaderView::viewportEvent(e);
+    }
+
     void paintSection(QPainter* p, const QRect& rect, int logical) const override
     {
         p->fillRect(rect, color);
@@ -1396,9 +1433,11 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), m_model(new GridModel(thi
     });
     connect(m_model, &GridModel::summariesChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_view->layoutRowsNow();
         if (m_model->rowCount() > 0)
             setCurrentSourceRow(m_model->sourceRow(0));
     });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { m_view->layoutRowsNow(); });
     connect(m_header, &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
     connect(m_header, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
@@ -1780,6 +1819,11 @@ void DataGrid::updateFilterBar()
         m_filterCheck->setChecked(m_model->isFilterActive());
     }
     m_filterBar->setVisible(any);
+    // The grid and the widgets around it (up to a window that grows for a
+    // long filter) are laid out now, before the next paint; else the window
+    // paints once as it was and once more as laid out.
+    for (QWidget* w = this; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        QCoreApplication::sendPostedEvents(w, QEvent::LayoutRequest);
 }
 
 void DataGrid::setRowStyleHook(GridRowStyleHook hook)

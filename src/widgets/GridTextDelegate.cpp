@@ -13,6 +13,9 @@ bool g_stylePainting = false;
 // One line of text laid out as the style lays out an item's text.
 QTextLine layOut(QTextLayout& layout, const QTextOption& option, int width)
 {
+    // The glyphs shaped for the layout are kept for drawing (else drawing
+    // shapes the text a second time).
+    layout.setCacheEnabled(true);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();

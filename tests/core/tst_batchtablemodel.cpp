@@ -817,6 +817,101 @@ private slots:
         m.select();
         same(m);
     }
+
+    // SQLite texts as stored bytes, well-formed or not: the rows read
+    // straight from the statement hold what the driver gives.
+    void sqliteTextsAsTheDriverGives()
+    {
+        TestBook book("sqlite");
+        Database::exec(book.db(), "CREATE TABLE Scratch_Texts (id INTEGER PRIMARY KEY, t TEXT)");
+        const QStringList stored{
+            "61",              // first row, read by the driver itself
+            "EFBBBF41",        // a byte-order mark first
+            "C3A9E4B8AD",      // two and three bytes
+            "F0A0AEB7F09F9880",  // four bytes
+            "4100420043",      // NUL inside
+            "",                // empty
+            "C0AF",            // overlong
+            "E080AF",          // overlong, three bytes
+            "EDA080",          // a surrogate
+            "F4908080",        // past U+10FFFF
+            "8041",            // a lone continuation byte
+            "41E4B8",          // cut short
+            "FF41",            // never in UTF-8
+            "F888808080",      // five bytes
+        };
+        for (int i = 0; i < stored.size(); ++i)
+            Database::exec(book.db(), QString("insert into scratch_texts (id, t) values (%1, CAST(X'%2' AS TEXT))")
+                                          .arg(i + 1)
+                                          .arg(stored[i]));
+        QSqlQuery q(book.db());
+        q.exec("select t from scratch_texts order by id");
+        QStringList expected;
+        while (q.next())
+            expected << q.value(0).toString();
+        QCOMPARE(expected.size(), stored.size());
+        QCOMPARE(expected[1], QString(QChar(0xFEFF)) + "A");
+        QCOMPARE(expected[3], QString::fromUtf8("𠮷😀"));
+        QCOMPARE(expected[4].size(), 5);
+        BatchTableModel m;
+        m.setTable("Scratch_Texts");
+        m.setSort("id");
+        m.select();
+        QCOMPARE(m.rowCount(), stored.size());
+        for (int r = 0; r < stored.size(); ++r) {
+            const QVariant got = m.value(r, "t");
+            QVERIFY2(got.typeId() == QMetaType::QString && got.toString() == expected[r],
+                     qPrintable(QString("%1: %2").arg(stored[r], got.toString())));
+            QStringView view;
+            QVERIFY(m.textAt(r, m.fieldIndex("t"), &view));
+            QCOMPARE(view.toString(), expected[r]);
+        }
+    }
+
+    // PostgreSQL texts are read from the driver's result: they come back as
+    // the driver's own values, for every kind of text column.
+    void postgresTextsAsTheDriverGives()
+    {
+        if (!TestBook::engines().contains("postgres"))
+            QSKIP("no PostgreSQL server");
+        TestBook book("postgres");
+        Database::exec(book.db(), "CREATE TABLE Scratch_Texts (id INTEGER PRIMARY KEY, v VARCHAR(20), t TEXT,"
+                                  " c CHAR(4), n INTEGER, p NUMERIC(18,2))");
+        const QString bom(QChar(0xFEFF));
+        const QVariantList texts{QString("a"),       bom + "A",         "A" + bom,     QString(""),
+                                 QVariant(),         QString::fromUtf8("é中𠮷😀"), QString("tab\tline\n"),
+                                 QString::fromUtf8("ａｂ　ｃ")};
+        for (int i = 0; i < texts.size(); ++i)
+            Database::exec(book.db(), "insert into scratch_texts (id, v, t, c, n, p) values (?,?,?,?,?,?)",
+                           {i + 1, texts[i], texts[i], i % 2 ? QVariant("x") : QVariant(), i, i % 3 ? QVariant("1.50") : QVariant()});
+        QSqlQuery q(book.db());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.exec("select * from scratch_texts order by id");
+        QList<QVariantList> expected;
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < 6; ++c)
+                row << (q.isNull(c) ? QVariant() : q.value(c));
+            expected << row;
+        }
+        QCOMPARE(expected.size(), texts.size());
+        QCOMPARE(expected[2][1].toString(), "A" + bom);
+        QCOMPARE(expected[3][3].toString(), QString("x   "));
+        BatchTableModel m;
+        m.setTable("Scratch_Texts");
+        m.setSort("id");
+        m.select();
+        QCOMPARE(m.rowCount(), texts.size());
+        for (int r = 0; r < texts.size(); ++r)
+            for (int c = 0; c < 6; ++c) {
+                const QVariant got = m.value(r, c);
+                QVERIFY2(got.typeId() == expected[r][c].typeId() && got == expected[r][c]
+                             && got.isValid() == expected[r][c].isValid(),
+                         qPrintable(QString("row %1 %2: %3 against %4").arg(r).arg(m.fieldName(c), got.toString(),
+                                                                                  expected[r][c].toString())));
+            }
+    }
 };
 
 QTEST_MAIN(tst_BatchTableModel)

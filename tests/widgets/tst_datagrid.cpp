@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 // The shared list grid over a real table, on every engine.
@@ -681,6 +683,85 @@ private slots:
             return;
         f.grid.setGridStyle("cxGridTableViewStyleSheet_ZQ");
         compare("zq_app");
+    }
+
+    // What the window shows after its activation changes: the rows repaint
+    // where the palette gives an inactive window other colours, and only
+    // there; a filter bar that comes lays the grid out at once.
+    void activationAndFilterBarOnScreen()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Fixture f(engine);
+        f.grid.selectSourceRows({f.grid.sourceRow(0)});
+        QWidget* viewport = f.grid.view()->viewport();
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        viewport->installEventFilter(&paints);
+        QWidget other;
+        auto activate = [](QWidget* w) {
+            w->show();
+            w->activateWindow();
+            return QTest::qWaitForWindowActive(w);
+        };
+        auto onScreen = [&] {
+            QCoreApplication::processEvents();
+            const QRect selected = f.grid.view()->visualRect(f.grid.gridModel()->index(0, f.name));
+            const QImage window = f.grid.screen()->grabWindow(f.grid.winId()).toImage();
+            const QPoint at = viewport->mapTo(&f.grid, QPoint(selected.right() - 2, selected.center().y()));
+            return QColor(window.pixel(at)).name();
+        };
+
+        const QString sheet = f.grid.view()->styleSheet();
+        f.grid.view()->setStyleSheet(sheet + "\nQTableView { selection-background-color: #00ff00; }"
+                                              "\nQTableView:active { selection-background-color: #ff0000; }");
+        QVERIFY(!f.grid.view()->palette().isEqual(QPalette::Active, QPalette::Inactive));
+        QVERIFY(activate(&f.grid));
+        QCOMPARE(onScreen(), QString("#ff0000"));
+        QVERIFY(activate(&other));
+        QCOMPARE(onScreen(), QString("#00ff00"));
+
+        f.grid.view()->setStyleSheet(sheet + "\nQTableView { selection-background-color: #ff0000; }");
+        QVERIFY(f.grid.view()->palette().isEqual(QPalette::Active, QPalette::Inactive));
+        QTest::qWait(50);
+        paints.count = 0;
+        for (const QEvent::Type type : {QEvent::WindowActivate, QEvent::WindowDeactivate}) {
+            QEvent e(type);
+            QCoreApplication::sendEvent(viewport, &e);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(paints.count, 0);
+        QCOMPARE(onScreen(), QString("#ff0000"));
+
+        // A reload resets the grid once; filters and sorting keep the
+        // columns as they were (widths, the hidden one).
+        QSignalSpy resets(f.grid.gridModel(), &QAbstractItemModel::modelReset);
+        f.model.select();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(f.grid.currentSourceRow(), f.grid.sourceRow(0));
+        auto columns = [&] {
+            QStringList out;
+            for (int c = 0; c < f.grid.gridModel()->columnCount(); ++c)
+                out << QString("%1:%2").arg(f.grid.view()->columnWidth(c)).arg(f.grid.isColumnVisible(c));
+            return out;
+        };
+        const QStringList before = columns();
+        QVERIFY(before.contains("0:0"));
+
+        const int height = f.grid.view()->height();
+        f.grid.setFilter(search({f.name}, "a"));
+        QVERIFY(f.grid.isFilterBarVisible());
+        QVERIFY2(f.grid.view()->height() < height, qPrintable(QString::number(f.grid.view()->height())));
+        f.grid.setSortColumn(f.name, Qt::DescendingOrder);
+        QCOMPARE(columns(), before);
+        f.grid.clearFilter();
+        QCOMPARE(f.grid.view()->height(), height);
+        QCOMPARE(columns(), before);
     }
 };
 
