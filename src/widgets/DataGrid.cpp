@@ -1154,6 +1154,25 @@ public:
     }
 
 protected:
+    // Scroll bars and headers are placed once the view is shown, not again
+    // for every column a screen adds while it is being built.
+    void updateGeometries() override
+    {
+        if (!isVisible()) {
+            m_geometriesPending = true;
+            return;
+        }
+        m_geometriesPending = false;
+        QTableView::updateGeometries();
+    }
+
+    void showEvent(QShowEvent* e) override
+    {
+        if (m_geometriesPending)
+            updateGeometries();
+        QTableView::showEvent(e);
+    }
+
     void paintEvent(QPaintEvent* e) override
     {
         QStyleOptionViewItem option;
@@ -1207,6 +1226,7 @@ protected:
 
 private:
     DataGrid* m_grid;
+    bool m_geometriesPending = false;
 };
 
 // Header with filter drop-down buttons, row indicator, footer.

@@ -17,6 +17,7 @@
 #include <QStandardItemModel>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -762,6 +763,25 @@ private slots:
         f.grid.clearFilter();
         QCOMPARE(f.grid.view()->height(), height);
         QCOMPARE(columns(), before);
+    }
+
+    // Columns added while the grid is hidden are placed when it is shown
+    // again, also when its size has not changed.
+    void columnsAddedWhileHidden()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Fixture f(engine);
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        const int before = f.grid.view()->horizontalScrollBar()->maximum();
+        QVERIFY(before < 300);
+        f.grid.hide();
+        for (int i = 0; i < 6; ++i)
+            f.grid.view()->setColumnWidth(f.grid.addColumn(QString("colWide%1").arg(i), "name", "宽"), 300);
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        QVERIFY2(f.grid.view()->horizontalScrollBar()->maximum() >= before + 1800,
+                 qPrintable(QString::number(f.grid.view()->horizontalScrollBar()->maximum())));
     }
 };
 
