@@ -137,7 +137,7 @@ private slots:
     // The rows are kept compactly; each value must come back as the query
     // delivered it, and evaluate as it did: decimals as each engine gives
     // them (reals; exact texts with their scale), nulls, whole numbers,
-    // texts, dates.
+    // texts, dates, times (with and without a zone).
     void dataSetKeepsValuesAsDelivered_data()
     {
         QTest::addColumn<QString>("engine");
@@ -149,26 +149,33 @@ private slots:
         TestBook book(engine);
         QSqlDatabase db = book.db();
         Database::exec(db, QStringLiteral("CREATE TABLE dataset_t (amount NUMERIC(30,4), price DOUBLE PRECISION, "
-                                          "n INTEGER, note VARCHAR(20), day DATE)"));
+                                          "n INTEGER, note VARCHAR(20), day DATE, at TIMESTAMP, "
+                                          "atz TIMESTAMP WITH TIME ZONE)"));
         const QVariantList amounts{"12.5", "-0.0", "1e20", "0.0001", "0.1", "123456789012345678", "-12.25",
                                    "0", "12.50", "-7", "007", "99999999999999.9999", QVariant()};
-        for (int i = 0; i < amounts.size(); ++i)
-            Database::exec(db, QStringLiteral("INSERT INTO dataset_t VALUES (?, ?, ?, ?, ?)"),
+        for (int i = 0; i < amounts.size(); ++i) {
+            // Midnight, the last millisecond of a day, a leap day, years far apart.
+            const QDateTime at(i == 3 ? QDate(2024, 2, 29) : QDate(1970 + i * 9, 1 + i % 12, 1 + i),
+                               i == 5 ? QTime(23, 59, 59, 999) : i % 3 ? QTime(i, 59, 30, i * 77 % 1000) : QTime(0, 0));
+            Database::exec(db, QStringLiteral("INSERT INTO dataset_t VALUES (?, ?, ?, ?, ?, ?, ?)"),
                            {amounts[i], i % 2 ? QVariant(i * 0.1) : QVariant(), i % 3 ? QVariant(i * 100000007) : QVariant(),
                             i % 4 ? QVariant(QStringLiteral("海景%1").arg(i % 3 * 7)) : QVariant(QString("")),
-                            QDate(2024, 3, i + 1)});
+                            QDate(2024, 3, i + 1), i % 5 == 4 ? QVariant(QMetaType(QMetaType::QDateTime)) : QVariant(at),
+                            QVariant(at.addSecs(i * 3600))});
+        }
         auto read = [&] {
             QSqlQuery r(db);
             r.setForwardOnly(true);
             r.setNumericalPrecisionPolicy(QSql::HighPrecision);
-            r.exec(QStringLiteral("SELECT amount, price, n, note, day, amount * 2 AS twice FROM dataset_t ORDER BY day"));
+            r.exec(QStringLiteral("SELECT amount, price, n, note, day, amount * 2 AS twice, at, atz FROM dataset_t "
+                                  "ORDER BY day"));
             return r;
         };
         QSqlQuery r = read();
         const ReportDataSet ds = ReportDataSet::fromQuery(r);
         QSqlQuery again = read();
         const QSqlRecord rec = again.record();
-        int row = 0, texts = 0;
+        int row = 0, texts = 0, times = 0;
         while (again.next()) {
             for (int c = 0; c < rec.count(); ++c) {
                 const QVariant want = again.value(c);
@@ -177,6 +184,12 @@ private slots:
                 QCOMPARE(got.typeId(), want.typeId());
                 QCOMPARE(got.isNull(), want.isNull());
                 QVERIFY2(got == want, qPrintable(where + got.toString() + " / " + want.toString()));
+                if (want.typeId() == QMetaType::QDateTime && !want.isNull()) {
+                    QCOMPARE(got.toDateTime().timeSpec(), want.toDateTime().timeSpec());
+                    QCOMPARE(got.toDateTime().date(), want.toDateTime().date());
+                    QCOMPARE(got.toDateTime().time(), want.toDateTime().time());
+                    ++times;
+                }
                 texts += want.typeId() == QMetaType::QString && !want.isNull();
                 const int type = rec.field(c).metaType().id();
                 const ReportValue expected = ReportValue::fromVariant(
@@ -190,6 +203,8 @@ private slots:
         QCOMPARE(ds.rowCount(), amounts.size());
         QCOMPARE(row, amounts.size());
         QVERIFY(texts > 0);
+        // SQLite gives times as text.
+        QCOMPARE(times > 0, engine != QLatin1String("sqlite"));
     }
 
     // Title once, page header and column header on every page, groups with

@@ -14,29 +14,57 @@ namespace {
 
 // Whether Money gives back exactly this text ("-12.50", "0.5", "3"): no
 // sign but '-', no leading zeros, no exponent, no blanks, not minus zero.
-bool canonicalDecimal(const QString& s)
+// Gives the amount in units of its last decimal place.
+bool canonicalDecimal(const QString& s, qint64* units, int* scale)
 {
     const qsizetype n = s.size();
     qsizetype i = 0;
-    if (i < n && s[i] == QLatin1Char('-'))
+    const bool negative = i < n && s[i] == QLatin1Char('-');
+    if (negative)
         ++i;
     const qsizetype intStart = i;
-    bool nonZero = false;
+    qint64 u = 0;
     for (; i < n && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); ++i)
-        nonZero = nonZero || s[i] != QLatin1Char('0');
+        u = u * 10 + (s[i].unicode() - '0');
     const qsizetype intDigits = i - intStart;
-    if (intDigits == 0 || (intDigits > 1 && s[intStart] == QLatin1Char('0')))
+    if (intDigits == 0 || intDigits > 18 || (intDigits > 1 && s[intStart] == QLatin1Char('0')))
         return false;
     qsizetype digits = intDigits;
+    int fraction = 0;
     if (i < n && s[i] == QLatin1Char('.')) {
         const qsizetype fracStart = ++i;
-        for (; i < n && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); ++i)
-            nonZero = nonZero || s[i] != QLatin1Char('0');
-        if (i == fracStart)
+        for (; i < n && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9') && digits < 18; ++i, ++digits)
+            u = u * 10 + (s[i].unicode() - '0');
+        fraction = int(i - fracStart);
+        if (fraction == 0)
             return false;
-        digits += i - fracStart;
     }
-    return i == n && digits <= 18 && (nonZero || intStart == 0);
+    if (i != n || (negative && u == 0))
+        return false;
+    *units = negative ? -u : u;
+    *scale = fraction;
+    return true;
+}
+
+// A date and time kept as milliseconds from the start of Julian day 0;
+// only local and UTC times (others keep their variant).
+constexpr qint64 kMsPerDay = 86400000;
+
+bool packDateTime(const QDateTime& dt, qint64* ms)
+{
+    if (!dt.isValid() || (dt.timeSpec() != Qt::LocalTime && dt.timeSpec() != Qt::UTC))
+        return false;
+    const qint64 day = dt.date().toJulianDay();
+    if (day < 0 || day > 100000000)
+        return false;
+    *ms = day * kMsPerDay + dt.time().msecsSinceStartOfDay();
+    return true;
+}
+
+QDateTime unpackDateTime(qint64 ms, quint16 spec)
+{
+    return QDateTime(QDate::fromJulianDay(ms / kMsPerDay), QTime::fromMSecsSinceStartOfDay(int(ms % kMsPerDay)),
+                     Qt::TimeSpec(spec));
 }
 
 } // namespace
@@ -71,14 +99,24 @@ void ReportDataSet::Column::append(const QVariant& v)
             c.kind = Date;
             c.i = v.toDate().toJulianDay();
             break;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            if (packDateTime(dt, &c.i)) {
+                c.kind = DateTime;
+                c.type = quint16(dt.timeSpec());
+                break;
+            }
+            c.kind = Other;
+            c.i = others.size();
+            others << v;
+            break;
+        }
         case QMetaType::QString: {
             const QString s = v.toString();
-            bool ok = false;
-            const Money m = numeric && canonicalDecimal(s) ? Money::fromString(s, &ok) : Money();
-            if (ok) {
+            int scale = 0;
+            if (numeric && canonicalDecimal(s, &c.i, &scale)) {
                 c.kind = Decimal;
-                c.i = qint64(decimals.size());
-                decimals.push_back(m);
+                c.type = quint16(scale);
             } else {
                 appendText(s, c);
             }
@@ -119,7 +157,6 @@ void ReportDataSet::Data::finish()
         if (!c.blocks.empty())
             c.blocks.back().shrink_to_fit();
         c.texts.squeeze();
-        c.decimals.shrink_to_fit();
         c.others.squeeze();
     }
 }
@@ -205,9 +242,11 @@ QVariant ReportDataSet::raw(int row, int column) const
     case Text:
         return QVariant(QString(col.texts.constData() + c.i, c.length));
     case Decimal:
-        return QVariant(col.decimals[size_t(c.i)].toString());
+        return QVariant(Money::fromUnits(c.i, c.type).toString());
     case Date:
         return QVariant(QDate::fromJulianDay(c.i));
+    case DateTime:
+        return QVariant(unpackDateTime(c.i, c.type));
     case Other:
         return col.others.at(c.i);
     }
@@ -225,7 +264,7 @@ ReportValue ReportDataSet::valueOf(int row, int column, bool inPlace) const
     case Null:
         return {};
     case Decimal:
-        return ReportValue::number(col.decimals[size_t(c.i)]);
+        return ReportValue::number(Money::fromUnits(c.i, c.type));
     case Text: {
         const QString s = !c.length ? QString(QLatin1String(""))
                           : inPlace ? QString::fromRawData(col.texts.constData() + c.i, c.length)

@@ -13,7 +13,7 @@
 
 // The rows a report is prepared from: a copy of the query's result, kept by
 // column in compact cells (texts of a column in one buffer, canonical
-// decimal texts as numbers); copies share the rows.
+// decimal texts as amounts, dates and times as numbers); copies share the rows.
 class ReportDataSet {
 public:
     ReportDataSet() = default;
@@ -34,14 +34,15 @@ public:
     ReportValue valueInPlace(int row, int column) const { return valueOf(row, column, true); }
 
 private:
-    enum CellKind : quint8 { Invalid, Null, Int, LongLong, Bool, Double, Text, Decimal, Date, Other };
+    enum CellKind : quint8 { Invalid, Null, Int, LongLong, Bool, Double, Text, Decimal, Date, DateTime, Other };
     struct Cell {
         union {
             qint64 i;
             double f;
         };
         quint32 length;  // Text: characters from `i`
-        quint16 type;    // Null: the value's type
+        // Null: the value's type; Decimal: the scale of `i`; DateTime: the time spec
+        quint16 type;
         CellKind kind;
     };
     // Cells in blocks, so that a long result never moves them (nor holds
@@ -54,7 +55,6 @@ private:
         // column is kept once.
         QString texts;
         std::array<Cell, 64> recent{};
-        std::vector<Money> decimals;
         QList<QVariant> others;
         void append(const QVariant& v);
         void appendText(const QString& s, Cell& c);
