@@ -163,6 +163,10 @@ private slots:
                             QDate(2024, 3, i + 1), i % 5 == 4 ? QVariant(QMetaType(QMetaType::QDateTime)) : QVariant(at),
                             QVariant(at.addSecs(i * 3600))});
         }
+        // SQLite keeps what it is given: text that is not valid UTF-8, bytes.
+        if (engine == QLatin1String("sqlite"))
+            Database::exec(db, QStringLiteral("UPDATE dataset_t SET note = CAST(X'E6B5B7FF41C0AF' AS TEXT), "
+                                              "price = X'00FF10' WHERE n IS NULL AND amount IS NOT NULL"));
         auto read = [&] {
             QSqlQuery r(db);
             r.setForwardOnly(true);
@@ -172,7 +176,9 @@ private slots:
             return r;
         };
         QSqlQuery r = read();
-        const ReportDataSet ds = ReportDataSet::fromQuery(r);
+        QString failure;
+        const ReportDataSet ds = ReportDataSet::fromQuery(r, &failure);
+        QCOMPARE(failure, QString());
         QSqlQuery again = read();
         const QSqlRecord rec = again.record();
         int row = 0, texts = 0, times = 0;

@@ -20,7 +20,10 @@ public:
     ReportDataSet(QStringList fields, const QList<QVariantList>& rows);
     // Reads every row of an executed query; numeric columns keep exact decimals.
     // `rowsRead` is told the count now and then while a long result is read.
-    static ReportDataSet fromQuery(QSqlQuery& query, const std::function<void(int rows)>& rowsRead = {});
+    // A read that fails part-way gives the engine's text in `failure` (the
+    // rows read so far are not the result).
+    static ReportDataSet fromQuery(QSqlQuery& query, QString* failure,
+                                   const std::function<void(int rows)>& rowsRead = {});
 
     const QStringList& fields() const;
     int rowCount() const { return d ? d->rows : 0; }
@@ -57,7 +60,10 @@ private:
         std::array<Cell, 64> recent{};
         QList<QVariant> others;
         void append(const QVariant& v);
-        void appendText(const QString& s, Cell& c);
+        // A text, or a decimal where the column is numeric.
+        void appendString(QStringView s, Cell& c);
+        void appendText(QStringView s, Cell& c);
+        void push(const Cell& c);
         const Cell& cell(int row) const { return blocks[size_t(row >> kBlockBits)][size_t(row & ((1 << kBlockBits) - 1))]; }
     };
     struct Data {
@@ -67,6 +73,10 @@ private:
         void finish();
     };
     ReportValue valueOf(int row, int column, bool inPlace) const;
+    // The rest of an SQLite result read from its statement; false when the
+    // statement cannot be read so (the caller reads on through the query).
+    static bool readSqliteRows(QSqlQuery& query, Data& data, QString* failure,
+                               const std::function<void(int rows)>& rowsRead);
     std::shared_ptr<const Data> d;
 };
 
