@@ -73,7 +73,15 @@ public:
     {
         if (row < 0)
             return {};
-        return ds.valueInPlace(row, column(name));
+        // The names come from the template's expressions, which outlive the
+        // layout: found again by where they are, checked by their text.
+        for (const NamedColumn& c : namedColumns)
+            if (c.where == &name && c.name == name)
+                return ds.valueInPlace(row, c.column);
+        const int c = column(name);
+        if (namedColumns.size() < 64)
+            namedColumns.push_back({&name, name, c});
+        return ds.valueInPlace(row, c);
     }
     // Names as the template spells them, so that no cell lowers its name.
     int column(const QString& name) const
@@ -220,6 +228,12 @@ private:
     const ReportEngine::Progress& progress;
     QHash<QString, int> fieldIndex;
     mutable QHash<QString, int> spelledIndex;
+    struct NamedColumn {
+        const QString* where;
+        QString name;
+        int column;
+    };
+    mutable std::vector<NamedColumn> namedColumns;
     const std::function<int(const QString&)> columnOf = [this](const QString& name) { return column(name); };
     QDateTime today;
     ReportTextMeasurer measurer;

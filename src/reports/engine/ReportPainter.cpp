@@ -431,7 +431,11 @@ int ReportTextMeasurer::measure(const QString& text, Font& f, double widthMm, bo
 
 int ReportTextMeasurer::lineCount(const QString& text, const ReportFontSpec& font, double widthMm, bool wrap)
 {
-    const int fi = fontIndex(font);
+    return lineCount(text, fontIndex(font), widthMm, wrap);
+}
+
+int ReportTextMeasurer::lineCount(const QString& text, int fi, double widthMm, bool wrap)
+{
     // Texts that need no shaping are measured again rather than kept.
     if (!wrap)
         return measure(text, *m_fonts[fi], widthMm, wrap);
@@ -458,8 +462,8 @@ int ReportTextMeasurer::lineCount(const QString& text, const ReportFontSpec& fon
 
 double ReportTextMeasurer::heightMm(const QString& text, const ReportFontSpec& font, double widthMm, bool wrap)
 {
-    const int n = lineCount(text, font, widthMm, wrap);
-    return n * m_fonts[fontIndex(font)]->lineHeightMm;
+    const int fi = fontIndex(font);
+    return lineCount(text, fi, widthMm, wrap) * m_fonts[fi]->lineHeightMm;
 }
 
 // ---------------------------------------------------------------------------
