@@ -51,27 +51,6 @@ bool canonicalDecimal(QStringView s, qint64* units, int* scale)
     return true;
 }
 
-// A date and time kept as milliseconds from the start of Julian day 0;
-// only local and UTC times (others keep their variant).
-constexpr qint64 kMsPerDay = 86400000;
-
-bool packDateTime(const QDateTime& dt, qint64* ms)
-{
-    if (!dt.isValid() || (dt.timeSpec() != Qt::LocalTime && dt.timeSpec() != Qt::UTC))
-        return false;
-    const qint64 day = dt.date().toJulianDay();
-    if (day < 0 || day > 100000000)
-        return false;
-    *ms = day * kMsPerDay + dt.time().msecsSinceStartOfDay();
-    return true;
-}
-
-QDateTime unpackDateTime(qint64 ms, quint16 spec)
-{
-    return QDateTime(QDate::fromJulianDay(ms / kMsPerDay), QTime::fromMSecsSinceStartOfDay(int(ms % kMsPerDay)),
-                     Qt::TimeSpec(spec));
-}
-
 } // namespace
 
 void ReportDataSet::Column::append(const QVariant& v)
@@ -104,18 +83,11 @@ void ReportDataSet::Column::append(const QVariant& v)
             c.kind = Date;
             c.i = v.toDate().toJulianDay();
             break;
-        case QMetaType::QDateTime: {
-            const QDateTime dt = v.toDateTime();
-            if (packDateTime(dt, &c.i)) {
-                c.kind = DateTime;
-                c.type = quint16(dt.timeSpec());
-                break;
-            }
-            c.kind = Other;
-            c.i = others.size();
-            others << v;
+        case QMetaType::QDateTime:
+            c.kind = DateTime;
+            c.i = qint64(times.size());
+            times.push_back(v.toDateTime());
             break;
-        }
         case QMetaType::QString:
             appendString(v.toString(), c);
             break;
@@ -169,6 +141,7 @@ void ReportDataSet::Data::finish()
         if (!c.blocks.empty())
             c.blocks.back().shrink_to_fit();
         c.texts.squeeze();
+        c.times.shrink_to_fit();
         c.others.squeeze();
     }
 }
@@ -384,7 +357,7 @@ QVariant ReportDataSet::raw(int row, int column) const
     case Date:
         return QVariant(QDate::fromJulianDay(c.i));
     case DateTime:
-        return QVariant(unpackDateTime(c.i, c.type));
+        return QVariant(col.times[size_t(c.i)]);
     case Other:
         return col.others.at(c.i);
     }

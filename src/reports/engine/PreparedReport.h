@@ -1,6 +1,7 @@
 #pragma once
 #include "ReportTemplate.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSqlQuery>
@@ -13,7 +14,7 @@
 
 // The rows a report is prepared from: a copy of the query's result, kept by
 // column in compact cells (texts of a column in one buffer, canonical
-// decimal texts as amounts, dates and times as numbers); copies share the rows.
+// decimal texts as amounts, dates as day numbers); copies share the rows.
 class ReportDataSet {
 public:
     ReportDataSet() = default;
@@ -44,8 +45,7 @@ private:
             double f;
         };
         quint32 length;  // Text: characters from `i`
-        // Null: the value's type; Decimal: the scale of `i`; DateTime: the time spec
-        quint16 type;
+        quint16 type;    // Null: the value's type; Decimal: the scale of `i`
         CellKind kind;
     };
     // Cells in blocks, so that a long result never moves them (nor holds
@@ -58,6 +58,9 @@ private:
         // column is kept once.
         QString texts;
         std::array<Cell, 64> recent{};
+        // Dates with times as the driver made them (a time in local time
+        // takes long to make again from its parts).
+        std::vector<QDateTime> times;
         QList<QVariant> others;
         void append(const QVariant& v);
         // A text, or a decimal where the column is numeric.
