@@ -121,6 +121,49 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ReportError, ReportTemplate::fromJson(oneText("[TWICE(1, 2)]"), "t.json"));
     }
 
+    // Dates in text (SQLite keeps them so) read as the general ISO parser
+    // reads them: a day with anything but a digit after it is that day.
+    void textDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("day");  // empty: not a date
+        QTest::addColumn<bool>("dateOnly");
+        QTest::newRow("day") << "2024-03-01" << "2024-03-01" << true;
+        QTest::newRow("with time") << "2020-01-01T08:01:00.000" << "2020-01-01" << true;
+        QTest::newRow("blank, time") << " 2024-02-29 23:59 " << "2024-02-29" << true;
+        QTest::newRow("no such day") << "2023-02-29" << "" << false;
+        QTest::newRow("year zero") << "0000-01-01" << "" << false;
+        QTest::newRow("short month") << "2024-1-01" << "" << false;
+        QTest::newRow("digit after") << "2024-03-011" << "" << false;
+        QTest::newRow("slashes") << "2024/03/01" << "2024-03-01" << true;
+        QTest::newRow("full-width digits") << "２０２４-03-01" << "" << false;
+        QTest::newRow("time only") << "08:00" << "" << false;
+    }
+    void textDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, day);
+        QFETCH(bool, dateOnly);
+        // The general parser, as dates were read before.
+        const QDate general = QDate::fromString(text.trimmed(), Qt::ISODate);
+        QDateTime got;
+        bool gotDateOnly = false;
+        const bool ok = ReportValue::text(text).toDate(&got, &gotDateOnly);
+        if (general.isValid()) {
+            QVERIFY(ok);
+            QCOMPARE(got.date(), general);
+            QVERIFY(gotDateOnly);
+        }
+        if (day.isEmpty()) {
+            QVERIFY(!ok || !gotDateOnly);
+        } else {
+            QVERIFY(ok);
+            QCOMPARE(got.date(), QDate::fromString(day, Qt::ISODate));
+            QCOMPARE(got.time(), QTime(0, 0));
+            QCOMPARE(gotDateOnly, dateOnly);
+        }
+    }
+
     // Money sums must not drift: ten times 0.1 is exactly 1.
     void sumsAreExact()
     {

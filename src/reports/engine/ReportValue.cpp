@@ -21,6 +21,29 @@ QDateTime localMidnight(const QDate& d)
     return dt;
 }
 
+// The day of an ISO text as QDate::fromString(text, Qt::ISODate) reads it;
+// "2024-03-01", "2024-03-01T08:00:00" and "2024-03-01 08:00" are read here
+// without the general parser (a long report reads one per row).
+QDate isoDate(QStringView t)
+{
+    auto digits = [&](qsizetype at, qsizetype n, int* value) {
+        int v = 0;
+        for (qsizetype i = at; i < at + n; ++i) {
+            if (t[i] < u'0' || t[i] > u'9')
+                return false;
+            v = v * 10 + (t[i].unicode() - u'0');
+        }
+        *value = v;
+        return true;
+    };
+    int y = 0, m = 0, d = 0;
+    if (t.size() >= 10 && t[4] == u'-' && t[7] == u'-'
+        && (t.size() == 10 || t[10] == u'T' || t[10] == u' ') && digits(0, 4, &y) && digits(5, 2, &m)
+        && digits(8, 2, &d))
+        return y > 0 ? QDate(y, m, d) : QDate();
+    return QDate::fromString(t, Qt::ISODate);
+}
+
 } // namespace
 
 QString ReportNumberText(const Money& value)
@@ -166,7 +189,7 @@ bool ReportValue::toDate(QDateTime* out, bool* dateOnly) const
     if (m_kind != Text)
         return false;
     QString t = m_text.trimmed();
-    const QDate d = QDate::fromString(t, Qt::ISODate);
+    const QDate d = isoDate(t);
     if (d.isValid()) {
         *out = localMidnight(d);
         if (dateOnly)
