@@ -76,7 +76,7 @@ public:
         // The names come from the template's expressions, which outlive the
         // layout: found again by where they are, checked by their text.
         for (const NamedColumn& c : namedColumns)
-            if (c.where == &name && c.name == name)
+            if (c.where == &name && (c.name.constData() == name.constData() || c.name == name))
                 return ds.valueInPlace(row, c.column);
         const int c = column(name);
         if (namedColumns.size() < 64)
