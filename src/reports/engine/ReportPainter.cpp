@@ -133,6 +133,14 @@ bool simpleChar(char16_t c) { return c >= 0x3400 && scriptTable()[c] == QChar::S
 // opportunity inside.
 bool digitChar(char16_t c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u','; }
 
+bool digitsOnly(const QString& text)
+{
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return !text.isEmpty();
+}
+
 } // namespace
 
 struct ReportTextMeasurer::Font {
@@ -225,10 +233,41 @@ struct ReportTextMeasurer::Font {
         kerning.insert(key, k);
         return k;
     }
+    // Whether the digits 0-9 all have one advance and overhang and no two of
+    // them kern: a text of digits then breaks by its length alone.
+    int digitsUniform = -1;  // -1: not yet known
+    bool uniformDigits()
+    {
+        if (digitsUniform < 0) {
+            digitsUniform = 1;
+            const float a = fullAdvance(u'0'), o = overhang[u'0'];
+            for (char16_t d = u'0'; d <= u'9'; ++d)
+                if (fullAdvance(d) != a || overhang[d] != o)
+                    digitsUniform = 0;
+            for (char16_t d = u'0'; d <= u'9' && digitsUniform; ++d)
+                for (char16_t e = u'0'; e <= u'9'; ++e)
+                    if (pairKerning(d, e) != 0)
+                        digitsUniform = 0;
+        }
+        return digitsUniform == 1;
+    }
+    // breakLines() of texts of digits (row numbers) by length and width.
+    QHash<std::pair<qsizetype, double>, int> digitLines;
     // Lines of a wrapped text as QTextLayout breaks it at the painted size,
     // worked out from the characters' advances and break opportunities; -1
     // when a break falls so near the box's edge that only shaping can tell.
     int breakLines(const QString& text, double width);
+    int digitBreaks(const QString& text, double width)
+    {
+        const std::pair<qsizetype, double> key(text.size(), width);
+        const auto it = digitLines.constFind(key);
+        if (it != digitLines.constEnd())
+            return it.value();
+        const int n = breakLines(text, width);
+        if (digitLines.size() < 4096)
+            digitLines.insert(key, n);
+        return n;
+    }
     int breakParagraph(const QString& text, qsizetype from, qsizetype to, double width);
 };
 
@@ -445,7 +484,7 @@ int ReportTextMeasurer::lineCount(const QString& text, int fi, double widthMm, b
         const double plain = f.plainWidth(text);
         if (plain >= 0 && plain * 1.05 <= (units - units * 0.002 - 2) / f.scale)
             return 1;
-        const int broken = f.breakLines(text, units);
+        const int broken = digitsOnly(text) && f.uniformDigits() ? f.digitBreaks(text, units) : f.breakLines(text, units);
         if (broken > 0)
             return broken;
     }
