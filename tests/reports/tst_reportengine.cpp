@@ -73,6 +73,8 @@ private slots:
         QTest::newRow("zero with optional digits") << "0" << "#,###" << "";
         QTest::newRow("rounds up to a new group") << "999.5" << "#,##0" << "1,000";
         QTest::newRow("negative, seven digits") << "-1234567.891" << "#,##0.00" << "-1,234,567.89";
+        QTest::newRow("full groups") << "123456" << "#,##0" << "123,456";
+        QTest::newRow("one full group") << "-100" << "#,##0.00" << "-100.00";
     }
     void numberFormats()
     {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -305,21 +306,27 @@ QString ReportFormat::number(const Money& value, const QString& pattern)
         const qsizetype ipLen = (minInt == 0 && ipDigits == QLatin1String("0")) ? 0 : ipDigits.size();
         const qsizetype zeros = qMax<qsizetype>(0, minInt - ipLen);
         const qsizetype digits = ipLen + zeros;
-        QString out;
-        out.reserve(1 + prefix.size() + digits + digits / 3 + 1 + fracLen + suffix.size());
-        if (r.sign() < 0)
-            out += QLatin1Char('-');
-        out += prefix;
+        const bool minus = r.sign() < 0;
+        const qsizetype size = qsizetype(minus) + prefix.size() + digits
+                               + (thousands && digits > 0 ? (digits - 1) / 3 : 0) + (fracLen > 0 ? 1 + fracLen : 0)
+                               + suffix.size();
+        QString out(size, Qt::Uninitialized);
+        QChar* o = out.data();
+        if (minus)
+            *o++ = QLatin1Char('-');
+        o = std::copy(prefix.cbegin(), prefix.cend(), o);
         for (qsizetype k = 0; k < digits; ++k) {
             if (thousands && k > 0 && (digits - k) % 3 == 0)
-                out += QLatin1Char(',');
-            out += k < zeros ? QChar(u'0') : ipDigits[k - zeros];
+                *o++ = QLatin1Char(',');
+            *o++ = k < zeros ? QChar(u'0') : ipDigits[k - zeros];
         }
         if (fracLen > 0) {
-            out += QLatin1Char('.');
-            out += QStringView(s).mid(point + 1, fracLen);
+            *o++ = QLatin1Char('.');
+            const QStringView frac = QStringView(s).mid(point + 1, fracLen);
+            o = std::copy(frac.begin(), frac.end(), o);
         }
-        out += suffix;
+        o = std::copy(suffix.cbegin(), suffix.cend(), o);
+        Q_ASSERT(o == out.constData() + out.size());
         return out;
     }
     QString ip = s, fp;
