@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <vector>
 
@@ -331,7 +332,8 @@ int ReportTextMeasurer::Font::breakParagraph(const QString& text, qsizetype from
 
     // Greedy breaks at the opportunities QTextLayout takes; a word wider than
     // the line is broken between any two characters.
-    std::vector<bool> canBreak(size_t(len + 1), false);
+    QVarLengthArray<bool, 256> canBreak(len + 1);
+    std::fill(canBreak.begin(), canBreak.end(), false);
     // Between digits there is no break opportunity.
     if (std::all_of(t, t + len, [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
         canBreak[size_t(len)] = true;
