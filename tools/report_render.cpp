@@ -148,9 +148,13 @@ int main(int argc, char* argv[])
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);
             if (!q.exec(sql))
                 throw AppError(q.lastError().text());
+            QString failure;
+            const ReportDataSet rows = ReportDataSet::fromQuery(q, &failure);
+            if (!failure.isEmpty())
+                throw AppError(failure);
             ReportEngine engine;
             engine.setTemplate(ReportTemplate::load(templ));
-            engine.setData(ReportDataSet::fromQuery(q));
+            engine.setData(rows);
             engine.setParams(params);
             engine.setFirmDatabase(db);
             report = engine.prepare();

@@ -21,6 +21,8 @@ public:
     // floating values (SQLite's REAL, read to 15 significant digits) convert.
     static Money fromVariant(const QVariant& value, bool* ok = nullptr);
     static Money fromDouble(double value);
+    // `units` of 10^-scale (0 <= scale <= kMaxScale): fromUnits(1250, 2) is 12.50.
+    static Money fromUnits(long long units, int scale) { return Money(units, scale); }
 
     // Rounded half away from zero to `decimals` places.
     Money rounded(int decimals) const;

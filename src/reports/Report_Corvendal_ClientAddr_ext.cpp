@@ -51,7 +51,12 @@ void TQuickReport_ClientAddr::SelectCustomers(const QStringList& corpCodes, bool
         q.bindValue(i, values[i]);
     if (!q.exec())
         Database::fail(q);
-    m_rows = ReportDataSet::fromQuery(q);
+    QString failure;
+    ReportDataSet rows = ReportDataSet::fromQuery(q, &failure);
+    // Rows cut short are not printed as the whole list.
+    if (!failure.isEmpty())
+        throw DbError(Database::errorMessage(failure));
+    m_rows = rows;
 }
 
 QString TQuickReport_ClientAddr::AddressText(const QVariant& address, const QVariant& country,

@@ -331,11 +331,12 @@ bool TReport_Previwe_Frame::LoadReport(const QString& sql, const QVariantList& v
             return false;
         }
         WaitBox wait;
+        QString failure;
         data = ReportDataSet::fromQuery(
-            q, [&](int rows) { wait.step(QStringLiteral("正在读取数据：%1 行").arg(rows)); });
+            q, &failure, [&](int rows) { wait.step(QStringLiteral("正在读取数据：%1 行").arg(rows)); });
         // A read that fails part-way must not show the rows read so far.
-        if (q.lastError().type() != QSqlError::NoError) {
-            showError(Database::errorMessage(q.lastError().text()));
+        if (!failure.isEmpty()) {
+            showError(Database::errorMessage(failure));
             return false;
         }
     }

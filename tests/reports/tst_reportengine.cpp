@@ -73,6 +73,8 @@ private slots:
         QTest::newRow("zero with optional digits") << "0" << "#,###" << "";
         QTest::newRow("rounds up to a new group") << "999.5" << "#,##0" << "1,000";
         QTest::newRow("negative, seven digits") << "-1234567.891" << "#,##0.00" << "-1,234,567.89";
+        QTest::newRow("full groups") << "123456" << "#,##0" << "123,456";
+        QTest::newRow("one full group") << "-100" << "#,##0.00" << "-100.00";
     }
     void numberFormats()
     {
@@ -121,6 +123,49 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ReportError, ReportTemplate::fromJson(oneText("[TWICE(1, 2)]"), "t.json"));
     }
 
+    // Dates in text (SQLite keeps them so) read as the general ISO parser
+    // reads them: a day with anything but a digit after it is that day.
+    void textDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("day");  // empty: not a date
+        QTest::addColumn<bool>("dateOnly");
+        QTest::newRow("day") << "2024-03-01" << "2024-03-01" << true;
+        QTest::newRow("with time") << "2020-01-01T08:01:00.000" << "2020-01-01" << true;
+        QTest::newRow("blank, time") << " 2024-02-29 23:59 " << "2024-02-29" << true;
+        QTest::newRow("no such day") << "2023-02-29" << "" << false;
+        QTest::newRow("year zero") << "0000-01-01" << "" << false;
+        QTest::newRow("short month") << "2024-1-01" << "" << false;
+        QTest::newRow("digit after") << "2024-03-011" << "" << false;
+        QTest::newRow("slashes") << "2024/03/01" << "2024-03-01" << true;
+        QTest::newRow("full-width digits") << "２０２４-03-01" << "" << false;
+        QTest::newRow("time only") << "08:00" << "" << false;
+    }
+    void textDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, day);
+        QFETCH(bool, dateOnly);
+        // The general parser, as dates were read before.
+        const QDate general = QDate::fromString(text.trimmed(), Qt::ISODate);
+        QDateTime got;
+        bool gotDateOnly = false;
+        const bool ok = ReportValue::text(text).toDate(&got, &gotDateOnly);
+        if (general.isValid()) {
+            QVERIFY(ok);
+            QCOMPARE(got.date(), general);
+            QVERIFY(gotDateOnly);
+        }
+        if (day.isEmpty()) {
+            QVERIFY(!ok || !gotDateOnly);
+        } else {
+            QVERIFY(ok);
+            QCOMPARE(got.date(), QDate::fromString(day, Qt::ISODate));
+            QCOMPARE(got.time(), QTime(0, 0));
+            QCOMPARE(gotDateOnly, dateOnly);
+        }
+    }
+
     // Money sums must not drift: ten times 0.1 is exactly 1.
     void sumsAreExact()
     {
@@ -137,7 +182,7 @@ private slots:
     // The rows are kept compactly; each value must come back as the query
     // delivered it, and evaluate as it did: decimals as each engine gives
     // them (reals; exact texts with their scale), nulls, whole numbers,
-    // texts, dates.
+    // texts, dates, times (with and without a zone).
     void dataSetKeepsValuesAsDelivered_data()
     {
         QTest::addColumn<QString>("engine");
@@ -149,26 +194,39 @@ private slots:
         TestBook book(engine);
         QSqlDatabase db = book.db();
         Database::exec(db, QStringLiteral("CREATE TABLE dataset_t (amount NUMERIC(30,4), price DOUBLE PRECISION, "
-                                          "n INTEGER, note VARCHAR(20), day DATE)"));
+                                          "n INTEGER, note VARCHAR(20), day DATE, at TIMESTAMP, "
+                                          "atz TIMESTAMP WITH TIME ZONE)"));
         const QVariantList amounts{"12.5", "-0.0", "1e20", "0.0001", "0.1", "123456789012345678", "-12.25",
                                    "0", "12.50", "-7", "007", "99999999999999.9999", QVariant()};
-        for (int i = 0; i < amounts.size(); ++i)
-            Database::exec(db, QStringLiteral("INSERT INTO dataset_t VALUES (?, ?, ?, ?, ?)"),
+        for (int i = 0; i < amounts.size(); ++i) {
+            // Midnight, the last millisecond of a day, a leap day, years far apart.
+            const QDateTime at(i == 3 ? QDate(2024, 2, 29) : QDate(1970 + i * 9, 1 + i % 12, 1 + i),
+                               i == 5 ? QTime(23, 59, 59, 999) : i % 3 ? QTime(i, 59, 30, i * 77 % 1000) : QTime(0, 0));
+            Database::exec(db, QStringLiteral("INSERT INTO dataset_t VALUES (?, ?, ?, ?, ?, ?, ?)"),
                            {amounts[i], i % 2 ? QVariant(i * 0.1) : QVariant(), i % 3 ? QVariant(i * 100000007) : QVariant(),
                             i % 4 ? QVariant(QStringLiteral("海景%1").arg(i % 3 * 7)) : QVariant(QString("")),
-                            QDate(2024, 3, i + 1)});
+                            QDate(2024, 3, i + 1), i % 5 == 4 ? QVariant(QMetaType(QMetaType::QDateTime)) : QVariant(at),
+                            QVariant(at.addSecs(i * 3600))});
+        }
+        // SQLite keeps what it is given: text that is not valid UTF-8, bytes.
+        if (engine == QLatin1String("sqlite"))
+            Database::exec(db, QStringLiteral("UPDATE dataset_t SET note = CAST(X'E6B5B7FF41C0AF' AS TEXT), "
+                                              "price = X'00FF10' WHERE n IS NULL AND amount IS NOT NULL"));
         auto read = [&] {
             QSqlQuery r(db);
             r.setForwardOnly(true);
             r.setNumericalPrecisionPolicy(QSql::HighPrecision);
-            r.exec(QStringLiteral("SELECT amount, price, n, note, day, amount * 2 AS twice FROM dataset_t ORDER BY day"));
+            r.exec(QStringLiteral("SELECT amount, price, n, note, day, amount * 2 AS twice, at, atz FROM dataset_t "
+                                  "ORDER BY day"));
             return r;
         };
         QSqlQuery r = read();
-        const ReportDataSet ds = ReportDataSet::fromQuery(r);
+        QString failure;
+        const ReportDataSet ds = ReportDataSet::fromQuery(r, &failure);
+        QCOMPARE(failure, QString());
         QSqlQuery again = read();
         const QSqlRecord rec = again.record();
-        int row = 0, texts = 0;
+        int row = 0, texts = 0, times = 0;
         while (again.next()) {
             for (int c = 0; c < rec.count(); ++c) {
                 const QVariant want = again.value(c);
@@ -177,6 +235,12 @@ private slots:
                 QCOMPARE(got.typeId(), want.typeId());
                 QCOMPARE(got.isNull(), want.isNull());
                 QVERIFY2(got == want, qPrintable(where + got.toString() + " / " + want.toString()));
+                if (want.typeId() == QMetaType::QDateTime && !want.isNull()) {
+                    QCOMPARE(got.toDateTime().timeSpec(), want.toDateTime().timeSpec());
+                    QCOMPARE(got.toDateTime().date(), want.toDateTime().date());
+                    QCOMPARE(got.toDateTime().time(), want.toDateTime().time());
+                    ++times;
+                }
                 texts += want.typeId() == QMetaType::QString && !want.isNull();
                 const int type = rec.field(c).metaType().id();
                 const ReportValue expected = ReportValue::fromVariant(
@@ -190,6 +254,8 @@ private slots:
         QCOMPARE(ds.rowCount(), amounts.size());
         QCOMPARE(row, amounts.size());
         QVERIFY(texts > 0);
+        // SQLite gives times as text.
+        QCOMPARE(times > 0, engine != QLatin1String("sqlite"));
     }
 
     // Title once, page header and column header on every page, groups with

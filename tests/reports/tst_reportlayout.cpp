@@ -216,7 +216,7 @@ private slots:
                                  QStringLiteral("2024年3月15日 No.7 房"), QStringLiteral("98 7.5% ABC门"),
                                  QStringLiteral("王五😀12𠮷号"), QStringLiteral("Cafe\u0301 海景 e\u0300"),
                                  // digits and signs alone, as row numbers, dates and amounts
-                                 QStringLiteral("1234567890"), QStringLiteral("2024-01-15"),
+                                 QStringLiteral("1234567890"), QStringLiteral("9081726354"), QStringLiteral("2024-01-15"),
                                  QStringLiteral("1,234.567,8.9"), QStringLiteral("(12)-3.5/4%,"),
                                  QStringLiteral("１２３４５")};
         ReportTextMeasurer m;

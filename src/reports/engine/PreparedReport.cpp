@@ -4,8 +4,13 @@
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <QStringDecoder>
+#include <sqlite3.h>
 
 // ---------------------------------------------------------------------------
 // Data set
@@ -14,29 +19,36 @@ namespace {
 
 // Whether Money gives back exactly this text ("-12.50", "0.5", "3"): no
 // sign but '-', no leading zeros, no exponent, no blanks, not minus zero.
-bool canonicalDecimal(const QString& s)
+// Gives the amount in units of its last decimal place.
+bool canonicalDecimal(QStringView s, qint64* units, int* scale)
 {
     const qsizetype n = s.size();
     qsizetype i = 0;
-    if (i < n && s[i] == QLatin1Char('-'))
+    const bool negative = i < n && s[i] == QLatin1Char('-');
+    if (negative)
         ++i;
     const qsizetype intStart = i;
-    bool nonZero = false;
+    qint64 u = 0;
     for (; i < n && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); ++i)
-        nonZero = nonZero || s[i] != QLatin1Char('0');
+        u = u * 10 + (s[i].unicode() - '0');
     const qsizetype intDigits = i - intStart;
-    if (intDigits == 0 || (intDigits > 1 && s[intStart] == QLatin1Char('0')))
+    if (intDigits == 0 || intDigits > 18 || (intDigits > 1 && s[intStart] == QLatin1Char('0')))
         return false;
     qsizetype digits = intDigits;
+    int fraction = 0;
     if (i < n && s[i] == QLatin1Char('.')) {
         const qsizetype fracStart = ++i;
-        for (; i < n && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); ++i)
-            nonZero = nonZero || s[i] != QLatin1Char('0');
-        if (i == fracStart)
+        for (; i < n && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9') && digits < 18; ++i, ++digits)
+            u = u * 10 + (s[i].unicode() - '0');
+        fraction = int(i - fracStart);
+        if (fraction == 0)
             return false;
-        digits += i - fracStart;
     }
-    return i == n && digits <= 18 && (nonZero || intStart == 0);
+    if (i != n || (negative && u == 0))
+        return false;
+    *units = negative ? -u : u;
+    *scale = fraction;
+    return true;
 }
 
 } // namespace
@@ -71,19 +83,14 @@ void ReportDataSet::Column::append(const QVariant& v)
             c.kind = Date;
             c.i = v.toDate().toJulianDay();
             break;
-        case QMetaType::QString: {
-            const QString s = v.toString();
-            bool ok = false;
-            const Money m = numeric && canonicalDecimal(s) ? Money::fromString(s, &ok) : Money();
-            if (ok) {
-                c.kind = Decimal;
-                c.i = qint64(decimals.size());
-                decimals.push_back(m);
-            } else {
-                appendText(s, c);
-            }
+        case QMetaType::QDateTime:
+            c.kind = DateTime;
+            c.i = qint64(times.size());
+            times.push_back(v.toDateTime());
             break;
-        }
+        case QMetaType::QString:
+            appendString(v.toString(), c);
+            break;
         default:
             c.kind = Other;
             c.i = others.size();
@@ -91,6 +98,11 @@ void ReportDataSet::Column::append(const QVariant& v)
             break;
         }
     }
+    push(c);
+}
+
+void ReportDataSet::Column::push(const Cell& c)
+{
     if (blocks.empty() || blocks.back().size() == size_t(1) << kBlockBits) {
         blocks.emplace_back();
         blocks.back().reserve(size_t(1) << kBlockBits);
@@ -98,13 +110,23 @@ void ReportDataSet::Column::append(const QVariant& v)
     blocks.back().push_back(c);
 }
 
-void ReportDataSet::Column::appendText(const QString& s, Cell& c)
+void ReportDataSet::Column::appendString(QStringView s, Cell& c)
+{
+    int scale = 0;
+    if (numeric && canonicalDecimal(s, &c.i, &scale)) {
+        c.kind = Decimal;
+        c.type = quint16(scale);
+    } else {
+        appendText(s, c);
+    }
+}
+
+void ReportDataSet::Column::appendText(QStringView s, Cell& c)
 {
     c.kind = Text;
     c.length = quint32(s.size());
     Cell& seen = recent[qHash(s) & (recent.size() - 1)];
-    if (seen.kind == Text && seen.length == c.length
-        && QStringView(texts).mid(seen.i, seen.length) == QStringView(s)) {
+    if (seen.kind == Text && seen.length == c.length && QStringView(texts).mid(seen.i, seen.length) == s) {
         c.i = seen.i;
         return;
     }
@@ -119,7 +141,7 @@ void ReportDataSet::Data::finish()
         if (!c.blocks.empty())
             c.blocks.back().shrink_to_fit();
         c.texts.squeeze();
-        c.decimals.shrink_to_fit();
+        c.times.shrink_to_fit();
         c.others.squeeze();
     }
 }
@@ -138,7 +160,120 @@ ReportDataSet::ReportDataSet(QStringList fields, const QList<QVariantList>& rows
     d = std::move(data);
 }
 
-ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query, const std::function<void(int rows)>& rowsRead)
+namespace {
+
+// How Qt's SQLite driver delivers a cell at high precision, asked once by
+// reading one of each: floats as numbers or as text, nulls with their type,
+// whole numbers as 64-bit. `known` is false when it cannot be told.
+struct SqliteDelivery {
+    bool known = false;
+    bool floatAsText = false;
+    int nullType = QMetaType::UnknownType;
+};
+
+SqliteDelivery sqliteDelivery(const QSqlDriver* driver)
+{
+    static SqliteDelivery asked;
+    static bool done = false;
+    if (done)
+        return asked;
+    QSqlQuery q(driver->createResult());
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.exec(QStringLiteral("SELECT 1.5, NULL, 7")) || !q.next())
+        return asked;  // asked again next time
+    done = true;
+    const QVariant f = q.value(0), n = q.value(1), i = q.value(2);
+    if ((f.typeId() == QMetaType::Double || f.typeId() == QMetaType::QString) && n.isNull()
+        && i.typeId() == QMetaType::LongLong) {
+        asked.known = true;
+        asked.floatAsText = f.typeId() == QMetaType::QString;
+        asked.nullType = n.typeId();
+    }
+    return asked;
+}
+
+sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
+{
+    if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::SQLite || !q.result())
+        return nullptr;
+    const QVariant h = q.result()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(h.constData());
+}
+
+} // namespace
+
+bool ReportDataSet::readSqliteRows(QSqlQuery& query, Data& data, QString* failure,
+                                   const std::function<void(int rows)>& rowsRead)
+{
+    sqlite3_stmt* stmt = sqliteStatement(query);
+    const int n = int(data.columns.size());
+    if (!stmt || sqlite3_column_count(stmt) != n)
+        return false;
+    const SqliteDelivery how = sqliteDelivery(query.driver());
+    if (!how.known)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString buffer;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            Column& col = data.columns[size_t(i)];
+            Cell c{};
+            int type = sqlite3_column_type(stmt, i);
+            if (type == SQLITE_FLOAT && how.floatAsText)
+                type = SQLITE_TEXT;
+            switch (type) {
+            case SQLITE_NULL:
+                c.kind = Null;
+                c.type = quint16(how.nullType);
+                break;
+            case SQLITE_INTEGER:
+                c.kind = LongLong;
+                c.i = sqlite3_column_int64(stmt, i);
+                break;
+            case SQLITE_FLOAT:
+                c.kind = Double;
+                c.f = sqlite3_column_double(stmt, i);
+                break;
+            case SQLITE_TEXT: {
+                // UTF-8 as stored; text that does not decode cleanly is
+                // converted by SQLite, as the driver has it converted.
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                const int bytes = sqlite3_column_bytes(stmt, i);
+                buffer.resize(bytes);
+                utf8.resetState();
+                const QChar* end = utf8.appendToBuffer(buffer.data(), QByteArrayView(text, bytes));
+                if (utf8.hasError()) {
+                    const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
+                    col.appendString(QStringView(wide, sqlite3_column_bytes16(stmt, i) / 2), c);
+                } else {
+                    col.appendString(QStringView(buffer.constData(), end - buffer.constData()), c);
+                }
+                break;
+            }
+            default:
+                c.kind = Other;
+                c.i = col.others.size();
+                col.others << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                                  sqlite3_column_bytes(stmt, i)));
+                break;
+            }
+            col.push(c);
+        }
+        ++data.rows;
+        if (rowsRead && (data.rows & 1023) == 0)
+            rowsRead(data.rows);
+    }
+    if (rc != SQLITE_DONE)
+        *failure = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+    query.finish();
+    return true;
+}
+
+ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query, QString* failure, const std::function<void(int rows)>& rowsRead)
 {
     auto data = std::make_shared<Data>();
     const QSqlRecord rec = query.record();
@@ -151,17 +286,30 @@ ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query, const std::function<voi
                                            || type == QMetaType::Int || type == QMetaType::LongLong
                                            || type == QMetaType::UInt || type == QMetaType::ULongLong;
     }
+    QString failed;
     if (query.isActive() && query.isSelect()) {
         if (query.at() != QSql::BeforeFirstRow)
             query.seek(QSql::BeforeFirstRow);
-        while (query.next()) {
+        auto readRow = [&] {
             for (int i = 0; i < n; ++i)
                 data->columns[size_t(i)].append(query.value(i));
             ++data->rows;
             if (rowsRead && (data->rows & 1023) == 0)
                 rowsRead(data->rows);
+        };
+        // On SQLite the rows after the first are read straight from the
+        // statement, without a value object per cell.
+        if (query.next()) {
+            readRow();
+            if (!readSqliteRows(query, *data, &failed, rowsRead))
+                while (query.next())
+                    readRow();
         }
+        if (failed.isEmpty() && query.lastError().type() != QSqlError::NoError)
+            failed = query.lastError().text();
     }
+    if (failure)
+        *failure = failed;
     data->finish();
     ReportDataSet ds;
     ds.d = std::move(data);
@@ -205,9 +353,11 @@ QVariant ReportDataSet::raw(int row, int column) const
     case Text:
         return QVariant(QString(col.texts.constData() + c.i, c.length));
     case Decimal:
-        return QVariant(col.decimals[size_t(c.i)].toString());
+        return QVariant(Money::fromUnits(c.i, c.type).toString());
     case Date:
         return QVariant(QDate::fromJulianDay(c.i));
+    case DateTime:
+        return QVariant(col.times[size_t(c.i)]);
     case Other:
         return col.others.at(c.i);
     }
@@ -225,7 +375,7 @@ ReportValue ReportDataSet::valueOf(int row, int column, bool inPlace) const
     case Null:
         return {};
     case Decimal:
-        return ReportValue::number(col.decimals[size_t(c.i)]);
+        return ReportValue::number(Money::fromUnits(c.i, c.type));
     case Text: {
         const QString s = !c.length ? QString(QLatin1String(""))
                           : inPlace ? QString::fromRawData(col.texts.constData() + c.i, c.length)

@@ -1,6 +1,7 @@
 #pragma once
 #include "ReportTemplate.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSqlQuery>
@@ -13,14 +14,17 @@
 
 // The rows a report is prepared from: a copy of the query's result, kept by
 // column in compact cells (texts of a column in one buffer, canonical
-// decimal texts as numbers); copies share the rows.
+// decimal texts as amounts, dates as day numbers); copies share the rows.
 class ReportDataSet {
 public:
     ReportDataSet() = default;
     ReportDataSet(QStringList fields, const QList<QVariantList>& rows);
     // Reads every row of an executed query; numeric columns keep exact decimals.
     // `rowsRead` is told the count now and then while a long result is read.
-    static ReportDataSet fromQuery(QSqlQuery& query, const std::function<void(int rows)>& rowsRead = {});
+    // A read that fails part-way gives the engine's text in `failure` (the
+    // rows read so far are not the result).
+    static ReportDataSet fromQuery(QSqlQuery& query, QString* failure,
+                                   const std::function<void(int rows)>& rowsRead = {});
 
     const QStringList& fields() const;
     int rowCount() const { return d ? d->rows : 0; }
@@ -34,14 +38,14 @@ public:
     ReportValue valueInPlace(int row, int column) const { return valueOf(row, column, true); }
 
 private:
-    enum CellKind : quint8 { Invalid, Null, Int, LongLong, Bool, Double, Text, Decimal, Date, Other };
+    enum CellKind : quint8 { Invalid, Null, Int, LongLong, Bool, Double, Text, Decimal, Date, DateTime, Other };
     struct Cell {
         union {
             qint64 i;
             double f;
         };
         quint32 length;  // Text: characters from `i`
-        quint16 type;    // Null: the value's type
+        quint16 type;    // Null: the value's type; Decimal: the scale of `i`
         CellKind kind;
     };
     // Cells in blocks, so that a long result never moves them (nor holds
@@ -54,10 +58,15 @@ private:
         // column is kept once.
         QString texts;
         std::array<Cell, 64> recent{};
-        std::vector<Money> decimals;
+        // Dates with times as the driver made them (a time in local time
+        // takes long to make again from its parts).
+        std::vector<QDateTime> times;
         QList<QVariant> others;
         void append(const QVariant& v);
-        void appendText(const QString& s, Cell& c);
+        // A text, or a decimal where the column is numeric.
+        void appendString(QStringView s, Cell& c);
+        void appendText(QStringView s, Cell& c);
+        void push(const Cell& c);
         const Cell& cell(int row) const { return blocks[size_t(row >> kBlockBits)][size_t(row & ((1 << kBlockBits) - 1))]; }
     };
     struct Data {
@@ -67,6 +76,10 @@ private:
         void finish();
     };
     ReportValue valueOf(int row, int column, bool inPlace) const;
+    // The rest of an SQLite result read from its statement; false when the
+    // statement cannot be read so (the caller reads on through the query).
+    static bool readSqliteRows(QSqlQuery& query, Data& data, QString* failure,
+                               const std::function<void(int rows)>& rowsRead);
     std::shared_ptr<const Data> d;
 };
 

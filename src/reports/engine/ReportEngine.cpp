@@ -73,7 +73,15 @@ public:
     {
         if (row < 0)
             return {};
-        return ds.valueInPlace(row, column(name));
+        // The names come from the template's expressions, which outlive the
+        // layout: found again by where they are, checked by their text.
+        for (const NamedColumn& c : namedColumns)
+            if (c.where == &name && (c.name.constData() == name.constData() || c.name == name))
+                return ds.valueInPlace(row, c.column);
+        const int c = column(name);
+        if (namedColumns.size() < 64)
+            namedColumns.push_back({&name, name, c});
+        return ds.valueInPlace(row, c);
     }
     // Names as the template spells them, so that no cell lowers its name.
     int column(const QString& name) const
@@ -153,8 +161,14 @@ public:
     }
 
 private:
+    // An item's look, and whether its text shows PAGES.
+    struct ItemInfo {
+        int look = 0;
+        bool showsPages = false;
+    };
     struct PlacedItem {
         const ReportItem* src;
+        ItemInfo info;
         QRectF rect;  // relative to the band's top-left
         QString text;
         bool hasNumber = false;
@@ -197,7 +211,7 @@ private:
     }
 
     void addLook(const ReportItem& it);
-    QString itemText(const ReportItem& it, bool* hasNumber, double* number) const;
+    QString itemText(const ReportItem& it, bool showsPages, bool* hasNumber, double* number) const;
     void writeDeferred();
 
     Placed prepareBand(const ReportBand& band);
@@ -220,11 +234,16 @@ private:
     const ReportEngine::Progress& progress;
     QHash<QString, int> fieldIndex;
     mutable QHash<QString, int> spelledIndex;
+    struct NamedColumn {
+        const QString* where;
+        QString name;
+        int column;
+    };
+    mutable std::vector<NamedColumn> namedColumns;
     const std::function<int(const QString&)> columnOf = [this](const QString& name) { return column(name); };
     QDateTime today;
     ReportTextMeasurer measurer;
-    QHash<const ReportItem*, int> looks;
-    QSet<const ReportItem*> showsPages;
+    QHash<const ReportItem*, ItemInfo> itemInfo;
     QList<Deferred> deferred;
     mutable QHash<SumKey, Money> sums;
     mutable QHash<const ReportExprNode*, int> sumExprs;
@@ -271,7 +290,7 @@ void Layout::addLook(const ReportItem& it)
         ReportRefs refs;
         it.text.collectRefs(refs);
         if (refs.usesPages)
-            showsPages.insert(&it);
+            itemInfo[&it].showsPages = true;
         break;
     }
     case ReportItem::Line:
@@ -286,7 +305,7 @@ void Layout::addLook(const ReportItem& it)
         o.keepAspect = it.keepAspect;
         break;
     }
-    looks.insert(&it, out.addLook(o));
+    itemInfo[&it].look = out.addLook(o);
 }
 
 bool Layout::pagesShapeLayout(const ReportTemplate& t)
@@ -312,11 +331,11 @@ bool Layout::pagesShapeLayout(const ReportTemplate& t)
     return any;
 }
 
-QString Layout::itemText(const ReportItem& it, bool* hasNumber, double* number) const
+QString Layout::itemText(const ReportItem& it, bool showsPages, bool* hasNumber, double* number) const
 {
     ReportValue single;
     QString text;
-    if (deferPages && !pagesCounted && showsPages.contains(&it)) {
+    if (deferPages && !pagesCounted && showsPages) {
         // Shown before the pages are counted; written again once they are.
         Layout& self = const_cast<Layout&>(*this);
         self.pagesUnknown = true;
@@ -348,10 +367,10 @@ Layout::Placed Layout::prepareBand(const ReportBand& band)
     p.items.reserve(band.items.size());
     needed.reserve(band.items.size());
     for (const ReportItem& it : band.items) {
-        PlacedItem o{&it, it.rect, {}};
+        PlacedItem o{&it, itemInfo.value(&it), it.rect, {}};
         double need = 0;
         if (it.kind == ReportItem::Text) {
-            o.text = itemText(it, &o.hasNumber, &o.number);
+            o.text = itemText(it, o.info.showsPages, &o.hasNumber, &o.number);
             if (band.canGrow && it.stretch != ReportItem::Fixed && !o.text.isEmpty()) {
                 need = measurer.heightMm(o.text, it.font, it.rect.width() - 2 * it.padding, it.wrap) + 2 * it.padding;
                 height = qMax(height, it.rect.top() + need);
@@ -379,8 +398,8 @@ void Layout::put(const Placed& p, double x, double yy)
 {
     const int page = out.pageCount() - 1;
     for (const PlacedItem& it : p.items) {
-        const int index = out.addItem(looks.value(it.src), it.rect.translated(x, yy), it.text, it.hasNumber, it.number);
-        if (deferPages && showsPages.contains(it.src))
+        const int index = out.addItem(it.info.look, it.rect.translated(x, yy), it.text, it.hasNumber, it.number);
+        if (deferPages && it.info.showsPages)
             deferred << Deferred{page, index, it.src, row, pageNo, line, scopeBegin, scopeEnd, scopeList};
     }
 }
@@ -399,7 +418,7 @@ void Layout::writeDeferred()
         scopeList = d.scopeList;
         bool hasNumber = false;
         double number = 0;
-        const QString text = itemText(*d.src, &hasNumber, &number);
+        const QString text = itemText(*d.src, true, &hasNumber, &number);
         out.setItemText(d.page, d.item, text, hasNumber, number);
     }
     deferred.clear();

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <vector>
 
@@ -133,6 +134,14 @@ bool simpleChar(char16_t c) { return c >= 0x3400 && scriptTable()[c] == QChar::S
 // opportunity inside.
 bool digitChar(char16_t c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u','; }
 
+bool digitsOnly(const QString& text)
+{
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return !text.isEmpty();
+}
+
 } // namespace
 
 struct ReportTextMeasurer::Font {
@@ -225,10 +234,41 @@ struct ReportTextMeasurer::Font {
         kerning.insert(key, k);
         return k;
     }
+    // Whether the digits 0-9 all have one advance and overhang and no two of
+    // them kern: a text of digits then breaks by its length alone.
+    int digitsUniform = -1;  // -1: not yet known
+    bool uniformDigits()
+    {
+        if (digitsUniform < 0) {
+            digitsUniform = 1;
+            const float a = fullAdvance(u'0'), o = overhang[u'0'];
+            for (char16_t d = u'0'; d <= u'9'; ++d)
+                if (fullAdvance(d) != a || overhang[d] != o)
+                    digitsUniform = 0;
+            for (char16_t d = u'0'; d <= u'9' && digitsUniform; ++d)
+                for (char16_t e = u'0'; e <= u'9'; ++e)
+                    if (pairKerning(d, e) != 0)
+                        digitsUniform = 0;
+        }
+        return digitsUniform == 1;
+    }
+    // breakLines() of texts of digits (row numbers) by length and width.
+    QHash<std::pair<qsizetype, double>, int> digitLines;
     // Lines of a wrapped text as QTextLayout breaks it at the painted size,
     // worked out from the characters' advances and break opportunities; -1
     // when a break falls so near the box's edge that only shaping can tell.
     int breakLines(const QString& text, double width);
+    int digitBreaks(const QString& text, double width)
+    {
+        const std::pair<qsizetype, double> key(text.size(), width);
+        const auto it = digitLines.constFind(key);
+        if (it != digitLines.constEnd())
+            return it.value();
+        const int n = breakLines(text, width);
+        if (digitLines.size() < 4096)
+            digitLines.insert(key, n);
+        return n;
+    }
     int breakParagraph(const QString& text, qsizetype from, qsizetype to, double width);
 };
 
@@ -292,7 +332,8 @@ int ReportTextMeasurer::Font::breakParagraph(const QString& text, qsizetype from
 
     // Greedy breaks at the opportunities QTextLayout takes; a word wider than
     // the line is broken between any two characters.
-    std::vector<bool> canBreak(size_t(len + 1), false);
+    QVarLengthArray<bool, 256> canBreak(len + 1);
+    std::fill(canBreak.begin(), canBreak.end(), false);
     // Between digits there is no break opportunity.
     if (std::all_of(t, t + len, [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
         canBreak[size_t(len)] = true;
@@ -431,7 +472,11 @@ int ReportTextMeasurer::measure(const QString& text, Font& f, double widthMm, bo
 
 int ReportTextMeasurer::lineCount(const QString& text, const ReportFontSpec& font, double widthMm, bool wrap)
 {
-    const int fi = fontIndex(font);
+    return lineCount(text, fontIndex(font), widthMm, wrap);
+}
+
+int ReportTextMeasurer::lineCount(const QString& text, int fi, double widthMm, bool wrap)
+{
     // Texts that need no shaping are measured again rather than kept.
     if (!wrap)
         return measure(text, *m_fonts[fi], widthMm, wrap);
@@ -441,7 +486,7 @@ int ReportTextMeasurer::lineCount(const QString& text, const ReportFontSpec& fon
         const double plain = f.plainWidth(text);
         if (plain >= 0 && plain * 1.05 <= (units - units * 0.002 - 2) / f.scale)
             return 1;
-        const int broken = f.breakLines(text, units);
+        const int broken = digitsOnly(text) && f.uniformDigits() ? f.digitBreaks(text, units) : f.breakLines(text, units);
         if (broken > 0)
             return broken;
     }
@@ -458,8 +503,8 @@ int ReportTextMeasurer::lineCount(const QString& text, const ReportFontSpec& fon
 
 double ReportTextMeasurer::heightMm(const QString& text, const ReportFontSpec& font, double widthMm, bool wrap)
 {
-    const int n = lineCount(text, font, widthMm, wrap);
-    return n * m_fonts[fontIndex(font)]->lineHeightMm;
+    const int fi = fontIndex(font);
+    return lineCount(text, fi, widthMm, wrap) * m_fonts[fi]->lineHeightMm;
 }
 
 // ---------------------------------------------------------------------------

@@ -61,6 +61,7 @@ private:
     };
     friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.text, k.font, k.width, k.wrap); }
     int fontIndex(const ReportFontSpec& spec);
+    int lineCount(const QString& text, int font, double widthMm, bool wrap);
     int measure(const QString& text, Font& f, double widthMm, bool wrap) const;
     QList<std::shared_ptr<Font>> m_fonts;
     QHash<Key, int> m_lines;

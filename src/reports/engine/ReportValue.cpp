@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -19,6 +20,29 @@ QDateTime localMidnight(const QDate& d)
         days.clear();
     days.insert(d.toJulianDay(), dt);
     return dt;
+}
+
+// The day of an ISO text as QDate::fromString(text, Qt::ISODate) reads it;
+// "2024-03-01", "2024-03-01T08:00:00" and "2024-03-01 08:00" are read here
+// without the general parser (a long report reads one per row).
+QDate isoDate(QStringView t)
+{
+    auto digits = [&](qsizetype at, qsizetype n, int* value) {
+        int v = 0;
+        for (qsizetype i = at; i < at + n; ++i) {
+            if (t[i] < u'0' || t[i] > u'9')
+                return false;
+            v = v * 10 + (t[i].unicode() - u'0');
+        }
+        *value = v;
+        return true;
+    };
+    int y = 0, m = 0, d = 0;
+    if (t.size() >= 10 && t[4] == u'-' && t[7] == u'-'
+        && (t.size() == 10 || t[10] == u'T' || t[10] == u' ') && digits(0, 4, &y) && digits(5, 2, &m)
+        && digits(8, 2, &d))
+        return y > 0 ? QDate(y, m, d) : QDate();
+    return QDate::fromString(t, Qt::ISODate);
 }
 
 } // namespace
@@ -166,7 +190,7 @@ bool ReportValue::toDate(QDateTime* out, bool* dateOnly) const
     if (m_kind != Text)
         return false;
     QString t = m_text.trimmed();
-    const QDate d = QDate::fromString(t, Qt::ISODate);
+    const QDate d = isoDate(t);
     if (d.isValid()) {
         *out = localMidnight(d);
         if (dateOnly)
@@ -282,21 +306,27 @@ QString ReportFormat::number(const Money& value, const QString& pattern)
         const qsizetype ipLen = (minInt == 0 && ipDigits == QLatin1String("0")) ? 0 : ipDigits.size();
         const qsizetype zeros = qMax<qsizetype>(0, minInt - ipLen);
         const qsizetype digits = ipLen + zeros;
-        QString out;
-        out.reserve(1 + prefix.size() + digits + digits / 3 + 1 + fracLen + suffix.size());
-        if (r.sign() < 0)
-            out += QLatin1Char('-');
-        out += prefix;
+        const bool minus = r.sign() < 0;
+        const qsizetype size = qsizetype(minus) + prefix.size() + digits
+                               + (thousands && digits > 0 ? (digits - 1) / 3 : 0) + (fracLen > 0 ? 1 + fracLen : 0)
+                               + suffix.size();
+        QString out(size, Qt::Uninitialized);
+        QChar* o = out.data();
+        if (minus)
+            *o++ = QLatin1Char('-');
+        o = std::copy(prefix.cbegin(), prefix.cend(), o);
         for (qsizetype k = 0; k < digits; ++k) {
             if (thousands && k > 0 && (digits - k) % 3 == 0)
-                out += QLatin1Char(',');
-            out += k < zeros ? QChar(u'0') : ipDigits[k - zeros];
+                *o++ = QLatin1Char(',');
+            *o++ = k < zeros ? QChar(u'0') : ipDigits[k - zeros];
         }
         if (fracLen > 0) {
-            out += QLatin1Char('.');
-            out += QStringView(s).mid(point + 1, fracLen);
+            *o++ = QLatin1Char('.');
+            const QStringView frac = QStringView(s).mid(point + 1, fracLen);
+            o = std::copy(frac.begin(), frac.end(), o);
         }
-        out += suffix;
+        o = std::copy(suffix.cbegin(), suffix.cend(), o);
+        Q_ASSERT(o == out.constData() + out.size());
         return out;
     }
     QString ip = s, fp;
