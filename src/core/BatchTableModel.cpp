@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Public_data_model.h"
 #include "SqlDialect.h"
+#include "SqliteRows.h"
 #include "TextRules.h"
 
 #include <QSqlDriver>
@@ -86,16 +87,6 @@ QVariant loadedValue(const QSqlQuery& q, int column)
     return v.isNull() ? QVariant() : v;
 }
 
-// The statement of an SQLite query that is on its first row, or null.
-sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
-{
-    if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::SQLite || !q.result())
-        return nullptr;
-    const QVariant h = q.result()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3_stmt* const*>(h.constData());
-}
 
 // How the Qt driver gives floats at high precision: as text (older drivers,
 // 1) or as numbers (0); asked once, by reading one. -1 when it cannot be told.
@@ -248,49 +239,6 @@ qsizetype cellSize(const QVariant& v, CellKind& kind)
     }
 }
 
-// Decodes `bytes` of well-formed UTF-8 into `out` (room for `bytes` units)
-// and returns the UTF-16 units written; -1 when the text is not well-formed.
-qsizetype fromUtf8(const char* text, int bytes, QChar* out)
-{
-    const auto* s = reinterpret_cast<const uchar*>(text);
-    const uchar* const end = s + bytes;
-    QChar* o = out;
-    auto follows = [](uchar b) { return (b & 0xC0) == 0x80; };
-    while (s < end) {
-        const uint c = *s;
-        if (c < 0x80) {
-            *o++ = QChar(ushort(c));
-            ++s;
-        } else if (c < 0xC2) {
-            return -1;
-        } else if (c < 0xE0) {
-            if (end - s < 2 || !follows(s[1]))
-                return -1;
-            *o++ = QChar(ushort(((c & 0x1F) << 6) | (s[1] & 0x3F)));
-            s += 2;
-        } else if (c < 0xF0) {
-            if (end - s < 3 || !follows(s[1]) || !follows(s[2]))
-                return -1;
-            const uint u = ((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
-                return -1;
-            *o++ = QChar(ushort(u));
-            s += 3;
-        } else if (c < 0xF5) {
-            if (end - s < 4 || !follows(s[1]) || !follows(s[2]) || !follows(s[3]))
-                return -1;
-            const uint u = ((c & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-            if (u < 0x10000 || u > 0x10FFFF)
-                return -1;
-            *o++ = QChar(QChar::highSurrogate(u));
-            *o++ = QChar(QChar::lowSurrogate(u));
-            s += 4;
-        } else {
-            return -1;
-        }
-    }
-    return o - out;
-}
 
 } // namespace
 
@@ -424,7 +372,7 @@ BatchTableModel::PackedCells BatchTableModel::PackedCells::fromSqliteRow(void* s
             const int bytes = sqlite3_column_bytes(stmt, i);
             const qsizetype start = texts.size();
             texts.resize(start + bytes);
-            const qsizetype units = fromUtf8(text, bytes, texts.data() + start);
+            const qsizetype units = SqliteRows::fromUtf8(text, bytes, texts.data() + start);
             if (units >= 0) {
                 texts.resize(start + units);
             } else {
@@ -498,7 +446,7 @@ BatchTableModel::PackedCells BatchTableModel::PackedCells::fromPostgresRow(void*
         }
         const qsizetype start = texts.size();
         texts.resize(start + bytes);
-        const qsizetype units = fromUtf8(text, bytes, texts.data() + start);
+        const qsizetype units = SqliteRows::fromUtf8(text, bytes, texts.data() + start);
         if (units >= 0) {
             texts.resize(start + units);
         } else {
@@ -744,7 +692,7 @@ void BatchTableModel::selectRows(const QString& narrowing, const QVariantList& n
         add(PackedCells(buffer));
         // On SQLite the other rows are read straight from the statement,
         // without a value object per cell.
-        sqlite3_stmt* stmt = sqliteStatement(q);
+        sqlite3_stmt* stmt = SqliteRows::statement(q);
         const int floatAsText = stmt ? sqliteFloatsAsText(db) : -1;
         if (floatAsText >= 0) {
             int rc;

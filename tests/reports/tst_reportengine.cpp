@@ -212,6 +212,9 @@ private slots:
         if (engine == QLatin1String("sqlite"))
             Database::exec(db, QStringLiteral("UPDATE dataset_t SET note = CAST(X'E6B5B7FF41C0AF' AS TEXT), "
                                               "price = X'00FF10' WHERE n IS NULL AND amount IS NOT NULL"));
+        // A text that starts with a byte-order mark keeps it.
+        if (engine == QLatin1String("sqlite"))
+            Database::exec(db, QStringLiteral("UPDATE dataset_t SET note = CAST(X'EFBBBF41' AS TEXT) WHERE amount IS NULL"));
         auto read = [&] {
             QSqlQuery r(db);
             r.setForwardOnly(true);

@@ -1,5 +1,7 @@
 #include "PreparedReport.h"
 
+#include "SqliteRows.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
-#include <QStringDecoder>
 #include <sqlite3.h>
 
 // ---------------------------------------------------------------------------
@@ -193,29 +194,19 @@ SqliteDelivery sqliteDelivery(const QSqlDriver* driver)
     return asked;
 }
 
-sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
-{
-    if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::SQLite || !q.result())
-        return nullptr;
-    const QVariant h = q.result()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3_stmt* const*>(h.constData());
-}
 
 } // namespace
 
 bool ReportDataSet::readSqliteRows(QSqlQuery& query, Data& data, QString* failure,
                                    const std::function<void(int rows)>& rowsRead)
 {
-    sqlite3_stmt* stmt = sqliteStatement(query);
+    sqlite3_stmt* stmt = SqliteRows::statement(query);
     const int n = int(data.columns.size());
     if (!stmt || sqlite3_column_count(stmt) != n)
         return false;
     const SqliteDelivery how = sqliteDelivery(query.driver());
     if (!how.known)
         return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString buffer;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -244,13 +235,12 @@ bool ReportDataSet::readSqliteRows(QSqlQuery& query, Data& data, QString* failur
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
                 const int bytes = sqlite3_column_bytes(stmt, i);
                 buffer.resize(bytes);
-                utf8.resetState();
-                const QChar* end = utf8.appendToBuffer(buffer.data(), QByteArrayView(text, bytes));
-                if (utf8.hasError()) {
+                const qsizetype units = SqliteRows::fromUtf8(text, bytes, buffer.data());
+                if (units < 0) {
                     const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
                     col.appendString(QStringView(wide, sqlite3_column_bytes16(stmt, i) / 2), c);
                 } else {
-                    col.appendString(QStringView(buffer.constData(), end - buffer.constData()), c);
+                    col.appendString(QStringView(buffer.constData(), units), c);
                 }
                 break;
             }
