@@ -88,22 +88,22 @@ QVariant loadedValue(const QSqlQuery& q, int column)
 }
 
 
-// How the Qt driver gives floats at high precision: as text (older drivers,
-// 1) or as numbers (0); asked once, by reading one. -1 when it cannot be told.
-int sqliteFloatsAsText(const QSqlDatabase& db)
+
+// Appends `bytes` of UTF-8 to `texts`; text that is not well-formed is
+// appended as `fallback()` decodes it.
+template <typename Fallback>
+void appendUtf8(QVarLengthArray<QChar, 2048>& texts, const char* text, int bytes, Fallback fallback)
 {
-    static int asText = -1;
-    if (asText < 0) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (q.exec(QStringLiteral("SELECT 1.5")) && q.next()) {
-            const int type = q.value(0).typeId();
-            if (type == QMetaType::QString || type == QMetaType::Double)
-                asText = type == QMetaType::QString;
-        }
+    const qsizetype start = texts.size();
+    texts.resize(start + bytes);
+    const qsizetype units = SqliteRows::fromUtf8(text, bytes, texts.data() + start);
+    if (units >= 0) {
+        texts.resize(start + units);
+        return;
     }
-    return asText;
+    texts.resize(start);
+    const QString decoded = fallback();
+    texts.append(decoded.constData(), decoded.size());
 }
 
 // The columns of a PostgreSQL query that the Qt driver gives as texts
@@ -371,16 +371,10 @@ BatchTableModel::PackedCells BatchTableModel::PackedCells::fromSqliteRow(void* s
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
             const int bytes = sqlite3_column_bytes(stmt, i);
             const qsizetype start = texts.size();
-            texts.resize(start + bytes);
-            const qsizetype units = SqliteRows::fromUtf8(text, bytes, texts.data() + start);
-            if (units >= 0) {
-                texts.resize(start + units);
-            } else {
-                const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
-                const int count = sqlite3_column_bytes16(stmt, i) / int(sizeof(QChar));
-                texts.resize(start + count);
-                std::copy(wide, wide + count, texts.data() + start);
-            }
+            appendUtf8(texts, text, bytes, [&] {
+                return QString(static_cast<const QChar*>(sqlite3_column_text16(stmt, i)),
+                               sqlite3_column_bytes16(stmt, i) / int(sizeof(QChar)));
+            });
             payload += (texts.size() - start) * qsizetype(sizeof(QChar));
             break;
         }
@@ -445,15 +439,7 @@ BatchTableModel::PackedCells BatchTableModel::PackedCells::fromPostgresRow(void*
             bytes -= 3;
         }
         const qsizetype start = texts.size();
-        texts.resize(start + bytes);
-        const qsizetype units = SqliteRows::fromUtf8(text, bytes, texts.data() + start);
-        if (units >= 0) {
-            texts.resize(start + units);
-        } else {
-            const QString decoded = QString::fromUtf8(text, bytes);
-            texts.resize(start);
-            texts.append(decoded.constData(), decoded.size());
-        }
+        appendUtf8(texts, text, bytes, [&] { return QString::fromUtf8(text, bytes); });
         kinds[i] = KString;
         at[i] = start;
         payload += (texts.size() - start) * qsizetype(sizeof(QChar));
@@ -693,11 +679,11 @@ void BatchTableModel::selectRows(const QString& narrowing, const QVariantList& n
         // On SQLite the other rows are read straight from the statement,
         // without a value object per cell.
         sqlite3_stmt* stmt = SqliteRows::statement(q);
-        const int floatAsText = stmt ? sqliteFloatsAsText(db) : -1;
-        if (floatAsText >= 0) {
+        const SqliteRows::Delivery how = stmt ? SqliteRows::delivery(q.driver()) : SqliteRows::Delivery{};
+        if (how.known) {
             int rc;
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-                add(PackedCells::fromSqliteRow(stmt, n, floatAsText == 1));
+                add(PackedCells::fromSqliteRow(stmt, n, how.floatAsText));
             if (rc != SQLITE_DONE)
                 failure = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
             q.finish();

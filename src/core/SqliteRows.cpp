@@ -60,4 +60,26 @@ qsizetype fromUtf8(const char* text, int bytes, QChar* out)
     return o - out;
 }
 
+Delivery delivery(const QSqlDriver* driver)
+{
+    static Delivery asked;
+    static bool done = false;
+    if (done)
+        return asked;
+    QSqlQuery q(driver->createResult());
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.exec(QStringLiteral("SELECT 1.5, NULL, 7")) || !q.next())
+        return asked;  // asked again next time
+    done = true;
+    const QVariant f = q.value(0), n = q.value(1), i = q.value(2);
+    if ((f.typeId() == QMetaType::Double || f.typeId() == QMetaType::QString) && n.isNull()
+        && i.typeId() == QMetaType::LongLong) {
+        asked.known = true;
+        asked.floatAsText = f.typeId() == QMetaType::QString;
+        asked.nullType = n.typeId();
+    }
+    return asked;
+}
+
 } // namespace SqliteRows

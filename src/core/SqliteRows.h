@@ -1,7 +1,9 @@
 #pragma once
 #include <QChar>
+#include <QMetaType>
 #include <QtGlobal>
 
+class QSqlDriver;
 class QSqlQuery;
 struct sqlite3_stmt;
 
@@ -11,6 +13,16 @@ namespace SqliteRows {
 
 // The statement of an SQLite query, or null (another engine, no result).
 sqlite3_stmt* statement(const QSqlQuery& q);
+
+// How Qt's SQLite driver delivers a cell at high precision, asked once by
+// reading one of each: floats as numbers or as text, nulls with their type,
+// whole numbers as 64-bit. `known` is false when it cannot be told.
+struct Delivery {
+    bool known = false;
+    bool floatAsText = false;
+    int nullType = QMetaType::UnknownType;
+};
+Delivery delivery(const QSqlDriver* driver);
 
 // Decodes `bytes` of well-formed UTF-8 into `out` (room for `bytes` units)
 // and returns the UTF-16 units written; -1 when the text is not well-formed.

@@ -163,36 +163,6 @@ ReportDataSet::ReportDataSet(QStringList fields, const QList<QVariantList>& rows
 
 namespace {
 
-// How Qt's SQLite driver delivers a cell at high precision, asked once by
-// reading one of each: floats as numbers or as text, nulls with their type,
-// whole numbers as 64-bit. `known` is false when it cannot be told.
-struct SqliteDelivery {
-    bool known = false;
-    bool floatAsText = false;
-    int nullType = QMetaType::UnknownType;
-};
-
-SqliteDelivery sqliteDelivery(const QSqlDriver* driver)
-{
-    static SqliteDelivery asked;
-    static bool done = false;
-    if (done)
-        return asked;
-    QSqlQuery q(driver->createResult());
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.exec(QStringLiteral("SELECT 1.5, NULL, 7")) || !q.next())
-        return asked;  // asked again next time
-    done = true;
-    const QVariant f = q.value(0), n = q.value(1), i = q.value(2);
-    if ((f.typeId() == QMetaType::Double || f.typeId() == QMetaType::QString) && n.isNull()
-        && i.typeId() == QMetaType::LongLong) {
-        asked.known = true;
-        asked.floatAsText = f.typeId() == QMetaType::QString;
-        asked.nullType = n.typeId();
-    }
-    return asked;
-}
 
 
 } // namespace
@@ -204,7 +174,7 @@ bool ReportDataSet::readSqliteRows(QSqlQuery& query, Data& data, QString* failur
     const int n = int(data.columns.size());
     if (!stmt || sqlite3_column_count(stmt) != n)
         return false;
-    const SqliteDelivery how = sqliteDelivery(query.driver());
+    const SqliteRows::Delivery how = SqliteRows::delivery(query.driver());
     if (!how.known)
         return false;
     QString buffer;
