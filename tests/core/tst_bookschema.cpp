@@ -120,6 +120,7 @@ private slots:
                                          "C102 C103 C201 C202 C203 C_Remark D101 D102 D103 D104 D201 D202 D203 D204 "
                                          "D_Remark E101 E102 E103 E201 E202 E203 E_Remark All_Remark"},
             {"Sys_Schema_Version", "version"},
+            {"Quotation_Head_ClientName", "Add_ClientName"},
             // Views: the columns that screens and prints name.
             {"Query_Quotation_Head_list", "id BillNo ClientNo Link_man telephon Rummery Country Order_Date Send_Date "
                                           "PayOver_Date Keyin_Date Keyin_User isPigeonhole IsDelete isPay Freight earnest "
