@@ -515,8 +515,8 @@ void Bench::quotationList()
     const QString byName = engine == "postgres"
                                ? "Add_ClientName = ANY(ARRAY(SELECT Add_ClientName FROM Quotation_Head_ClientName "
                                  "WHERE Add_ClientName LIKE ? ESCAPE '\\'))"
-                               : "Add_ClientName IN (SELECT Add_ClientName FROM Quotation_Head_ClientName "
-                                 "WHERE Add_ClientName LIKE ? ESCAPE '\\')";
+                               : "id IN (SELECT id FROM Quotation_Head WHERE Add_ClientName IN (SELECT Add_ClientName "
+                                 "FROM Quotation_Head_ClientName WHERE Add_ClientName LIKE ? ESCAPE '\\'))";
     measure("quotation list: one customer", {{all + " WHERE " + byName + " ORDER BY id", {"%" + name + "%"}}}, [&] {
         TForm_Quotation_List* l = nullptr;
         const double ms = timeAction([&] {

@@ -98,14 +98,16 @@ QString likeCondition(const QString& column, const QString& pattern)
 
 // `condition` on the customer names of the heads: it is matched against
 // each distinct name once (Quotation_Head_ClientName, a superset of the names
-// in use), and the heads are read by the whole name through their name index.
-// On the server the names are an array computed once, so the planner probes
-// the index for each instead of joining.
+// in use), and the heads are found by the whole name through their name index.
+// SQLite then reads them by id, in id order (no sort of wide rows when many
+// match); on the server the names are an array computed once, so the planner
+// probes the index for each instead of joining.
 QString byClientName(const QString& condition)
 {
     return SqlDialect::pick(
-        QStringLiteral("Add_ClientName IN (SELECT Add_ClientName FROM Quotation_Head_ClientName WHERE ")
-            + condition + QLatin1Char(')'),
+        QStringLiteral("id IN (SELECT id FROM Quotation_Head WHERE Add_ClientName IN "
+                       "(SELECT Add_ClientName FROM Quotation_Head_ClientName WHERE ")
+            + condition + QStringLiteral("))"),
         QStringLiteral("Add_ClientName = ANY(ARRAY(SELECT Add_ClientName FROM Quotation_Head_ClientName WHERE ")
             + condition + QStringLiteral("))"));
 }
