@@ -511,7 +511,7 @@ void Bench::quotationList()
         while (q.next() && name.size() != 3)
             name = q.value(0).toString();
     }
-    // The matching names found among the distinct names, then the heads read by name.
+    // The matching names found among the distinct names, then the heads of those names.
     const QString byName = engine == "postgres"
                                ? "Add_ClientName = ANY(ARRAY(SELECT Add_ClientName FROM Quotation_Head_ClientName "
                                  "WHERE Add_ClientName LIKE ? ESCAPE '\\'))"
