@@ -511,11 +511,12 @@ void Bench::quotationList()
         while (q.next() && name.size() != 3)
             name = q.value(0).toString();
     }
-    // The matching heads found on the narrow name index, then read by id.
+    // The matching names found among the distinct names, then the heads of those names.
     const QString byName = engine == "postgres"
-                               ? "id = ANY(ARRAY(SELECT id FROM (SELECT id, Add_ClientName FROM Quotation_Head ORDER BY "
-                                 "Add_ClientName, id OFFSET 0) n WHERE Add_ClientName LIKE ?))"
-                               : "id IN (SELECT id FROM Quotation_Head WHERE Add_ClientName LIKE ?)";
+                               ? "Add_ClientName = ANY(ARRAY(SELECT Add_ClientName FROM Quotation_Head_ClientName "
+                                 "WHERE Add_ClientName LIKE ? ESCAPE '\\'))"
+                               : "id IN (SELECT id FROM Quotation_Head WHERE Add_ClientName IN (SELECT Add_ClientName "
+                                 "FROM Quotation_Head_ClientName WHERE Add_ClientName LIKE ? ESCAPE '\\'))";
     measure("quotation list: one customer", {{all + " WHERE " + byName + " ORDER BY id", {"%" + name + "%"}}}, [&] {
         TForm_Quotation_List* l = nullptr;
         const double ms = timeAction([&] {

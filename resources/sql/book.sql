@@ -322,9 +322,20 @@ CREATE TABLE Quotation_Head (
 CREATE UNIQUE INDEX ux_Quotation_Head_BillNo ON Quotation_Head (BillNo);
 CREATE INDEX ix_Quotation_Head_ClientNo ON Quotation_Head (ClientNo);
 CREATE INDEX ix_Quotation_Head_Keyin_Date ON Quotation_Head (Keyin_Date);
--- A search by a part of the customer's name scans this narrow index instead
--- of the table and reads the matching heads by id.
+-- The heads of a customer's name.
 CREATE INDEX ix_Quotation_Head_Add_ClientName ON Quotation_Head (Add_ClientName, id);
+-- Every customer name typed on a quotation head, once: a search by a part of
+-- the name matches these few names and reads the heads by the whole name
+-- through the index above. The triggers add a head's name as it is written;
+-- names are never removed, so a name that no head uses any more finds nothing.
+CREATE TABLE Quotation_Head_ClientName (
+  Add_ClientName VARCHAR(50) PRIMARY KEY
+);
+--@sqlite CREATE TRIGGER tr_Quotation_Head_ClientName_ins AFTER INSERT ON Quotation_Head WHEN NEW.Add_ClientName IS NOT NULL BEGIN INSERT INTO Quotation_Head_ClientName (Add_ClientName) SELECT NEW.Add_ClientName WHERE NOT EXISTS (SELECT 1 FROM Quotation_Head_ClientName WHERE Add_ClientName = NEW.Add_ClientName); END;
+--@sqlite CREATE TRIGGER tr_Quotation_Head_ClientName_upd AFTER UPDATE OF Add_ClientName ON Quotation_Head WHEN NEW.Add_ClientName IS NOT NULL BEGIN INSERT INTO Quotation_Head_ClientName (Add_ClientName) SELECT NEW.Add_ClientName WHERE NOT EXISTS (SELECT 1 FROM Quotation_Head_ClientName WHERE Add_ClientName = NEW.Add_ClientName); END;
+--@postgres CREATE FUNCTION fn_Quotation_Head_ClientName() RETURNS trigger AS $$ BEGIN INSERT INTO Quotation_Head_ClientName (Add_ClientName) VALUES (NEW.Add_ClientName) ON CONFLICT DO NOTHING; RETURN NULL; END $$ LANGUAGE plpgsql;
+--@postgres CREATE TRIGGER tr_Quotation_Head_ClientName_ins AFTER INSERT ON Quotation_Head FOR EACH ROW WHEN (NEW.Add_ClientName IS NOT NULL) EXECUTE FUNCTION fn_Quotation_Head_ClientName();
+--@postgres CREATE TRIGGER tr_Quotation_Head_ClientName_upd AFTER UPDATE OF Add_ClientName ON Quotation_Head FOR EACH ROW WHEN (NEW.Add_ClientName IS NOT NULL AND NEW.Add_ClientName IS DISTINCT FROM OLD.Add_ClientName) EXECUTE FUNCTION fn_Quotation_Head_ClientName();
 
 CREATE TABLE Quotation_Detail (
   id {{AUTOID}},

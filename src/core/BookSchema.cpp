@@ -50,6 +50,18 @@ const QList<BookSchema::UpgradeStep>& ownSteps()
         {QStringLiteral("CREATE INDEX ix_Quotation_Head_Add_ClientName ON Quotation_Head (Add_ClientName, id);\n"
                         "--@sqlite DROP TRIGGER tr_Receipt_Detail_whole_ins;\n"
                         "--@sqlite CREATE TRIGGER tr_Receipt_Detail_whole_ins AFTER INSERT ON Receipt_Detail WHEN typeof(NEW.QTY) NOT IN ('integer', 'null') OR typeof(NEW.Price) NOT IN ('integer', 'null') OR typeof(NEW.Total_Price) NOT IN ('integer', 'null') BEGIN UPDATE Receipt_Detail SET QTY = CAST(ROUND(QTY) AS INTEGER), Price = CAST(ROUND(Price) AS INTEGER), Total_Price = CAST(ROUND(Total_Price) AS INTEGER) WHERE id = NEW.id; END;\n"), {}},
+        // 4: the distinct customer names of the quotation heads, kept by triggers,
+        // for searches by a part of the name.
+        {QStringLiteral(
+             "CREATE TABLE Quotation_Head_ClientName (\n  Add_ClientName VARCHAR(50) PRIMARY KEY\n);\n"
+             "INSERT INTO Quotation_Head_ClientName (Add_ClientName) "
+             "SELECT DISTINCT Add_ClientName FROM Quotation_Head WHERE Add_ClientName IS NOT NULL;\n"
+             "--@sqlite CREATE TRIGGER tr_Quotation_Head_ClientName_ins AFTER INSERT ON Quotation_Head WHEN NEW.Add_ClientName IS NOT NULL BEGIN INSERT INTO Quotation_Head_ClientName (Add_ClientName) SELECT NEW.Add_ClientName WHERE NOT EXISTS (SELECT 1 FROM Quotation_Head_ClientName WHERE Add_ClientName = NEW.Add_ClientName); END;\n"
+             "--@sqlite CREATE TRIGGER tr_Quotation_Head_ClientName_upd AFTER UPDATE OF Add_ClientName ON Quotation_Head WHEN NEW.Add_ClientName IS NOT NULL BEGIN INSERT INTO Quotation_Head_ClientName (Add_ClientName) SELECT NEW.Add_ClientName WHERE NOT EXISTS (SELECT 1 FROM Quotation_Head_ClientName WHERE Add_ClientName = NEW.Add_ClientName); END;\n"
+             "--@postgres CREATE FUNCTION fn_Quotation_Head_ClientName() RETURNS trigger AS $$ BEGIN INSERT INTO Quotation_Head_ClientName (Add_ClientName) VALUES (NEW.Add_ClientName) ON CONFLICT DO NOTHING; RETURN NULL; END $$ LANGUAGE plpgsql;\n"
+             "--@postgres CREATE TRIGGER tr_Quotation_Head_ClientName_ins AFTER INSERT ON Quotation_Head FOR EACH ROW WHEN (NEW.Add_ClientName IS NOT NULL) EXECUTE FUNCTION fn_Quotation_Head_ClientName();\n"
+             "--@postgres CREATE TRIGGER tr_Quotation_Head_ClientName_upd AFTER UPDATE OF Add_ClientName ON Quotation_Head FOR EACH ROW WHEN (NEW.Add_ClientName IS NOT NULL AND NEW.Add_ClientName IS DISTINCT FROM OLD.Add_ClientName) EXECUTE FUNCTION fn_Quotation_Head_ClientName();\n"),
+         {}},
     };
     return steps;
 }

@@ -96,17 +96,19 @@ QString likeCondition(const QString& column, const QString& pattern)
                                              : QStringLiteral(" LIKE ? ESCAPE '\\'"));
 }
 
-// `condition` on the head table's name column through its narrow index: the
-// heads whose names match, read by id. On the server the ids are an array
-// computed once, and the names come in index order (OFFSET 0 keeps the
-// condition outside), which the planner reads from the index alone; it would
-// otherwise scan the wide table, or join the whole table against the ids.
+// `condition` on the customer names of the heads: it is matched against
+// each distinct name once (Quotation_Head_ClientName, a superset of the names
+// in use), and the heads are found by the whole name through their name index.
+// SQLite then reads them by id, in id order (no sort of wide rows when many
+// match); on the server the names are an array computed once, so the planner
+// probes the index for each instead of joining.
 QString byClientName(const QString& condition)
 {
     return SqlDialect::pick(
-        QStringLiteral("id IN (SELECT id FROM Quotation_Head WHERE ") + condition + QLatin1Char(')'),
-        QStringLiteral("id = ANY(ARRAY(SELECT id FROM (SELECT id, Add_ClientName FROM Quotation_Head "
-                       "ORDER BY Add_ClientName, id OFFSET 0) n WHERE ")
+        QStringLiteral("id IN (SELECT id FROM Quotation_Head WHERE Add_ClientName IN "
+                       "(SELECT Add_ClientName FROM Quotation_Head_ClientName WHERE ")
+            + condition + QStringLiteral("))"),
+        QStringLiteral("Add_ClientName = ANY(ARRAY(SELECT Add_ClientName FROM Quotation_Head_ClientName WHERE ")
             + condition + QStringLiteral("))"));
 }
 

@@ -59,6 +59,34 @@ void setVersion(const QSqlDatabase& db, int version)
     Database::exec(db, QStringLiteral("UPDATE Sys_Schema_Version SET version=?"), {version});
 }
 
+// Takes away what version 4 added: the customer names of the heads and
+// their triggers.
+void dropClientNames(const QSqlDatabase& db)
+{
+    const QString on = Database::isPostgres(db) ? QStringLiteral(" ON Quotation_Head") : QString();
+    Database::exec(db, QStringLiteral("DROP TRIGGER tr_Quotation_Head_ClientName_ins") + on);
+    Database::exec(db, QStringLiteral("DROP TRIGGER tr_Quotation_Head_ClientName_upd") + on);
+    if (Database::isPostgres(db))
+        Database::exec(db, QStringLiteral("DROP FUNCTION fn_Quotation_Head_ClientName()"));
+    Database::exec(db, QStringLiteral("DROP TABLE Quotation_Head_ClientName"));
+}
+
+QStringList clientNames(const QSqlDatabase& db)
+{
+    QStringList out;
+    QSqlQuery q = Database::exec(db, QStringLiteral("SELECT Add_ClientName FROM Quotation_Head_ClientName"));
+    while (q.next())
+        out << q.value(0).toString();
+    out.sort();
+    return out;
+}
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
 } // namespace
 
 class tst_BookOpen : public QObject {
@@ -123,6 +151,7 @@ private slots:
                               "CREATE INDEX ix_Quotation_Detail_HeadNo ON Quotation_Detail (HeadNo)",
                               "CREATE INDEX ix_Receipt_Head_QuotationNo ON Receipt_Head (QuotationNo)"})
             Database::exec(db, s);
+        dropClientNames(db);
         setVersion(db, 1);
         Database::exec(db, "INSERT INTO Quotation_Head (BillNo, Freight, state) VALUES ('BJ1', 5, TRUE)");
         Database::exec(db, "INSERT INTO Quotation_Detail (HeadNo, Total_Price) VALUES ('BJ1', 10)");
@@ -155,6 +184,56 @@ private slots:
         QCOMPARE(q.value(0).toString(), QString("3"));
         QCOMPARE(q.value(1).toString(), QString("7"));
         QVERIFY(q.value(2).isNull());
+    }
+
+    // The customer names of the heads, in a new book and in a book upgraded
+    // from version 3 (filled from its heads): each name once, none for a head
+    // without one; a head written later adds its name, a renamed head its new
+    // name; names stay when their heads change or go.
+    void clientNamesAreKept_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("upgraded");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/new")) << e << false;
+            QTest::newRow(qPrintable(e + "/from version 3")) << e << true;
+        }
+    }
+    void clientNamesAreKept()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, upgraded);
+        TestBook book(engine);
+        QSqlDatabase db = book.db();
+        if (upgraded) {
+            dropClientNames(db);
+            setVersion(db, 3);
+        }
+        const QString zhang = QString::fromUtf16(u"Karl张三");
+        const QString li = QString::fromUtf16(u"李四");
+        const QString insert = "INSERT INTO Quotation_Head (BillNo, Add_ClientName, state) VALUES (?, ?, TRUE)";
+        for (const auto& [no, name] : {std::pair<const char*, QVariant>{"BJ1", zhang}, {"BJ2", zhang}, {"BJ3", QVariant()},
+                                       {"BJ4", li}, {"BJ5", QString("")}})
+            Database::exec(db, insert, {no, name});
+        if (upgraded) {
+            ScriptedPrompter prompter;
+            QVERIFY(book.reconnect());
+            QCOMPARE(prompter.shown.size(), 0);
+            db = book.db();
+            QCOMPARE(BookSchema::bookVersion(db), BookSchema::currentVersion());
+        }
+        QCOMPARE(clientNames(db), sorted({"", zhang, li}));
+
+        const QString wang = QString::fromUtf16(u"王五");
+        const QString zhao = QString::fromUtf16(u"赵六");
+        Database::exec(db, insert, {"BJ6", wang});
+        Database::exec(db, insert, {"BJ7", zhang});
+        Database::exec(db, "UPDATE Quotation_Head SET Add_ClientName = ? WHERE BillNo = 'BJ4'", {zhao});
+        Database::exec(db, "UPDATE Quotation_Head SET Add_ClientName = ? WHERE BillNo = 'BJ3'", {wang});
+        Database::exec(db, "UPDATE Quotation_Head SET Add_ClientName = NULL WHERE BillNo = 'BJ1'");
+        Database::exec(db, "UPDATE Quotation_Head SET Freight = 1");
+        Database::exec(db, "DELETE FROM Quotation_Head WHERE BillNo IN ('BJ2', 'BJ7')");
+        QCOMPARE(clientNames(db), sorted({"", zhang, li, wang, zhao}));
     }
 
     void failingStepChangesNothing_data() { engines_data(); }

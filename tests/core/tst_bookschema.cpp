@@ -9,8 +9,12 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QElapsedTimer>
 #include <QSqlTableModel>
 #include <QTest>
+#include <QThread>
+
+#include <thread>
 
 namespace {
 
@@ -120,6 +124,7 @@ private slots:
                                          "C102 C103 C201 C202 C203 C_Remark D101 D102 D103 D104 D201 D202 D203 D204 "
                                          "D_Remark E101 E102 E103 E201 E202 E203 E_Remark All_Remark"},
             {"Sys_Schema_Version", "version"},
+            {"Quotation_Head_ClientName", "Add_ClientName"},
             // Views: the columns that screens and prints name.
             {"Query_Quotation_Head_list", "id BillNo ClientNo Link_man telephon Rummery Country Order_Date Send_Date "
                                           "PayOver_Date Keyin_Date Keyin_User isPigeonhole IsDelete isPay Freight earnest "
@@ -495,6 +500,47 @@ private slots:
         Database::exec(db, "UPDATE Receipt_Detail SET Price = 4.5 WHERE HeadNo = 'BJ2'");
         QCOMPARE(row(db, "SELECT Price FROM Receipt_Detail WHERE HeadNo = 'BJ2'")["price"].toString(), QString("5"));
         QCOMPARE(money(row(db, "SELECT TotalPrice FROM Receipt_Head")["totalprice"], 0), QString("100"));
+    }
+
+    // Two sessions write heads with the same new customer name at once on the
+    // server: the second waits for the first and neither fails; the name is
+    // kept once.
+    void clientNameFromTwoSessions()
+    {
+        if (!TestBook::engines().contains("postgres"))
+            QSKIP("no test server");
+        TestBook book("postgres");
+        const QSqlDatabase db = book.db();
+        const QString insert = "INSERT INTO Quotation_Head (BillNo, Add_ClientName, state) VALUES (?, ?, TRUE)";
+        const QString name = QString::fromUtf16(u"同名客户");
+        QString error;
+        {
+            Database::Transaction tx(db);
+            Database::exec(db, insert, {"BJ1", name});
+            std::thread other([&] {
+                const QString conn = QStringLiteral("second_session");
+                try {
+                    QSqlDatabase db2 = Database::openPostgres(conn, TestBook::postgresServer(), db.databaseName(),
+                                                              "postgres", QString());
+                    Database::exec(db2, insert, {"BJ2", name});
+                    db2.close();
+                } catch (const AppError& e) {
+                    error = e.message();
+                }
+                QSqlDatabase::removeDatabase(conn);
+            });
+            // Commit once the other session waits on this one's name.
+            QElapsedTimer waited;
+            waited.start();
+            while (count(db, "SELECT COUNT(*) FROM pg_locks WHERE NOT granted "
+                             "AND pg_backend_pid() = ANY(pg_blocking_pids(pid))") == 0 && waited.elapsed() < 10000)
+                QThread::msleep(20);
+            tx.commit();
+            other.join();
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(column(db, "SELECT BillNo FROM Quotation_Head ORDER BY BillNo"), (QStringList{"BJ1", "BJ2"}));
+        QCOMPARE(column(db, "SELECT Add_ClientName FROM Quotation_Head_ClientName"), QStringList{name});
     }
 
     // The default price sheet is copied to a customer by position.

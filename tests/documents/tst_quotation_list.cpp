@@ -359,6 +359,58 @@ private slots:
         QCOMPARE(env.f.ADOQuery_Head->rowCount(), names.size());
     }
 
+    // A search by a part of the name reads exactly the heads whose current
+    // name matches: a head renamed since is found by its new name only, a
+    // deleted head and a head without a name are never read, a name shared by
+    // two heads reads both, and %, _ and \\ keep their meaning.
+    void clientNameReadsHeadsByCurrentName_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QStringList>("rows");
+        for (const QString& e : TestBook::engines()) {
+            auto row = [&](const char* tag) -> QTestData& { return QTest::newRow(qPrintable(e + "/" + tag)) << e; };
+            row("shared name") << QString::fromUtf16(u"张三") << QStringList{"Q01", "Q10"};
+            row("ascii case, renamed head") << "KARL" << QStringList{"Q01", "Q02", "Q03", "Q10"};
+            row("new name") << QString::fromUtf16(u"王五") << QStringList{"Q03"};
+            row("old name") << QString::fromUtf16(u"旧名") << QStringList{};
+            row("deleted head") << QString::fromUtf16(u"赵六") << QStringList{};
+            row("percent") << QString::fromUtf16(u"0%折") << QStringList{"Q07"};
+            row("percent alone, empty name too") << "%"
+                                                 << QStringList{"Q01", "Q02", "Q03", "Q06", "Q07", "Q08", "Q09", "Q10"};
+            row("underscore") << "a_b" << QStringList{"Q08", "Q09"};
+            row("backslash") << "a\\b" << QStringList{"Q09"};
+        }
+    }
+    void clientNameReadsHeadsByCurrentName()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, client);
+        QFETCH(QStringList, rows);
+        Env env(engine, false);
+        const QSqlDatabase db = env.book.db();
+        const QVariant none;
+        const QVariant names[] = {QString::fromUtf16(u"Karl张三"), "karl", QString::fromUtf16(u"旧名"),
+                                  QString::fromUtf16(u"赵六"), none, QString(""), QString::fromUtf16(u"50%折"),
+                                  "a_b", "a\\b", QString::fromUtf16(u"Karl张三")};
+        for (int i = 0; i < 10; ++i) {
+            const QString no = QString("Q%1").arg(i + 1, 2, 10, QChar('0'));
+            listfx::addHead(db, no, QDateTime(QDate(2024, 5, 10), QTime(0, 0)), names[i].toString(), "", "", none,
+                            none, none);
+        }
+        Database::exec(db, "update Quotation_Head set Add_ClientName = NULL where BillNo = 'Q05'");
+        Database::exec(db, "update Quotation_Head set Add_ClientName = ? where BillNo = 'Q03'",
+                       {QString::fromUtf16(u"王五Karl")});
+        Database::exec(db, "delete from Quotation_Head where BillNo = 'Q04'");
+        env.f.QueryClientName = client;
+        env.show();
+        QStringList read;
+        for (int r = 0; r < env.f.ADOQuery_Head->rowCount(); ++r)
+            read << env.f.ADOQuery_Head->value(r, "BillNo").toString();
+        read.sort();
+        QCOMPARE(read, rows);
+    }
+
     // A customer's quotations read by a part of the name come with the same
     // figures as in the whole list; a deleted quotation of that name stays out.
     void clientNameReadsFigures_data() { engineRows(); }
