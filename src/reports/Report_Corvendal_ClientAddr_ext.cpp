@@ -92,12 +92,12 @@ void TQuickReport_ClientAddr::SelectCustomers(const QStringList& corpCodes, bool
 QString TQuickReport_ClientAddr::AddressText(const QVariant& address, const QVariant& country,
                                              const QVariant& foreignTelephone)
 {
-    QString text = address.isNull() ? QString() : address.toString();
+    const QString a = address.isNull() ? QString() : address.toString();
     const QString c = country.isNull() ? QString() : country.toString();
-    if (!c.isEmpty())
-        text += QStringLiteral("  ") + c;
-    text += QStringLiteral(" \r\n") + (foreignTelephone.isNull() ? QString() : foreignTelephone.toString());
-    return text;
+    const QString t = foreignTelephone.isNull() ? QString() : foreignTelephone.toString();
+    if (c.isEmpty())
+        return a + QLatin1String(" \r\n") + t;
+    return a + QLatin1String("  ") + c + QLatin1String(" \r\n") + t;
 }
 
 ReportTemplate TQuickReport_ClientAddr::LabelTemplate()

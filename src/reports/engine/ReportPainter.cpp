@@ -1,5 +1,6 @@
 #include "ReportPainter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -11,6 +12,7 @@
 #include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QThread>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
@@ -666,7 +668,7 @@ bool GlyphTexts::draw(QPainter& p, const QString& printed, const ReportFontSpec&
 {
     const Qt::Alignment h = align & Qt::AlignHorizontal_Mask;
     if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster || (h & Qt::AlignJustify)
-        || (h & Qt::AlignAbsolute) || printed.size() > 1000)
+        || (h & Qt::AlignAbsolute) || printed.size() > 1000 || !qApp || QThread::currentThread() != qApp->thread())
         return false;
     Font& f = font(spec);
     if (!f.usable)
