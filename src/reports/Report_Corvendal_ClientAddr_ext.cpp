@@ -95,9 +95,13 @@ QString TQuickReport_ClientAddr::AddressText(const QVariant& address, const QVar
     const QString a = address.isNull() ? QString() : address.toString();
     const QString c = country.isNull() ? QString() : country.toString();
     const QString t = foreignTelephone.isNull() ? QString() : foreignTelephone.toString();
-    if (c.isEmpty())
-        return a + QLatin1String(" \r\n") + t;
-    return a + QLatin1String("  ") + c + QLatin1String(" \r\n") + t;
+    QString text;
+    text.reserve(a.size() + c.size() + t.size() + 5);
+    text.append(a);
+    if (!c.isEmpty())
+        text.append(u"  ").append(c);
+    text.append(u" \r\n").append(t);
+    return text;
 }
 
 ReportTemplate TQuickReport_ClientAddr::LabelTemplate()
