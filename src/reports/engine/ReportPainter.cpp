@@ -518,10 +518,8 @@ double ReportTextMeasurer::heightMm(const QString& text, const ReportFontSpec& f
 
 namespace {
 
-namespace {
 bool g_glyphPainting = true;
 int g_glyphTexts = 0;
-}
 
 // Plain texts are painted from glyphs and advances kept per font instead of
 // being shaped again at the layout's size, where the font engine keeps no
@@ -548,6 +546,7 @@ private:
         struct Metrics {
             qint32 full = 0, small = 0;  // advances, 1/64 unit
             qint32 overhang = -1;  // ink right of the advance at full size, -1: not yet known
+            bool known = false;  // the font engine gave both advances
         };
         QHash<quint32, Metrics> metrics;
         quint32 glyph(char16_t c)
@@ -572,6 +571,7 @@ private:
                 if (full.advancesForGlyphIndexes(&g, &a, 1) && small.advancesForGlyphIndexes(&g, &b, 1)) {
                     m.full = qRound(a.x() * 64);
                     m.small = qRound(b.x() * 64);
+                    m.known = true;
                 }
                 it = metrics.insert(g, m);
             }
@@ -788,6 +788,8 @@ bool GlyphTexts::draw(QPainter& p, const QString& printed, const ReportFontSpec&
                 if (qRound(pos[g].x() * 64) != smallX || pos[g].y() != smallY)
                     return false;
                 const Face::Metrics& m = face.metricsOf(gi);
+                if (!m.known)
+                    return false;
                 smallX += m.small;
                 glyphs.append(gi);
                 x.append(run.width);
