@@ -10,8 +10,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QScreen>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,6 +20,38 @@ TQuickReport_ClientAddr* QuickReport_ClientAddr = nullptr;
 TQuickReport_ClientAddr::TQuickReport_ClientAddr(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("QuickReport_ClientAddr"));
+}
+
+QString TQuickReport_ClientAddr::CodeArray(const QStringList& codes)
+{
+    static const char16_t hex[] = u"0123456789abcdef";
+    qsizetype size = 2;
+    for (const QString& c : codes)
+        size += c.size() + 3;
+    QString out;
+    out.reserve(size);
+    out += QLatin1Char('[');
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        out += QLatin1Char('"');
+        for (const QChar ch : codes[i]) {
+            const char16_t c = ch.unicode();
+            if (c == u'"' || c == u'\\') {
+                out += QLatin1Char('\\');
+                out += ch;
+            } else if (c < 0x20) {
+                out += QLatin1String("\\u00");
+                out += QChar(hex[c >> 4]);
+                out += QChar(hex[c & 15]);
+            } else {
+                out += ch;
+            }
+        }
+        out += QLatin1Char('"');
+    }
+    out += QLatin1Char(']');
+    return out;
 }
 
 void TQuickReport_ClientAddr::SelectCustomers(const QStringList& corpCodes, bool allCustomers)
@@ -39,7 +69,7 @@ void TQuickReport_ClientAddr::SelectCustomers(const QStringList& corpCodes, bool
                + SqlDialect::pick(db, QStringLiteral("SELECT value FROM json_each(?)"),
                                   QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))"))
                + QLatin1Char(')');
-        values << QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(corpCodes)).toJson(QJsonDocument::Compact));
+        values << CodeArray(corpCodes);
     }
     sql += QStringLiteral(" ORDER BY ID");
     QSqlQuery q(db);
@@ -62,11 +92,15 @@ void TQuickReport_ClientAddr::SelectCustomers(const QStringList& corpCodes, bool
 QString TQuickReport_ClientAddr::AddressText(const QVariant& address, const QVariant& country,
                                              const QVariant& foreignTelephone)
 {
-    QString text = address.isNull() ? QString() : address.toString();
+    const QString a = address.isNull() ? QString() : address.toString();
     const QString c = country.isNull() ? QString() : country.toString();
+    const QString t = foreignTelephone.isNull() ? QString() : foreignTelephone.toString();
+    QString text;
+    text.reserve(a.size() + c.size() + t.size() + 5);
+    text.append(a);
     if (!c.isEmpty())
-        text += QStringLiteral("  ") + c;
-    text += QStringLiteral(" \r\n") + (foreignTelephone.isNull() ? QString() : foreignTelephone.toString());
+        text.append(u"  ").append(c);
+    text.append(u" \r\n").append(t);
     return text;
 }
 

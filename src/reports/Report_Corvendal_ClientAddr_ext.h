@@ -21,6 +21,8 @@ public:
     // ids; the codes are bound as one value (a JSON array). `allCustomers`
     // reads every customer. An empty list reads no rows.
     void SelectCustomers(const QStringList& corpCodes, bool allCustomers = false);
+    // The codes as the text of a JSON array of strings (bound as one value).
+    static QString CodeArray(const QStringList& codes);
     // The rows read by the last selection.
     const ReportDataSet& ADOQuery1() const { return m_rows; }
 

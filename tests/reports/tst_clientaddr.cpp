@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 #include <QPointer>
 #include <QTimer>
@@ -132,6 +134,32 @@ private slots:
         QVERIFY(r.page(0).items.isEmpty());
     }
 
+    // The codes' JSON text reads back as the same codes.
+    void codeArray()
+    {
+        const QList<QStringList> lists{
+            {},
+            {QString()},
+            {QStringLiteral("00001")},
+            {QStringLiteral("O'Neil"), QStringLiteral("A\"B"), QStringLiteral("C\\D"), QStringLiteral("\\\"")},
+            {QStringLiteral("tab\there"), QStringLiteral("nl\nx\r"), QString(QChar(1)) + QChar(0x1F) + QChar(0x7F),
+             QString::fromUtf16(u"客户5\u2028/</")},
+        };
+        QCOMPARE(TQuickReport_ClientAddr::CodeArray({QStringLiteral("a\"b"), QString(QChar(0x1F))}),
+                 QStringLiteral("[\"a\\\"b\",\"\\u001f\"]"));
+        for (const QStringList& codes : lists) {
+            const QString text = TQuickReport_ClientAddr::CodeArray(codes);
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(text));
+            QVERIFY(doc.isArray());
+            QStringList back;
+            for (const QJsonValue& v : doc.array())
+                back << v.toString();
+            QCOMPARE(back, codes);
+        }
+    }
+
     // The chosen codes are bound, so a code with a quote is just a code.
     void readsTheChosenCustomers_data()
     {
@@ -161,10 +189,10 @@ private slots:
         Database::exec(book.db(), "UPDATE client SET Corp_code = ? WHERE Corp_code = ?",
                        {QStringLiteral("A\"\\b"), QStringLiteral("00002")});
         Database::exec(book.db(), "UPDATE client SET Corp_code = ? WHERE Corp_code = ?",
-                       {QString::fromUtf16(u"客户5"), QStringLiteral("00005")});
-        report.SelectCustomers({QString::fromUtf16(u"客户5"), "00004", "o'neil", "A\"\\b", "00004", "none", "O'Neil"});
+                       {QString::fromUtf16(u"客户\t5"), QStringLiteral("00005")});
+        report.SelectCustomers({QString::fromUtf16(u"客户\t5"), "00004", "o'neil", "A\"\\b", "00004", "none", "O'Neil"});
         QCOMPARE(codesOf(report.ADOQuery1()),
-                 QStringList({"A\"\\b", "O'Neil", "00004", QString::fromUtf16(u"客户5")}));
+                 QStringList({"A\"\\b", "O'Neil", "00004", QString::fromUtf16(u"客户\t5")}));
 
         report.SelectCustomers({});
         QCOMPARE(report.ADOQuery1().rowCount(), 0);

@@ -212,14 +212,19 @@ private slots:
         if (engine == QLatin1String("sqlite"))
             Database::exec(db, QStringLiteral("UPDATE dataset_t SET note = CAST(X'E6B5B7FF41C0AF' AS TEXT), "
                                               "price = X'00FF10' WHERE n IS NULL AND amount IS NOT NULL"));
-        // A text that starts with a byte-order mark keeps it.
+        // A text that starts with a byte-order mark keeps it on SQLite; the
+        // PostgreSQL driver drops it (at the start only).
         if (engine == QLatin1String("sqlite"))
             Database::exec(db, QStringLiteral("UPDATE dataset_t SET note = CAST(X'EFBBBF41' AS TEXT) WHERE amount IS NULL"));
+        else
+            Database::exec(db, QStringLiteral("UPDATE dataset_t SET note = convert_from(decode('efbbbf41efbbbfe6b5b7', "
+                                              "'hex'), 'UTF8') WHERE amount IS NULL"));
         auto read = [&] {
             QSqlQuery r(db);
             r.setForwardOnly(true);
             r.setNumericalPrecisionPolicy(QSql::HighPrecision);
-            r.exec(QStringLiteral("SELECT amount, price, n, note, day, amount * 2 AS twice, at, atz FROM dataset_t "
+            r.exec(QStringLiteral("SELECT amount, price, n, note, day, amount * 2 AS twice, at, atz, "
+                                  "CAST(note AS CHAR(12)) AS padded, note || 'x' AS joined FROM dataset_t "
                                   "ORDER BY day"));
             return r;
         };

@@ -159,6 +159,29 @@ private slots:
         QCOMPARE(have.size(), want.size());
     }
 
+    // Whole pages of the same reports paint the same pixels from cached
+    // glyphs as from shaping, at preview zoom levels.
+    void pagesPaintTheSameFromCachedGlyphs_data() { samePagesAsRecorded_data(); }
+    void pagesPaintTheSameFromCachedGlyphs()
+    {
+        QFETCH(QString, templatePath);
+        QFETCH(ReportDataSet, data);
+        QFETCH(QVariantMap, params);
+        const PreparedReport r = prepare(templatePath, data, params);
+        const int before = ReportPainter::glyphTextsPainted();
+        for (int p = 0; p < qMin(2, r.pageCount()); ++p) {
+            const PreparedPage page = r.page(p);
+            for (const double dpi : {48.0, 96.0, 144.0}) {
+                ReportPainter::setGlyphPainting(false);
+                const QImage shaped = ReportPainter::renderPage(page, dpi);
+                ReportPainter::setGlyphPainting(true);
+                const QImage painted = ReportPainter::renderPage(page, dpi);
+                QVERIFY2(shaped == painted, qPrintable(QStringLiteral("page %1 at %2 dpi").arg(p + 1).arg(dpi)));
+            }
+        }
+        QVERIFY(ReportPainter::glyphTextsPainted() > before);
+    }
+
     // The page count is known after one pass wherever PAGES stands; where it
     // decides a growing row's height, the layout runs again with the count.
     void pageCountOnEveryPage_data()

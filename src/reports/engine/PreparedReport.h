@@ -80,6 +80,9 @@ private:
     // statement cannot be read so (the caller reads on through the query).
     static bool readSqliteRows(QSqlQuery& query, Data& data, QString* failure,
                                const std::function<void(int rows)>& rowsRead);
+    // The current row of a PostgreSQL query, its texts read from the driver's
+    // result; false when the result cannot be read so.
+    static bool readPostgresRow(QSqlQuery& query, Data& data, const QVector<char>& texts, QString& buffer);
     std::shared_ptr<const Data> d;
 };
 

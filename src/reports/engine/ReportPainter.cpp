@@ -1,15 +1,21 @@
 #include "ReportPainter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QThread>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -66,6 +72,7 @@ ReportTextBlock::ReportTextBlock(const QString& text, const ReportFontSpec& spec
     QTextOption opt(align & Qt::AlignHorizontal_Mask);
     opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     m_layout->setTextOption(opt);
+    m_layout->setCacheEnabled(true);
     const double width = qMax(0.0, widthMm * ReportFonts::kUnitsPerMm);
     m_layout->beginLayout();
     for (;;) {
@@ -511,6 +518,362 @@ double ReportTextMeasurer::heightMm(const QString& text, const ReportFontSpec& f
 
 namespace {
 
+bool g_glyphPainting = true;
+int g_glyphTexts = 0;
+
+// Plain texts are painted from glyphs and advances kept per font instead of
+// being shaped again at the layout's size, where the font engine keeps no
+// glyph metrics. Only where the pixels are those of QTextLayout: on the
+// raster engine at sizes it draws from its glyph cache, each paragraph on
+// one line, every script run in one face with the glyphs of its character
+// map and no kerning, ligatures or marks (checked by shaping the paragraph at
+// the measuring size). Other texts go through ReportTextBlock. Used from the
+// GUI thread only.
+class GlyphTexts {
+public:
+    static GlyphTexts& instance()
+    {
+        static GlyphTexts texts;
+        return texts;
+    }
+    bool draw(QPainter& p, const QString& printed, const ReportFontSpec& spec, const QRectF& boxMm, bool wrap,
+              Qt::Alignment align);
+
+private:
+    struct Face {
+        QRawFont full, small;
+        QHash<char16_t, quint32> glyphs;  // character map, read once per character
+        struct Metrics {
+            qint32 full = 0, small = 0;  // advances, 1/64 unit
+            qint32 overhang = -1;  // ink right of the advance at full size, -1: not yet known
+            bool known = false;  // the font engine gave both advances
+        };
+        QHash<quint32, Metrics> metrics;
+        quint32 glyph(char16_t c)
+        {
+            const auto it = glyphs.constFind(c);
+            if (it != glyphs.constEnd())
+                return it.value();
+            const QChar ch(c);
+            quint32 g = 0;
+            int n = 1;
+            if (!small.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1)
+                g = 0;
+            glyphs.insert(c, g);
+            return g;
+        }
+        const Metrics& metricsOf(quint32 g)
+        {
+            auto it = metrics.find(g);
+            if (it == metrics.end()) {
+                QPointF a, b;
+                Metrics m;
+                if (full.advancesForGlyphIndexes(&g, &a, 1) && small.advancesForGlyphIndexes(&g, &b, 1)) {
+                    m.full = qRound(a.x() * 64);
+                    m.small = qRound(b.x() * 64);
+                    m.known = true;
+                }
+                it = metrics.insert(g, m);
+            }
+            return it.value();
+        }
+        qint32 overhang(quint32 g)
+        {
+            Metrics& m = metrics[g];
+            if (m.overhang < 0) {
+                const QRectF box = full.boundingRect(g);
+                m.overhang = qMax(0, qCeil((box.right() - m.full / 64.0) * 64) + 1);
+            }
+            return m.overhang;
+        }
+    };
+    struct Font {
+        ReportFontSpec spec;
+        QFont full, small;
+        bool usable = false;
+        qint32 ascent = 0;  // 1/64 unit, at full size
+        std::vector<Face> faces;
+        // The face of a run shaped at the measuring size, or -1.
+        int faceOf(const QRawFont& small) const
+        {
+            for (size_t i = 0; i < faces.size(); ++i)
+                if (faces[i].small.familyName() == small.familyName() && faces[i].small.styleName() == small.styleName()
+                    && faces[i].small.pixelSize() == small.pixelSize() && faces[i].small.weight() == small.weight()
+                    && faces[i].small.style() == small.style())
+                    return int(i);
+            return -1;
+        }
+    };
+    Font& font(const ReportFontSpec& spec);
+    std::vector<std::unique_ptr<Font>> m_fonts;
+};
+
+// A length in 1/64 unit as the text engine takes it (cut, not rounded).
+qint32 fixed(double v) { return qint32(v * 64); }
+
+// The runs of a one-line layout of `text`, with the line's ascent.
+QList<QGlyphRun> shapedRuns(const QString& text, const QFont& font, qreal* ascent = nullptr)
+{
+    QTextLayout layout(text, font);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    if (ascent)
+        *ascent = line.ascent();
+    return line.glyphRuns();
+}
+
+GlyphTexts::Font& GlyphTexts::font(const ReportFontSpec& spec)
+{
+    for (const auto& f : m_fonts)
+        if (f->spec == spec)
+            return *f;
+    auto f = std::make_unique<Font>();
+    f->spec = spec;
+    f->full = ReportFonts::font(spec);
+    f->small = f->full;
+    f->small.setPixelSize(qMin(f->full.pixelSize(), kMeasurePixels));
+    // The faces that Latin, Chinese and common characters take, at both sizes.
+    f->usable = !spec.underline;
+    for (const QString& probe : {QStringLiteral("a"), QString(QChar(0x4E2D)), QStringLiteral("1")}) {
+        qreal ascent = 0;
+        const QList<QGlyphRun> full = shapedRuns(probe, f->full, &ascent);
+        const QList<QGlyphRun> small = shapedRuns(probe, f->small);
+        if (full.size() != 1 || small.size() != 1) {
+            f->usable = false;
+            break;
+        }
+        const qint32 a = qRound(ascent * 64);
+        if (f->faces.empty())
+            f->ascent = a;
+        else if (a != f->ascent)
+            f->usable = false;
+        if (f->faceOf(small[0].rawFont()) < 0) {
+            Face face;
+            face.full = full[0].rawFont();
+            face.small = small[0].rawFont();
+            f->faces.push_back(std::move(face));
+        }
+    }
+    m_fonts.push_back(std::move(f));
+    return *m_fonts.back();
+}
+
+bool GlyphTexts::draw(QPainter& p, const QString& printed, const ReportFontSpec& spec, const QRectF& boxMm, bool wrap,
+                      Qt::Alignment align)
+{
+    const Qt::Alignment h = align & Qt::AlignHorizontal_Mask;
+    if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster || (h & Qt::AlignJustify)
+        || (h & Qt::AlignAbsolute) || printed.size() > 1000 || !qApp || QThread::currentThread() != qApp->thread())
+        return false;
+    Font& f = font(spec);
+    if (!f.usable)
+        return false;
+    // The raster engine draws glyphs from its cache below this size on the
+    // device, and as paths above it.
+    static const double maxCached = [] {
+        const int env = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE");
+        return double(env ? env : 64);
+    }();
+    const double px = f.full.pixelSize() * std::sqrt(qAbs(p.deviceTransform().determinant()));
+    if (px >= maxCached * 0.95)
+        return false;
+
+    struct Run {
+        int face;
+        qsizetype from, to;  // glyphs
+        qint32 width;  // 1/64 unit, at full size
+    };
+    struct Line {
+        qsizetype runFrom, runTo;
+        qint32 width;
+    };
+    const char16_t* s = reinterpret_cast<const char16_t*>(printed.utf16());
+    const qsizetype n = printed.size();
+    const double k = ReportFonts::kUnitsPerMm;
+    const qint32 lineWidth = fixed(qMax(0.0, boxMm.width() * k));
+    // Script runs as the text engine makes them: common characters (digits,
+    // punctuation, spaces, line separators) join the run before them, or the
+    // first run.
+    const quint8* scripts = scriptTable();
+    QVarLengthArray<quint8, 128> script(n);
+    quint8 current = QChar::Script_Common;
+    for (qsizetype j = 0; j < n; ++j) {
+        const char16_t c = s[j];
+        if (c != QChar::LineSeparator) {
+            const quint8 sc = scripts[c];
+            if (sc == kShaped || c < 0x20 || (c >= 0x7F && c < 0xA0))
+                return false;
+            const QChar::Category cat = QChar::category(char32_t(c));
+            if (cat == QChar::Other_Format || cat == QChar::Other_PrivateUse || cat == QChar::Other_NotAssigned
+                || cat == QChar::Separator_Paragraph)
+                return false;
+            const QChar::Direction dir = QChar::direction(char32_t(c));
+            if (dir == QChar::DirR || dir == QChar::DirAL || dir == QChar::DirAN || dir == QChar::DirNSM
+                || (dir >= QChar::DirLRE && dir <= QChar::DirPDF) || dir >= QChar::DirLRI)
+                return false;
+            if (sc > QChar::Script_Common && sc != QChar::Script_Latin && sc != QChar::Script_Han)
+                return false;
+            if (sc > QChar::Script_Common) {
+                if (current <= QChar::Script_Common)
+                    std::fill(script.begin(), script.begin() + j, sc);
+                current = sc;
+            }
+        }
+        script[j] = current;
+    }
+
+    // Shaped at the measuring size: lines, runs, faces, glyphs and places.
+    QTextLayout shaped(printed, f.small);
+    {
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::NoWrap);
+        shaped.setTextOption(opt);
+        shaped.beginLayout();
+        for (;;) {
+            QTextLine line = shaped.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(1e6);
+        }
+        shaped.endLayout();
+    }
+    QVarLengthArray<quint32, 128> glyphs;
+    QVarLengthArray<qint32, 128> x;  // in its run, 1/64 unit
+    QVarLengthArray<Run, 8> runs;
+    QVarLengthArray<Line, 4> lines;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && s[i] != QChar::LineSeparator)
+            continue;
+        const qsizetype len = i - from;
+        if (lines.size() >= shaped.lineCount())
+            return false;
+        const QTextLine shapedLine = shaped.lineAt(int(lines.size()));
+        if (shapedLine.textStart() != from || shapedLine.textLength() != len + (i < n ? 1 : 0))
+            return false;
+        Line line{runs.size(), runs.size(), 0};
+        const QList<QGlyphRun> shapedRuns = len > 0 ? shapedLine.glyphRuns() : QList<QGlyphRun>();
+        const char16_t* t = s + from;
+        qsizetype at = 0;
+        qint32 smallX = 0;
+        qreal smallY = 0;
+        bool first = true;
+        for (const QGlyphRun& r : shapedRuns) {
+            const QList<quint32> idx = r.glyphIndexes();
+            const QList<QPointF> pos = r.positions();
+            qsizetype end = at;
+            while (end < len && script[from + end] == script[from + at])
+                ++end;
+            if (at >= len || idx.size() != end - at || pos.size() != idx.size())
+                return false;
+            const int fi = f.faceOf(r.rawFont());
+            if (fi < 0)
+                return false;
+            Face& face = f.faces[size_t(fi)];
+            Run run{fi, glyphs.size(), glyphs.size(), 0};
+            for (qsizetype g = 0; g < idx.size(); ++g) {
+                const quint32 gi = idx[g];
+                if (gi == 0 || face.glyph(t[at + g]) != gi)
+                    return false;
+                if (first) {
+                    smallX = qRound(pos[g].x() * 64);
+                    smallY = pos[g].y();
+                    first = false;
+                }
+                if (qRound(pos[g].x() * 64) != smallX || pos[g].y() != smallY)
+                    return false;
+                const Face::Metrics& m = face.metricsOf(gi);
+                if (!m.known)
+                    return false;
+                smallX += m.small;
+                glyphs.append(gi);
+                x.append(run.width);
+                run.width += m.full;
+            }
+            run.to = glyphs.size();
+            line.width += run.width;
+            runs.append(run);
+            at = end;
+        }
+        if (at != len)
+            return false;
+        line.runTo = runs.size();
+        if (len > 0) {
+            // Fits on one line: the widest the line breaking can see is the
+            // whole paragraph with the ink of its widest-reaching glyph.
+            if (wrap && line.width + qRound(f.full.pixelSize() * 64.0) > lineWidth) {
+                qint32 ink = 0;
+                for (qsizetype r = line.runFrom; r < line.runTo; ++r)
+                    for (qsizetype g = runs[r].from; g < runs[r].to; ++g)
+                        ink = qMax(ink, f.faces[size_t(runs[r].face)].overhang(glyphs[g]));
+                if (line.width + ink + 64 > lineWidth)
+                    return false;
+            }
+            // Trailing spaces stand outside the width an aligned line centres.
+            if ((h & (Qt::AlignRight | Qt::AlignHCenter)) && QChar(t[len - 1]).isSpace())
+                return false;
+        }
+        lines.append(line);
+        from = i + 1;
+    }
+    if (lines.size() != shaped.lineCount())
+        return false;
+
+    // Places as ReportTextBlock lays the lines out and QTextLine draws them.
+    const double em = f.full.pixelSize();
+    const double lineHeight = em * kLineFactor;
+    double top = boxMm.top() * k;
+    const double height = lines.size() * lineHeight;
+    if (align & Qt::AlignVCenter)
+        top += (boxMm.height() * k - height) / 2;
+    else if (align & Qt::AlignBottom)
+        top += boxMm.height() * k - height;
+    const qint32 left = fixed(boxMm.left() * k);
+    const qint32 topFixed = fixed(top);
+    const QTransform saved = p.worldTransform();
+    QList<quint32> runGlyphs;
+    QList<QPointF> runPositions;
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        const Line& line = lines[l];
+        if (line.runFrom == line.runTo)
+            continue;
+        const qint32 lineY = fixed(l * lineHeight + em * kBaselineFactor - f.ascent / 64.0);
+        const qint32 baseline = topFixed + lineY + f.ascent;
+        qint32 xAt = left;
+        if (h & Qt::AlignRight)
+            xAt += lineWidth - line.width;
+        else if (h & Qt::AlignHCenter)
+            xAt += (lineWidth - line.width) / 2;
+        for (qsizetype r = line.runFrom; r < line.runTo; ++r) {
+            const Run& run = runs[r];
+            runGlyphs.resize(run.to - run.from);
+            runPositions.resize(run.to - run.from);
+            for (qsizetype g = run.from; g < run.to; ++g) {
+                runGlyphs[g - run.from] = glyphs[g];
+                runPositions[g - run.from] = QPointF(x[g] / 64.0, 0);
+            }
+            QGlyphRun glyphRun;
+            glyphRun.setRawFont(f.faces[size_t(run.face)].full);
+            glyphRun.setGlyphIndexes(runGlyphs);
+            glyphRun.setPositions(runPositions);
+            p.translate(xAt / 64.0, baseline / 64.0);
+            p.drawGlyphRun(QPointF(0, 0), glyphRun);
+            p.setWorldTransform(saved);
+            xAt += run.width;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
 QRectF units(const QRectF& mm)
 {
     const double k = ReportFonts::kUnitsPerMm;
@@ -548,11 +911,14 @@ void paintItem(QPainter& p, const PreparedItem& it)
             p.fillRect(units(it.rect), it.fill);
         if (!it.text.isEmpty()) {
             const QRectF inner = it.rect.adjusted(it.padding, it.padding, -it.padding, -it.padding);
-            ReportTextBlock block(it.text, it.font, inner.width(), it.wrap, it.align);
             p.save();
             p.setClipRect(units(it.rect), Qt::IntersectClip);
             p.setPen(it.font.color);
-            block.draw(p, inner, it.align);
+            if (ReportPainter::glyphPainting()
+                && GlyphTexts::instance().draw(p, printable(it.text), it.font, inner, it.wrap, it.align))
+                ++g_glyphTexts;
+            else
+                ReportTextBlock(it.text, it.font, inner.width(), it.wrap, it.align).draw(p, inner, it.align);
             p.restore();
         }
         drawFrame(p, it);
@@ -594,6 +960,11 @@ QPageLayout pageLayout(const PreparedPage& page)
 }
 
 } // namespace
+
+int ReportPainter::glyphTextsPainted() { return g_glyphTexts; }
+
+bool ReportPainter::glyphPainting() { return g_glyphPainting; }
+void ReportPainter::setGlyphPainting(bool on) { g_glyphPainting = on; }
 
 void ReportPainter::paintPage(QPainter& painter, const PreparedPage& page, double pixelsPerMm)
 {

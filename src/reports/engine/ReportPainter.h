@@ -72,6 +72,12 @@ namespace ReportPainter {
 // Paints `page` with its top-left corner at the painter's origin, at
 // `pixelsPerMm` device pixels per millimetre.
 void paintPage(QPainter& painter, const PreparedPage& page, double pixelsPerMm);
+// Plain texts are painted from cached glyphs where that gives the pixels of
+// shaping them (on by default; off: every text is shaped, for comparison).
+bool glyphPainting();
+void setGlyphPainting(bool on);
+// How many texts have been painted from cached glyphs so far.
+int glyphTextsPainted();
 // Told the pages done and the pages to do while a long output runs.
 using Progress = std::function<void(int done, int total)>;
 // The page as a picture on white paper.
