@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Public_data_model.h"
 #include "SqlDialect.h"
+#include "PostgresRows.h"
 #include "SqliteRows.h"
 #include "TextRules.h"
 
@@ -104,48 +105,6 @@ void appendUtf8(QVarLengthArray<QChar, 2048>& texts, const char* text, int bytes
     texts.resize(start);
     const QString decoded = fallback();
     texts.append(decoded.constData(), decoded.size());
-}
-
-// The columns of a PostgreSQL query that the Qt driver gives as texts
-// decoded from UTF-8 (1), the others (0); empty when the query is not on
-// PostgreSQL, the connection's texts are not UTF-8 or no column is a text.
-QVector<char> postgresTextColumns(const QSqlQuery& q)
-{
-    const QSqlDriver* driver = q.driver();
-    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
-        return {};
-    const QVariant h = driver->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
-        return {};
-    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
-    if (!conn || qstrcmp(pg_encoding_to_char(PQclientEncoding(conn)), "UTF8") != 0)
-        return {};
-    const QSqlRecord record = q.record();
-    QVector<char> texts(record.count());
-    bool any = false;
-    for (int i = 0; i < record.count(); ++i) {
-        texts[i] = record.field(i).metaType().id() == QMetaType::QString;
-        any = any || texts[i];
-    }
-    return any ? texts : QVector<char>();
-}
-
-// The driver's result that holds the current row of a PostgreSQL query, and
-// that row's index in it; null when it cannot be told.
-PGresult* postgresResult(const QSqlQuery& q, int columns, int* row)
-{
-    if (!q.result())
-        return nullptr;
-    const QVariant h = q.result()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_result*") != 0 && qstrcmp(h.typeName(), "PGresult*") != 0))
-        return nullptr;
-    PGresult* res = *static_cast<PGresult* const*>(h.constData());
-    if (!res || (PQresultStatus(res) != PGRES_SINGLE_TUPLE && PQresultStatus(res) != PGRES_TUPLES_OK))
-        return nullptr;
-    // A forward-only query gets its rows one result at a time.
-    const int tuples = PQntuples(res);
-    *row = tuples == 1 ? 0 : q.at();
-    return *row >= 0 && *row < tuples && PQnfields(res) == columns ? res : nullptr;
 }
 
 } // namespace
@@ -689,10 +648,10 @@ void BatchTableModel::selectRows(const QString& narrowing, const QVariantList& n
             q.finish();
         } else {
             // On PostgreSQL texts are read from the driver's result.
-            const QVector<char> texts = postgresTextColumns(q);
+            const QVector<char> texts = PostgresRows::textColumns(q);
             while (q.next()) {
                 int row = 0;
-                PGresult* res = texts.isEmpty() ? nullptr : postgresResult(q, n, &row);
+                PGresult* res = texts.isEmpty() ? nullptr : PostgresRows::result(q, n, &row);
                 if (res) {
                     add(PackedCells::fromPostgresRow(res, row, q, texts));
                     continue;

@@ -1,5 +1,6 @@
 #include "PreparedReport.h"
 
+#include "PostgresRows.h"
 #include "SqliteRows.h"
 
 #include <QBuffer>
@@ -163,57 +164,11 @@ ReportDataSet::ReportDataSet(QStringList fields, const QList<QVariantList>& rows
     d = std::move(data);
 }
 
-namespace {
-
-// The columns of a PostgreSQL query that the driver gives as texts decoded
-// from UTF-8; empty when the query is not on PostgreSQL, the connection's
-// texts are not UTF-8 or no column is a text.
-QVector<char> postgresTextColumns(const QSqlQuery& q)
-{
-    const QSqlDriver* driver = q.driver();
-    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
-        return {};
-    const QVariant h = driver->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
-        return {};
-    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
-    if (!conn || qstrcmp(pg_encoding_to_char(PQclientEncoding(conn)), "UTF8") != 0)
-        return {};
-    const QSqlRecord record = q.record();
-    QVector<char> texts(record.count());
-    bool any = false;
-    for (int i = 0; i < record.count(); ++i) {
-        texts[i] = record.field(i).metaType().id() == QMetaType::QString;
-        any = any || texts[i];
-    }
-    return any ? texts : QVector<char>();
-}
-
-// The driver's result that holds the current row of a PostgreSQL query, and
-// that row's index in it; null when it cannot be told.
-PGresult* postgresResult(const QSqlQuery& q, int columns, int* row)
-{
-    if (!q.result())
-        return nullptr;
-    const QVariant h = q.result()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_result*") != 0 && qstrcmp(h.typeName(), "PGresult*") != 0))
-        return nullptr;
-    PGresult* res = *static_cast<PGresult* const*>(h.constData());
-    if (!res || (PQresultStatus(res) != PGRES_SINGLE_TUPLE && PQresultStatus(res) != PGRES_TUPLES_OK))
-        return nullptr;
-    // A forward-only query gets its rows one result at a time.
-    const int tuples = PQntuples(res);
-    *row = tuples == 1 ? 0 : q.at();
-    return *row >= 0 && *row < tuples && PQnfields(res) == columns ? res : nullptr;
-}
-
-} // namespace
-
 bool ReportDataSet::readPostgresRow(QSqlQuery& query, Data& data, const QVector<char>& texts, QString& buffer)
 {
     const int n = int(data.columns.size());
     int row = 0;
-    PGresult* res = postgresResult(query, n, &row);
+    PGresult* res = PostgresRows::result(query, n, &row);
     if (!res)
         return false;
     for (int i = 0; i < n; ++i) {
@@ -342,7 +297,7 @@ ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query, QString* failure, const
             readRow();
             if (!readSqliteRows(query, *data, &failed, rowsRead)) {
                 // On PostgreSQL texts are read from the driver's result.
-                const QVector<char> texts = postgresTextColumns(query);
+                const QVector<char> texts = PostgresRows::textColumns(query);
                 QString buffer;
                 while (query.next()) {
                     if (texts.isEmpty() || !readPostgresRow(query, *data, texts, buffer)) {

@@ -1,0 +1,49 @@
+#include "PostgresRows.h"
+
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <libpq-fe.h>
+
+namespace PostgresRows {
+
+QVector<char> textColumns(const QSqlQuery& q)
+{
+    const QSqlDriver* driver = q.driver();
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return {};
+    const QVariant h = driver->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return {};
+    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+    if (!conn || qstrcmp(pg_encoding_to_char(PQclientEncoding(conn)), "UTF8") != 0)
+        return {};
+    const QSqlRecord record = q.record();
+    QVector<char> texts(record.count());
+    bool any = false;
+    for (int i = 0; i < record.count(); ++i) {
+        texts[i] = record.field(i).metaType().id() == QMetaType::QString;
+        any = any || texts[i];
+    }
+    return any ? texts : QVector<char>();
+}
+
+PGresult* result(const QSqlQuery& q, int columns, int* row)
+{
+    if (!q.result())
+        return nullptr;
+    const QVariant h = q.result()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_result*") != 0 && qstrcmp(h.typeName(), "PGresult*") != 0))
+        return nullptr;
+    PGresult* res = *static_cast<PGresult* const*>(h.constData());
+    if (!res || (PQresultStatus(res) != PGRES_SINGLE_TUPLE && PQresultStatus(res) != PGRES_TUPLES_OK))
+        return nullptr;
+    // A forward-only query gets its rows one result at a time.
+    const int tuples = PQntuples(res);
+    *row = tuples == 1 ? 0 : q.at();
+    return *row >= 0 && *row < tuples && PQnfields(res) == columns ? res : nullptr;
+}
+
+} // namespace PostgresRows

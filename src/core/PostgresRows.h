@@ -1,0 +1,20 @@
+#pragma once
+#include <QVector>
+
+class QSqlQuery;
+struct pg_result;
+
+// Reading rows straight from the PostgreSQL result behind a Qt query. Needs
+// the program and Qt's driver to use the same libpq.
+namespace PostgresRows {
+
+// The columns of a PostgreSQL query that the Qt driver gives as texts
+// decoded from UTF-8 (1), the others (0); empty when the query is not on
+// PostgreSQL, the connection's texts are not UTF-8 or no column is a text.
+QVector<char> textColumns(const QSqlQuery& q);
+
+// The driver's result that holds the current row of a PostgreSQL query, and
+// that row's index in it; null when it cannot be told.
+pg_result* result(const QSqlQuery& q, int columns, int* row);
+
+} // namespace PostgresRows
