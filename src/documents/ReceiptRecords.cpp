@@ -7,10 +7,16 @@
 #include "Numbering.h"
 #include "SqlDialect.h"
 
+#include "SqliteRows.h"
+
 #include <QHash>
 #include <QList>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QVarLengthArray>
 #include <deque>
+#include <optional>
+#include <sqlite3.h>
 
 namespace ReceiptRecords {
 
@@ -61,6 +67,302 @@ void insertReceipt(const QSqlDatabase& db, const QString& billNo, int type, cons
                    {billNo, number, type, today, user, amount, remark});
 }
 
+
+// The goods lines of a quotation, in the order the receipt lines follow.
+const char kLinesSql[] = "SELECT g.Goods_name, g.Goods_size, g.Goods_unit, d.QTY, d.Total_Price "
+                         "FROM Quotation_Detail d LEFT JOIN goods g ON g.code = d.GoodsNo "
+                         "WHERE d.HeadNo = ? ORDER BY d.SortNo, d.id";
+const char kInsertLineSql[] = "INSERT INTO Receipt_Detail (HeadNo, GoodsClassName, GoodsClassSize, GoodsClassUnit, "
+                              "QTY, Price, Total_Price, Remark)";
+
+// The sums of one receipt line and its whole-number texts: quantity, the
+// average price and the amount.
+struct Sums {
+    Money qty, total;
+    QString qtyText() const { return qty.toString(0); }
+    QString priceText() const { return (qty.isZero() ? Money() : total.dividedBy(qty, 0)).toString(); }
+    QString totalText() const { return total.toString(0); }
+};
+
+QString freightName() { return QStringLiteral("运费"); }
+
+// Binds a whole number's text as SQLite's integer affinity would store it: a
+// 64-bit integer when it is one, else the text itself; a null text as NULL.
+void bindWhole(sqlite3_stmt* st, int at, const QString& text)
+{
+    if (text.isNull()) {
+        sqlite3_bind_null(st, at);
+        return;
+    }
+    // "-"? digits without a leading zero, within 64 bits.
+    const QChar* c = text.constData();
+    const qsizetype n = text.size();
+    const bool negative = n > 0 && c[0] == QLatin1Char('-');
+    qsizetype i = negative ? 1 : 0;
+    bool plain = i < n && n - i <= 18 && (c[i] != QLatin1Char('0') || n - i == 1) && !(negative && n == 2 && c[1] == QLatin1Char('0'));
+    qint64 v = 0;
+    for (; plain && i < n; ++i) {
+        const ushort d = c[i].unicode() - u'0';
+        if (d > 9)
+            plain = false;
+        else
+            v = v * 10 + d;
+    }
+    if (plain) {
+        sqlite3_bind_int64(st, at, negative ? -v : v);
+    } else {
+        const QByteArray a = text.toUtf8();
+        sqlite3_bind_text(st, at, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+    }
+}
+
+// The generation read and written straight through SQLite's handle: texts
+// stay UTF-8 from the read to the insert. False (nothing written) when the
+// handle cannot be used or a cell is not what this path takes as it is (a
+// text that is not well-formed UTF-8, a blob, a text amount): then the
+// generation goes through Qt.
+bool buildOnSqliteHandle(const QSqlDatabase& db, const QString& billNo, const Money& freight)
+{
+    sqlite3* h = SqliteRows::connection(db);
+    if (!h || !billNo.isValidUtf16())
+        return false;
+    const SqliteRows::Delivery how = SqliteRows::delivery(db.driver());
+    if (!how.known)
+        return false;
+    const QByteArray bill = billNo.toUtf8();
+    struct Group {
+        QByteArray text[3];
+        bool has[3] = {};
+        Sums sums;
+    };
+    QList<Group> groups;
+    QHash<QByteArray, int> index;
+    {
+        SqliteRows::Statement read(h, kLinesSql);
+        sqlite3_stmt* st = read.get();
+        sqlite3_bind_text(st, 1, bill.constData(), int(bill.size()), SQLITE_STATIC);
+        QVarLengthArray<QChar, 256> scratch;
+        QByteArray key;
+        key.reserve(256);
+        // An amount as Qt's driver delivers it at high precision; false for a
+        // text or a blob.
+        auto amount = [&](int col, Money* out) {
+            switch (sqlite3_column_type(st, col)) {
+            case SQLITE_NULL:
+                *out = Money();
+                return true;
+            case SQLITE_INTEGER:
+                *out = Money(sqlite3_column_int64(st, col));
+                return true;
+            case SQLITE_FLOAT:
+                if (how.floatAsText) {
+                    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+                    *out = Money::fromVariant(QString::fromLatin1(t, sqlite3_column_bytes(st, col)));
+                } else {
+                    *out = Money::fromVariant(sqlite3_column_double(st, col));
+                }
+                return true;
+            default:
+                return false;
+            }
+        };
+        while (read.next()) {
+            // The group key: each text with its length, -1 for a null.
+            key.resize(0);
+            const char* texts[3];
+            int sizes[3];
+            for (int i = 0; i < 3; ++i) {
+                const int type = sqlite3_column_type(st, i);
+                sizes[i] = -1;
+                texts[i] = nullptr;
+                if (type == SQLITE_TEXT) {
+                    texts[i] = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                    sizes[i] = sqlite3_column_bytes(st, i);
+                    scratch.resize(std::max(sizes[i], 1));
+                    if (SqliteRows::fromUtf8(texts[i], sizes[i], scratch.data()) < 0)
+                        return false;
+                } else if (type != SQLITE_NULL) {
+                    return false;
+                }
+                key.append(reinterpret_cast<const char*>(&sizes[i]), sizeof(int));
+                if (sizes[i] > 0)
+                    key.append(texts[i], sizes[i]);
+            }
+            Money qty, total;
+            if (!amount(3, &qty) || !amount(4, &total))
+                return false;
+            auto it = index.constFind(key);
+            int at;
+            if (it == index.cend()) {
+                Group g;
+                for (int i = 0; i < 3; ++i) {
+                    g.has[i] = sizes[i] >= 0;
+                    if (g.has[i])
+                        g.text[i] = QByteArray(texts[i], sizes[i]);
+                }
+                at = int(groups.size());
+                groups.append(std::move(g));
+                index.insert(key, at);
+            } else {
+                at = it.value();
+            }
+            groups[at].sums.qty += qty;
+            groups[at].sums.total += total;
+        }
+    }
+    {
+        SqliteRows::Statement del(h, "DELETE FROM Receipt_Detail WHERE HeadNo = ?");
+        sqlite3_bind_text(del.get(), 1, bill.constData(), int(bill.size()), SQLITE_STATIC);
+        del.run();
+    }
+    // Multi-row statements (one statement a row costs SQLite far more per
+    // row); values bound by number, texts as UTF-8.
+    struct Line {
+        const Group* group;  // null for the freight line
+        QString qty, price, total;
+    };
+    QList<Line> lines;
+    lines.reserve(groups.size() + 1);
+    for (const Group& g : std::as_const(groups))
+        lines.append({&g, g.sums.qtyText(), g.sums.priceText(), g.sums.totalText()});
+    if (freight > Money())
+        lines.append({nullptr, QString(), QString(), freight.toString(0)});
+    const QByteArray name = freightName().toUtf8();
+    const int chunk = Database::rowsPerInsert(db, 8);
+    std::optional<SqliteRows::Statement> full;
+    for (qsizetype at = 0; at < lines.size(); at += chunk) {
+        const int n = int(std::min<qsizetype>(chunk, lines.size() - at));
+        std::optional<SqliteRows::Statement> part;
+        SqliteRows::Statement* ins = n == chunk && full ? &*full : nullptr;
+        if (!ins) {
+            const QByteArray sql = QByteArray(kInsertLineSql) + Database::valuesPlaceholders(8, n).toLatin1();
+            ins = n == chunk ? &full.emplace(h, sql.constData()) : &part.emplace(h, sql.constData());
+        }
+        sqlite3_stmt* st = ins->get();
+        for (int r = 0; r < n; ++r) {
+            const Line& l = lines[at + r];
+            const int b = r * 8;
+            sqlite3_bind_text(st, b + 1, bill.constData(), int(bill.size()), SQLITE_STATIC);
+            for (int i = 0; i < 3; ++i) {
+                if (l.group && l.group->has[i])
+                    sqlite3_bind_text(st, b + 2 + i, l.group->text[i].constData(), int(l.group->text[i].size()),
+                                      SQLITE_STATIC);
+                else
+                    sqlite3_bind_null(st, b + 2 + i);
+            }
+            if (!l.group)
+                sqlite3_bind_text(st, b + 2, name.constData(), int(name.size()), SQLITE_STATIC);
+            bindWhole(st, b + 5, l.qty);
+            bindWhole(st, b + 6, l.price);
+            bindWhole(st, b + 7, l.total);
+            if (l.group)
+                sqlite3_bind_text(st, b + 8, "", 0, SQLITE_STATIC);
+            else
+                sqlite3_bind_null(st, b + 8);
+        }
+        ins->run();
+    }
+    return true;
+}
+
+// "{...}": a PostgreSQL array literal of texts (null items as NULL).
+QString textArray(const QVariantList& items)
+{
+    QString out = QStringLiteral("{");
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        const QVariant& v = items[i];
+        if (v.isNull()) {
+            out += QLatin1String("NULL");
+            continue;
+        }
+        out += QLatin1Char('"');
+        for (const QChar c : v.toString()) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                out += QLatin1Char('\\');
+            out += c;
+        }
+        out += QLatin1Char('"');
+    }
+    out += QLatin1Char('}');
+    return out;
+}
+
+// The generation through Qt's driver: on PostgreSQL one statement inserts
+// every line from bound arrays; elsewhere multi-row statements.
+void buildThroughQt(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& billNo, const Money& freight)
+{
+    struct Group {
+        QVariant name, size, unit;
+        Sums sums;
+    };
+    QList<Group> groups;
+    QHash<QString, int> index;
+    {
+        QSqlQuery q = select(db, QString::fromLatin1(kLinesSql), {billNo});
+        QString texts[3];
+        bool nulls[3];
+        QString key;
+        while (q.next()) {
+            // The group key: each text with its length, -1 for a null.
+            key.clear();
+            for (int i = 0; i < 3; ++i) {
+                nulls[i] = q.isNull(i);
+                texts[i] = nulls[i] ? QString() : q.value(i).toString();
+                key += QString::number(nulls[i] ? -1 : texts[i].size());
+                key += QLatin1Char(':');
+                key += texts[i];
+            }
+            int at = index.value(key, -1);
+            if (at < 0) {
+                Group g;
+                g.name = nulls[0] ? QVariant() : QVariant(texts[0]);
+                g.size = nulls[1] ? QVariant() : QVariant(texts[1]);
+                g.unit = nulls[2] ? QVariant() : QVariant(texts[2]);
+                at = int(groups.size());
+                groups << g;
+                index.insert(key, at);
+            }
+            groups[at].sums.qty += Money::fromVariant(q.value(3));
+            groups[at].sums.total += Money::fromVariant(q.value(4));
+        }
+        // A read cut short must not pass for all the lines.
+        if (q.lastError().isValid())
+            Database::fail(q);
+    }
+    runKept(keep, db, QStringLiteral("DELETE FROM Receipt_Detail WHERE HeadNo = ?"), {billNo}).finish();
+    // The freight line comes last.
+    QList<QVariantList> rows;
+    rows.reserve(groups.size() + 1);
+    for (const Group& g : std::as_const(groups))
+        rows.append(QVariantList{billNo, g.name, g.size, g.unit, g.sums.qtyText(), g.sums.priceText(),
+                                 g.sums.totalText(), QString("")});
+    if (freight > Money())
+        rows.append(QVariantList{billNo, freightName(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                 freight.toString(0), QVariant()});
+    if (rows.isEmpty())
+        return;
+    if (!Database::isPostgres(db)) {
+        Database::insertRows(keep, db, QString::fromLatin1(kInsertLineSql), rows);
+        return;
+    }
+    // One statement: a bound array per column, unnested in order.
+    QVariantList columns[7];
+    for (const QVariantList& r : std::as_const(rows))
+        for (int c = 0; c < 7; ++c)
+            columns[c].append(r[c + 1]);
+    const QString sql = QString::fromLatin1(kInsertLineSql)
+                        + QStringLiteral(" SELECT CAST(? AS text), l.n, l.s, l.u, l.q, l.p, l.t, l.r FROM unnest("
+                                         "CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]), "
+                                         "CAST(? AS integer[]), CAST(? AS integer[]), CAST(? AS integer[]), "
+                                         "CAST(? AS text[])) WITH ORDINALITY AS l(n, s, u, q, p, t, r, o) ORDER BY l.o");
+    QVariantList values{billNo};
+    for (const QVariantList& c : columns)
+        values.append(textArray(c));
+    runKept(keep, db, sql, values).finish();
+}
+
 } // namespace
 
 bool quotationExists(const QSqlDatabase& db, const QString& billNo)
@@ -105,67 +407,11 @@ bool hasReceiptLines(const QSqlDatabase& db, const QString& billNo)
 
 void buildReceiptDetail(const QSqlDatabase& db, const QString& billNo)
 {
-    struct Group {
-        QVariant name, size, unit;
-        Money qty, total;
-    };
     std::deque<QSqlQuery> keep;  // outlives a rollback (see runKept)
     Database::Transaction tx(db);
     const HeadFacts head = lockHead(db, billNo);
-    QList<Group> groups;
-    QHash<QString, int> index;
-    {
-        QSqlQuery q = select(db,
-                             QStringLiteral("SELECT g.Goods_name, g.Goods_size, g.Goods_unit, d.QTY, d.Total_Price "
-                                            "FROM Quotation_Detail d LEFT JOIN goods g ON g.code = d.GoodsNo "
-                                            "WHERE d.HeadNo = ? ORDER BY d.SortNo, d.id"),
-                             {billNo});
-        QString texts[3];
-        bool nulls[3];
-        QString key;
-        while (q.next()) {
-            key.clear();
-            for (int i = 0; i < 3; ++i) {
-                nulls[i] = q.isNull(i);
-                texts[i] = nulls[i] ? QString() : q.value(i).toString();
-                if (nulls[i]) {
-                    key += QLatin1Char('\x01');
-                } else {
-                    key += texts[i];
-                    key += QLatin1Char('\x02');
-                }
-                key += QLatin1Char('|');
-            }
-            int at = index.value(key, -1);
-            if (at < 0) {
-                Group g;
-                g.name = nulls[0] ? QVariant() : QVariant(texts[0]);
-                g.size = nulls[1] ? QVariant() : QVariant(texts[1]);
-                g.unit = nulls[2] ? QVariant() : QVariant(texts[2]);
-                at = int(groups.size());
-                groups << g;
-                index.insert(key, at);
-            }
-            groups[at].qty += Money::fromVariant(q.value(3));
-            groups[at].total += Money::fromVariant(q.value(4));
-        }
-    }
-    runKept(keep, db, QStringLiteral("DELETE FROM Receipt_Detail WHERE HeadNo = ?"), {billNo}).finish();
-    // One multi-row statement per chunk; the freight line comes last.
-    QList<QVariantList> rows;
-    rows.reserve(groups.size() + 1);
-    for (const Group& g : groups) {
-        const Money price = g.qty.isZero() ? Money() : g.total.dividedBy(g.qty, 0);
-        rows.append(QVariantList{billNo, g.name, g.size, g.unit, g.qty.toDb(0), price.toVariant(), g.total.toDb(0),
-                                 QString("")});
-    }
-    if (head.freight > Money())
-        rows.append(QVariantList{billNo, QStringLiteral("运费"), QVariant(), QVariant(), QVariant(), QVariant(),
-                                 head.freight.toDb(0), QVariant()});
-    Database::insertRows(keep, db,
-                         QStringLiteral("INSERT INTO Receipt_Detail (HeadNo, GoodsClassName, GoodsClassSize, "
-                                        "GoodsClassUnit, QTY, Price, Total_Price, Remark)"),
-                         rows);
+    if (!buildOnSqliteHandle(db, billNo, head.freight))
+        buildThroughQt(keep, db, billNo, head.freight);
     tx.commit();
 }
 
