@@ -121,7 +121,7 @@ void bindWhole(sqlite3_stmt* st, int at, const QString& text)
 // handle cannot be used or a cell is not what this path takes as it is (a
 // text that is not well-formed UTF-8, a blob, a text amount): then the
 // generation goes through Qt.
-bool buildOnSqliteHandle(const QSqlDatabase& db, const QString& billNo, const Money& freight)
+bool buildOnSqliteHandle(const QSqlDatabase& db, const QString& billNo, const Money& freight, bool replace)
 {
     sqlite3* h = SqliteRows::connection(db);
     if (!h || !billNo.isValidUtf16())
@@ -210,7 +210,7 @@ bool buildOnSqliteHandle(const QSqlDatabase& db, const QString& billNo, const Mo
             groups[at].sums.total += total;
         }
     }
-    {
+    if (replace) {
         SqliteRows::Statement del(h, "DELETE FROM Receipt_Detail WHERE HeadNo = ?");
         sqlite3_bind_text(del.get(), 1, bill.constData(), int(bill.size()), SQLITE_STATIC);
         del.run();
@@ -265,33 +265,9 @@ bool buildOnSqliteHandle(const QSqlDatabase& db, const QString& billNo, const Mo
     return true;
 }
 
-// "{...}": a PostgreSQL array literal of texts (null items as NULL).
-QString textArray(const QVariantList& items)
-{
-    QString out = QStringLiteral("{");
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (i)
-            out += QLatin1Char(',');
-        const QVariant& v = items[i];
-        if (v.isNull()) {
-            out += QLatin1String("NULL");
-            continue;
-        }
-        out += QLatin1Char('"');
-        for (const QChar c : v.toString()) {
-            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-                out += QLatin1Char('\\');
-            out += c;
-        }
-        out += QLatin1Char('"');
-    }
-    out += QLatin1Char('}');
-    return out;
-}
-
-// The generation through Qt's driver: on PostgreSQL one statement inserts
-// every line from bound arrays; elsewhere multi-row statements.
-void buildThroughQt(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& billNo, const Money& freight)
+// The generation through Qt's driver, with multi-row statements.
+void buildThroughQt(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& billNo, const Money& freight,
+                    bool replace)
 {
     struct Group {
         QVariant name, size, unit;
@@ -331,7 +307,8 @@ void buildThroughQt(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const Q
         if (q.lastError().isValid())
             Database::fail(q);
     }
-    runKept(keep, db, QStringLiteral("DELETE FROM Receipt_Detail WHERE HeadNo = ?"), {billNo}).finish();
+    if (replace)
+        runKept(keep, db, QStringLiteral("DELETE FROM Receipt_Detail WHERE HeadNo = ?"), {billNo}).finish();
     // The freight line comes last.
     QList<QVariantList> rows;
     rows.reserve(groups.size() + 1);
@@ -341,26 +318,41 @@ void buildThroughQt(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const Q
     if (freight > Money())
         rows.append(QVariantList{billNo, freightName(), QVariant(), QVariant(), QVariant(), QVariant(),
                                  freight.toString(0), QVariant()});
-    if (rows.isEmpty())
-        return;
-    if (!Database::isPostgres(db)) {
-        Database::insertRows(keep, db, QString::fromLatin1(kInsertLineSql), rows);
-        return;
-    }
-    // One statement: a bound array per column, unnested in order.
-    QVariantList columns[7];
-    for (const QVariantList& r : std::as_const(rows))
-        for (int c = 0; c < 7; ++c)
-            columns[c].append(r[c + 1]);
-    const QString sql = QString::fromLatin1(kInsertLineSql)
-                        + QStringLiteral(" SELECT CAST(? AS text), l.n, l.s, l.u, l.q, l.p, l.t, l.r FROM unnest("
-                                         "CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]), "
-                                         "CAST(? AS integer[]), CAST(? AS integer[]), CAST(? AS integer[]), "
-                                         "CAST(? AS text[])) WITH ORDINALITY AS l(n, s, u, q, p, t, r, o) ORDER BY l.o");
-    QVariantList values{billNo};
-    for (const QVariantList& c : columns)
-        values.append(textArray(c));
-    runKept(keep, db, sql, values).finish();
+    Database::insertRows(keep, db, QString::fromLatin1(kInsertLineSql), rows);
+}
+
+// On PostgreSQL the lines are made where they are: one statement groups the
+// goods lines, sums them exactly (NUMERIC) and rounds half away from zero as
+// Money does, the price as the exact quotient rounded; groups in the order of
+// their first line. The freight line follows. Each line finds its goods by
+// the code's index (the planner would hash all goods otherwise).
+void buildOnPostgres(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& billNo, const Money& freight,
+                     bool replace)
+{
+    if (replace)
+        runKept(keep, db, QStringLiteral("DELETE FROM Receipt_Detail WHERE HeadNo = ?"), {billNo}).finish();
+    runKept(keep, db,
+            QString::fromLatin1(kInsertLineSql)
+                + QStringLiteral(
+                    " SELECT CAST(? AS text), s.name, s.size, s.unit, ROUND(s.qty), "
+                    "CASE WHEN s.qty = 0 THEN 0 "
+                    "ELSE SIGN(s.total) * SIGN(s.qty) * DIV(2 * ABS(s.total) + ABS(s.qty), 2 * ABS(s.qty)) END, "
+                    "ROUND(s.total), '' "
+                    "FROM (SELECT l.name, l.size, l.unit, COALESCE(SUM(l.qty), 0) AS qty, "
+                    "COALESCE(SUM(l.total), 0) AS total, MIN(l.n) AS first "
+                    "FROM (SELECT g.Goods_name AS name, g.Goods_size AS size, g.Goods_unit AS unit, d.QTY AS qty, "
+                    "d.Total_Price AS total, ROW_NUMBER() OVER (ORDER BY d.SortNo, d.id) AS n "
+                    "FROM Quotation_Detail d LEFT JOIN LATERAL (SELECT Goods_name, Goods_size, Goods_unit FROM goods "
+                    "WHERE code = d.GoodsNo OFFSET 0) g ON TRUE WHERE d.HeadNo = ?) l "
+                    "GROUP BY l.name, l.size, l.unit) s ORDER BY s.first"),
+            {billNo, billNo})
+        .finish();
+    if (freight > Money())
+        runKept(keep, db,
+                QString::fromLatin1(kInsertLineSql)
+                    + QStringLiteral(" VALUES (?, ?, NULL, NULL, NULL, NULL, ?, NULL)"),
+                {billNo, freightName(), freight.toString(0)})
+            .finish();
 }
 
 } // namespace
@@ -405,14 +397,59 @@ bool hasReceiptLines(const QSqlDatabase& db, const QString& billNo)
     return select(db, QStringLiteral("SELECT 1 FROM Receipt_Detail WHERE HeadNo = ?"), {billNo}).next();
 }
 
+namespace {
+
+// Generates the lines inside the caller's transaction, which holds the head
+// row; `replace` deletes the lines there are first. `keep` as for runKept.
+void generate(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& billNo, const HeadFacts& head,
+              bool replace)
+{
+    if (Database::isPostgres(db))
+        buildOnPostgres(keep, db, billNo, head.freight, replace);
+    else if (!buildOnSqliteHandle(db, billNo, head.freight, replace))
+        buildThroughQt(keep, db, billNo, head.freight, replace);
+}
+
+} // namespace
+
 void buildReceiptDetail(const QSqlDatabase& db, const QString& billNo)
 {
     std::deque<QSqlQuery> keep;  // outlives a rollback (see runKept)
     Database::Transaction tx(db);
-    const HeadFacts head = lockHead(db, billNo);
-    if (!buildOnSqliteHandle(db, billNo, head.freight))
-        buildThroughQt(keep, db, billNo, head.freight);
+    generate(keep, db, billNo, lockHead(db, billNo), true);
     tx.commit();
+}
+
+bool buildReceiptDetailIfNone(const QSqlDatabase& db, const QString& billNo)
+{
+    std::deque<QSqlQuery> keep;  // outlives a rollback (see runKept)
+    Database::Transaction tx(db);
+    const HeadFacts head = lockHead(db, billNo);
+    if (select(db, QStringLiteral("SELECT 1 FROM Receipt_Detail WHERE HeadNo = ? LIMIT 1"), {billNo}).next())
+        return false;
+    generate(keep, db, billNo, head, false);
+    tx.commit();
+    return true;
+}
+
+Opening openReceipts(const QSqlDatabase& db, const QString& billNo, const QString& user, const QDate& today)
+{
+    Opening done;
+    Database::Transaction tx(db);
+    try {
+        ensureDepositReceipt(db, billNo, user, today);
+    } catch (const AppError&) {
+        done.depositError = std::current_exception();
+    }
+    if (!done.depositError) {
+        try {
+            done.generated = buildReceiptDetailIfNone(db, billNo);
+        } catch (const AppError&) {
+            done.linesError = std::current_exception();
+        }
+    }
+    tx.commit();
+    return done;
 }
 
 } // namespace ReceiptRecords

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <exception>
 
 // The receipts of a quotation (Receipt_Head, QuotationNo = the quotation's
 // BillNo) and its receipt lines (Receipt_Detail, HeadNo = the same number),
@@ -35,5 +36,19 @@ bool hasReceiptLines(const QSqlDatabase& db, const QString& billNo);
 // whole numbers, rounded half away from zero), in the order of each group's
 // first line, and a freight line "运费" when the freight is above 0.
 void buildReceiptDetail(const QSqlDatabase& db, const QString& billNo);
+// The same for a quotation without receipt lines; true when generated.
+bool buildReceiptDetailIfNone(const QSqlDatabase& db, const QString& billNo);
+
+// What the receipts screen prepares as it opens, in one transaction: the
+// deposit receipt (ensureDepositReceipt) and, when that went well, the
+// receipt lines of a quotation without any. Each part that fails is rolled
+// back alone and its error is handed back; the other stays. Throws DbError
+// when the transaction itself fails (nothing written).
+struct Opening {
+    std::exception_ptr depositError, linesError;
+    bool generated = false;
+};
+Opening openReceipts(const QSqlDatabase& db, const QString& billNo, const QString& user,
+                     const QDate& today = QDate::currentDate());
 
 } // namespace ReceiptRecords
