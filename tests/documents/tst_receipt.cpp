@@ -7,6 +7,9 @@
 #include "ScriptedOpener.h"
 #include "ScriptedPrompter.h"
 #include "ActionList.h"
+#include "SqliteRows.h"
+
+#include <sqlite3.h>
 
 #include <QTest>
 
@@ -43,6 +46,49 @@ class tst_Receipt : public QObject {
                        + "|" + q.value(3).toString();
         return out;
     }
+    // Makes the insert of a receipt line named 推拉窗 fail with "line refused".
+    static void refuseLine(const QSqlDatabase& db)
+    {
+        if (Database::isPostgres(db)) {
+            Database::exec(db, "create function tf_refuse() returns trigger language plpgsql as $$ begin "
+                               "if NEW.GoodsClassName = '推拉窗' then raise exception 'line refused'; end if; "
+                               "return NEW; end $$");
+            Database::exec(db, "create trigger tr_fail before insert on Receipt_Detail for each row "
+                               "execute function tf_refuse()");
+        } else {
+            Database::exec(db, "create trigger tr_fail before insert on Receipt_Detail "
+                               "when NEW.GoodsClassName = '推拉窗' begin select raise(abort, 'line refused'); end");
+        }
+    }
+    static void allowLines(const QSqlDatabase& db) { Database::exec(db, "drop trigger tr_fail on Receipt_Detail"); }
+    static void allowLinesSqlite(const QSqlDatabase& db) { Database::exec(db, "drop trigger tr_fail"); }
+
+    // Lines in this order (code, qty, total), with goods that share a name,
+    // size and unit, texts that are null or empty, a code without goods,
+    // zero and negative amounts and halves that round away from zero:
+    //   平开门|800x2000|UN001  SP1 2.5/10.25 + SP2 1/5.00   -> 3.5 -> 4, 15.25 -> 15, price 4.357 -> 4
+    //   推拉窗|1500x1200|UN002 SP3 1.5/3.75 + SP3 0.5/1.25  -> 2, 5, price 2.5 -> 3
+    //   折叠门|900x2100|UN001  SP4 0/8.00                   -> 0, price 0, 8
+    //   合页|null|UN002        SP5 0.5/0.50                 -> 0.5 -> 1, price 1, 0.5 -> 1
+    //   null|null|null         SPX (no goods) 2/3.00 + SP6 1/2.50 -> 3, 5.5 -> 6, price 1.83 -> 2
+    //   ''|null|null           SP7 4/-2.50                  -> 4, -2.5 -> -3, price -0.625 -> -1
+    //   freight 30
+    static void roundingFixture(const QSqlDatabase& db)
+    {
+        addGoods(db);
+        Database::exec(db, "insert into goods (code, Goods_name) values ('SP6', NULL), ('SP7', '')");
+        addQuotation(db, "BJ0001", "30", "50", QVariant(),
+                     {{"SP1", "2.5", "10.25"}, {"SP3", "1.5", "3.75"}, {"SP2", "1", "5.00"}, {"SP4", "0", "8.00"},
+                      {"SP5", "0.5", "0.50"}, {"SPX", "2", "3.00"}, {"SP6", "1", "2.50"}, {"SP7", "4", "-2.50"},
+                      {"SP3", "0.5", "1.25"}});
+    }
+    static QStringList roundingExpected()
+    {
+        return {"平开门|800x2000|UN001|4|4|15", "推拉窗|1500x1200|UN002|2|3|5", "折叠门|900x2100|UN001|0|0|8",
+                "合页|-|UN002|1|1|1",          "-|-|-|3|2|6",                  "|-|-|4|-1|-3",
+                "运费|-|-|-|-|30"};
+    }
+
     static void generationFixture(const QSqlDatabase& db)
     {
         addGoods(db);
@@ -138,15 +184,20 @@ private slots:
         QCOMPARE(receiptLines(book.db()), expected);
     }
 
+    void failingGenerationKeepsOldLines_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
     void failingGenerationKeepsOldLines()
     {
-        TestBook book;
+        QFETCH(QString, engine);
+        TestBook book(engine);
         login();
         generationFixture(book.db());
         Database::exec(book.db(), "insert into Receipt_Detail (HeadNo, GoodsClassName, QTY) values ('BJ0001', '旧', 1)");
         Database::exec(book.db(), "insert into Receipt_Head (QuotationNo, BillNo, BillType) values ('BJ0001', 'R1', 1)");
-        Database::exec(book.db(), "create trigger tr_fail before insert on Receipt_Detail "
-                                  "when NEW.GoodsClassName = '推拉窗' begin select raise(abort, 'line refused'); end");
+        refuseLine(book.db());
         ScriptedPrompter prompter;
         TForm_Receipt f;
         f.QuotationBillNo = "BJ0001";
@@ -160,15 +211,229 @@ private slots:
         QCOMPARE(prompter.shown[1].text,
                  QString("重置明细将会把现有的收据明细删除掉，然后根据报价单重新生成，确定要重置吗？"));
         QCOMPARE(prompter.shown[2].title, QString("系统提示"));
-        QVERIFY(prompter.shown[2].text.startsWith("执行SQL命令出错,所有事务将被回滚!"));
+        QVERIFY(prompter.shown[2].text.startsWith("执行SQL命令出错,所有事务将被回滚!\n数据库操作失败："));
         QVERIFY(prompter.shown[2].text.contains("line refused"));
+        if (!book.isPostgres())
+            QCOMPARE(prompter.shown[2].text,
+                     QString("执行SQL命令出错,所有事务将被回滚!\n数据库操作失败：line refused Unable to fetch row"));
         QCOMPARE(receiptLines(book.db()), QStringList{"旧|-|-|1|-|-"});
+        QCOMPARE(receipts(book.db()), QStringList{"1|-|-|"});
         QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 1);
-        Database::exec(book.db(), "drop trigger tr_fail");
+        book.isPostgres() ? allowLines(book.db()) : allowLinesSqlite(book.db());
         prompter.answer(QMessageBox::Yes);
         QVERIFY(f.ActionManager1->trigger("Action4"));
         QCOMPARE(receiptLines(book.db()).size(), 4);
         QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 4);
+    }
+
+    // The first showing: a refused line leaves no lines and the new deposit
+    // receipt in place, and says why.
+    void failingFirstLinesKeepDeposit_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void failingFirstLinesKeepDeposit()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        login();
+        generationFixture(book.db());
+        refuseLine(book.db());
+        ScriptedPrompter prompter;
+        {
+            TForm_Receipt f;
+            f.QuotationBillNo = "BJ0001";
+            f.show();
+            QVERIFY(f.isOpened());
+            QCOMPARE(prompter.shown.size(), 1);
+            QVERIFY(prompter.shown[0].text.startsWith("执行SQL命令出错,所有事务将被回滚!\n数据库操作失败："));
+            QVERIFY(prompter.shown[0].text.contains("line refused"));
+            QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 0);
+            QCOMPARE(f.ADOTable_Receipt_head->rowCount(), 1);
+            QCOMPARE(f.headText("sum_payed_money"), QString("51.00"));
+        }
+        QCOMPARE(receipts(book.db()), QStringList{"0|51|-|总控账户"});
+        QCOMPARE(receiptLines(book.db()), QStringList{});
+        // Once the lines are allowed, the next showing makes them and no second deposit.
+        book.isPostgres() ? allowLines(book.db()) : allowLinesSqlite(book.db());
+        {
+            TForm_Receipt f;
+            f.QuotationBillNo = "BJ0001";
+            f.show();
+            QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 4);
+        }
+        QCOMPARE(receipts(book.db()), QStringList{"0|51|-|总控账户"});
+        QCOMPARE(prompter.shown.size(), 1);
+    }
+
+    // Grouping, sums and rounding of the generated lines, on the first
+    // showing and on 重置明细 (over an old line), on every engine.
+    void generatedLinesRound_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("reset");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/first showing")) << e << false;
+            QTest::newRow(qPrintable(e + "/reset")) << e << true;
+        }
+    }
+    void generatedLinesRound()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, reset);
+        TestBook book(engine);
+        login();
+        roundingFixture(book.db());
+        if (reset) {
+            Database::exec(book.db(), "insert into Receipt_Detail (HeadNo, GoodsClassName, QTY) values ('BJ0001', '旧', 1)");
+            Database::exec(book.db(), "insert into Receipt_Detail (HeadNo, GoodsClassName, QTY) values ('BJ0002', '别的', 1)");
+            ReceiptRecords::buildReceiptDetail(book.db(), "BJ0001");
+        } else {
+            const ReceiptRecords::Opening done = ReceiptRecords::openReceipts(book.db(), "BJ0001", "u");
+            QVERIFY(done.generated && !done.depositError && !done.linesError);
+            QCOMPARE(receipts(book.db()), QStringList{"0|50|-|u"});
+        }
+        QCOMPARE(receiptLines(book.db()), roundingExpected());
+        QCOMPARE(receiptLines(book.db(), "BJ0002").size(), reset ? 1 : 0);
+        // The remark is empty on goods lines and null on the freight line;
+        // SQLite holds whole numbers (nothing left for the rounding trigger).
+        QCOMPARE(count(book.db(), "select count(*) from Receipt_Detail where HeadNo = 'BJ0001' and Remark = ''"), 6);
+        QCOMPARE(count(book.db(), "select count(*) from Receipt_Detail where HeadNo = 'BJ0001' and Remark is null"), 1);
+        if (!book.isPostgres())
+            QCOMPARE(count(book.db(), "select count(*) from Receipt_Detail where HeadNo = 'BJ0001' and (typeof(QTY) not in "
+                                      "('integer', 'null') or typeof(Price) not in ('integer', 'null') or "
+                                      "typeof(Total_Price) <> 'integer')"),
+                     0);
+        // Opening again keeps the lines.
+        QVERIFY(!ReceiptRecords::buildReceiptDetailIfNone(book.db(), "BJ0001"));
+        QCOMPARE(receiptLines(book.db()).size(), 7);
+    }
+
+    // Goods texts that SQLite holds as a blob or as text that is not
+    // well-formed UTF-8 reach the lines as Qt's driver reads them: the blob
+    // as its UTF-8 text (grouped with the same text), bad bytes as U+FFFD.
+    void sqliteTextsAsTheDriverReadsThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("blob") << "X'E68EA8E68B89E7AA97'" << "" << "E68EA8E68B89E7AA97";
+        QTest::newRow("bad UTF-8") << "CAST(X'41FF' AS TEXT)" << QString::fromUtf16(u"A\uFFFD|1500x1200|UN002|1|1|1")
+                                   << "41EFBFBD";
+    }
+    void sqliteTextsAsTheDriverReadsThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, line);
+        QFETCH(QString, hex);
+        TestBook book;
+        login();
+        roundingFixture(book.db());
+        Database::exec(book.db(), "insert into goods (code, Goods_name, Goods_size, Goods_unit) values ('SP8', " + name
+                                      + ", '1500x1200', 'UN002')");
+        Database::exec(book.db(), "insert into Quotation_Detail (HeadNo, GoodsNo, QTY, Total_Price, SortNo) values "
+                                  "('BJ0001', 'SP8', 1, 1.00, 20)");
+        ReceiptRecords::buildReceiptDetail(book.db(), "BJ0001");
+        QStringList expected = roundingExpected();
+        if (line.isEmpty())
+            expected[1] = "推拉窗|1500x1200|UN002|3|2|6";
+        else
+            expected.insert(6, line);
+        QCOMPARE(receiptLines(book.db()), expected);
+        QCOMPARE(Database::scalar(book.db(), "select hex(GoodsClassName) from Receipt_Detail where id = "
+                                             "(select max(id) from Receipt_Detail where GoodsClassSize = '1500x1200')")
+                     .toString(),
+                 hex);
+        QCOMPARE(count(book.db(), "select count(*) from Receipt_Detail where typeof(GoodsClassName) = 'blob'"), 0);
+    }
+
+    // An SQLite statement interrupted at any point of the work: the part it
+    // belongs to is rolled back whole (no lines cut short), the rest stays.
+    void interruptedAnywhere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("reset") << "reset";
+        QTest::newRow("reset, texts through Qt") << "blob";
+        QTest::newRow("first showing") << "opening";
+    }
+    void interruptedAnywhere()
+    {
+        QFETCH(QString, kind);
+        TestBook book;
+        login();
+        roundingFixture(book.db());
+        if (kind == "blob")
+            Database::exec(book.db(), "update goods set Goods_name = CAST(Goods_name AS BLOB) where code = 'SP4'");
+        if (kind != "opening")
+            Database::exec(book.db(), "insert into Receipt_Detail (HeadNo, GoodsClassName, QTY) values ('BJ0001', '旧', 1)");
+        sqlite3* h = SqliteRows::connection(book.db());
+        QVERIFY(h);
+        struct Budget {
+            int left = -1;  // < 0: no limit
+            int used = 0;
+        } budget;
+        sqlite3_progress_handler(
+            h, 20,
+            [](void* p) {
+                auto* b = static_cast<Budget*>(p);
+                ++b->used;
+                return b->left >= 0 && b->left-- == 0 ? 1 : 0;
+            },
+            &budget);
+        const QString billNo = "BJ0001";
+        auto run = [&] {
+            if (kind == "opening") {
+                const ReceiptRecords::Opening done = ReceiptRecords::openReceipts(book.db(), billNo, "u");
+                if (done.depositError)
+                    std::rethrow_exception(done.depositError);
+                if (done.linesError)
+                    std::rethrow_exception(done.linesError);
+            } else {
+                ReceiptRecords::buildReceiptDetail(book.db(), billNo);
+            }
+        };
+        const QStringList before = receiptLines(book.db());
+        const QStringList receiptsBefore = receipts(book.db());
+        // Counts the steps of one whole run, then undoes it.
+        {
+            Database::Transaction tx(book.db());
+            budget.used = 0;
+            run();
+        }
+        const int steps = budget.used;
+        QVERIFY(steps > 10);
+        const QStringList expected = roundingExpected();
+        int failed = 0;
+        for (int at = 0; at <= steps + 1; ++at) {
+            budget.left = at;
+            bool threw = false;
+            try {
+                run();
+            } catch (const DbError&) {
+                threw = true;
+            }
+            budget.left = -1;
+            const QStringList lines = receiptLines(book.db());
+            const QStringList heads = receipts(book.db());
+            if (!threw) {
+                QCOMPARE(lines, expected);
+                break;
+            }
+            ++failed;
+            if (kind == "opening") {
+                // Either nothing, or the deposit without any line.
+                QVERIFY2(lines.isEmpty(), qPrintable(QString::number(at)));
+                QVERIFY2(heads.isEmpty() || heads == QStringList{"0|50|-|u"}, qPrintable(QString::number(at)));
+                if (!heads.isEmpty())
+                    Database::exec(book.db(), "delete from Receipt_Head");
+            } else {
+                QVERIFY2(lines == before, qPrintable(QString::number(at)));
+                QCOMPARE(heads, receiptsBefore);
+            }
+        }
+        QVERIFY(failed > 5);
+        sqlite3_progress_handler(h, 0, nullptr, nullptr);
     }
 
     // Goods G0000.. each on two lines (qty 1 + 2, amount 3.00 + 4.50; the
