@@ -130,10 +130,15 @@ bool buildOnSqliteHandle(const QSqlDatabase& db, const QString& billNo, const Mo
     if (!how.known)
         return false;
     const QByteArray bill = billNo.toUtf8();
+    // A group's key holds its texts: each as its length (-1 for a null) and
+    // its bytes.
     struct Group {
-        QByteArray text[3];
-        bool has[3] = {};
+        QByteArray key;
+        int at[3] = {};
+        int size[3] = {};
         Sums sums;
+        bool has(int i) const { return size[i] >= 0; }
+        const char* text(int i) const { return key.constData() + at[i]; }
     };
     QList<Group> groups;
     QHash<QByteArray, int> index;
@@ -142,8 +147,7 @@ bool buildOnSqliteHandle(const QSqlDatabase& db, const QString& billNo, const Mo
         sqlite3_stmt* st = read.get();
         sqlite3_bind_text(st, 1, bill.constData(), int(bill.size()), SQLITE_STATIC);
         QVarLengthArray<QChar, 256> scratch;
-        QByteArray key;
-        key.reserve(256);
+        QVarLengthArray<char, 512> key;
         // An amount as Qt's driver delivers it at high precision; false for a
         // text or a blob.
         auto amount = [&](int col, Money* out) {
@@ -167,47 +171,46 @@ bool buildOnSqliteHandle(const QSqlDatabase& db, const QString& billNo, const Mo
             }
         };
         while (read.next()) {
-            // The group key: each text with its length, -1 for a null.
-            key.resize(0);
-            const char* texts[3];
-            int sizes[3];
+            key.clear();
+            int at[3], sizes[3];
             for (int i = 0; i < 3; ++i) {
                 const int type = sqlite3_column_type(st, i);
+                const char* text = nullptr;
                 sizes[i] = -1;
-                texts[i] = nullptr;
                 if (type == SQLITE_TEXT) {
-                    texts[i] = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                    text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
                     sizes[i] = sqlite3_column_bytes(st, i);
                     scratch.resize(std::max(sizes[i], 1));
-                    if (SqliteRows::fromUtf8(texts[i], sizes[i], scratch.data()) < 0)
+                    if (SqliteRows::fromUtf8(text, sizes[i], scratch.data()) < 0)
                         return false;
                 } else if (type != SQLITE_NULL) {
                     return false;
                 }
                 key.append(reinterpret_cast<const char*>(&sizes[i]), sizeof(int));
+                at[i] = int(key.size());
                 if (sizes[i] > 0)
-                    key.append(texts[i], sizes[i]);
+                    key.append(text, sizes[i]);
             }
             Money qty, total;
             if (!amount(3, &qty) || !amount(4, &total))
                 return false;
-            auto it = index.constFind(key);
-            int at;
+            const auto it = index.constFind(QByteArray::fromRawData(key.constData(), key.size()));
+            int g;
             if (it == index.cend()) {
-                Group g;
+                Group n;
+                n.key = QByteArray(key.constData(), key.size());
                 for (int i = 0; i < 3; ++i) {
-                    g.has[i] = sizes[i] >= 0;
-                    if (g.has[i])
-                        g.text[i] = QByteArray(texts[i], sizes[i]);
+                    n.at[i] = at[i];
+                    n.size[i] = sizes[i];
                 }
-                at = int(groups.size());
-                groups.append(std::move(g));
-                index.insert(key, at);
+                g = int(groups.size());
+                index.insert(n.key, g);
+                groups.append(std::move(n));
             } else {
-                at = it.value();
+                g = it.value();
             }
-            groups[at].sums.qty += qty;
-            groups[at].sums.total += total;
+            groups[g].sums.qty += qty;
+            groups[g].sums.total += total;
         }
     }
     if (replace) {
@@ -244,9 +247,8 @@ bool buildOnSqliteHandle(const QSqlDatabase& db, const QString& billNo, const Mo
             const int b = r * 8;
             sqlite3_bind_text(st, b + 1, bill.constData(), int(bill.size()), SQLITE_STATIC);
             for (int i = 0; i < 3; ++i) {
-                if (l.group && l.group->has[i])
-                    sqlite3_bind_text(st, b + 2 + i, l.group->text[i].constData(), int(l.group->text[i].size()),
-                                      SQLITE_STATIC);
+                if (l.group && l.group->has(i))
+                    sqlite3_bind_text(st, b + 2 + i, l.group->text(i), l.group->size[i], SQLITE_STATIC);
                 else
                     sqlite3_bind_null(st, b + 2 + i);
             }
