@@ -339,12 +339,8 @@ void TForm_Receipt::InitForm()
     ADOTable_Receipt_Detail->setSort(QStringLiteral("id"));
     m_opened = true;
     // The deposit receipt and the first lines are written in one transaction.
-    ReceiptRecords::Opening done;
-    try {
-        done = ReceiptRecords::openReceipts(db, QuotationBillNo, CurrUser ? CurrUser->user_name : QString());
-    } catch (const AppError&) {
-        done.depositError = std::current_exception();
-    }
+    const ReceiptRecords::Opening done =
+        ReceiptRecords::openReceipts(db, QuotationBillNo, CurrUser ? CurrUser->user_name : QString());
     if (done.depositError)
         Guard::report(done.depositError);
     ADOTable_Receipt_head->select();

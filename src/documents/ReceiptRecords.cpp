@@ -422,35 +422,31 @@ void buildReceiptDetail(const QSqlDatabase& db, const QString& billNo)
     tx.commit();
 }
 
-bool buildReceiptDetailIfNone(const QSqlDatabase& db, const QString& billNo)
-{
-    std::deque<QSqlQuery> keep;  // outlives a rollback (see runKept)
-    Database::Transaction tx(db);
-    const HeadFacts head = lockHead(db, billNo);
-    if (select(db, QStringLiteral("SELECT 1 FROM Receipt_Detail WHERE HeadNo = ? LIMIT 1"), {billNo}).next())
-        return false;
-    generate(keep, db, billNo, head, false);
-    tx.commit();
-    return true;
-}
-
 Opening openReceipts(const QSqlDatabase& db, const QString& billNo, const QString& user, const QDate& today)
 {
     Opening done;
-    Database::Transaction tx(db);
+    std::deque<QSqlQuery> keep;  // outlives a rollback (see runKept)
     try {
-        ensureDepositReceipt(db, billNo, user, today);
+        Database::Transaction tx(db);
+        const HeadFacts head = lockHead(db, billNo);
+        if (!select(db, QStringLiteral("SELECT 1 FROM Receipt_Head WHERE QuotationNo = ?"), {billNo}).next())
+            insertReceipt(db, billNo, 0, head.earnest.toDb(0), QVariant(), user, today);
+        if (!select(db, QStringLiteral("SELECT 1 FROM Receipt_Detail WHERE HeadNo = ? LIMIT 1"), {billNo}).next()) {
+            // A failing generation is undone alone; the deposit stays.
+            try {
+                Database::Transaction lines(db);
+                generate(keep, db, billNo, head, false);
+                lines.commit();
+                done.generated = true;
+            } catch (const AppError&) {
+                done.linesError = std::current_exception();
+            }
+        }
+        tx.commit();
     } catch (const AppError&) {
+        done = Opening();
         done.depositError = std::current_exception();
     }
-    if (!done.depositError) {
-        try {
-            done.generated = buildReceiptDetailIfNone(db, billNo);
-        } catch (const AppError&) {
-            done.linesError = std::current_exception();
-        }
-    }
-    tx.commit();
     return done;
 }
 

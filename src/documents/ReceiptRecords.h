@@ -36,14 +36,12 @@ bool hasReceiptLines(const QSqlDatabase& db, const QString& billNo);
 // whole numbers, rounded half away from zero), in the order of each group's
 // first line, and a freight line "运费" when the freight is above 0.
 void buildReceiptDetail(const QSqlDatabase& db, const QString& billNo);
-// The same for a quotation without receipt lines; true when generated.
-bool buildReceiptDetailIfNone(const QSqlDatabase& db, const QString& billNo);
 
 // What the receipts screen prepares as it opens, in one transaction: the
-// deposit receipt (ensureDepositReceipt) and, when that went well, the
-// receipt lines of a quotation without any. Each part that fails is rolled
-// back alone and its error is handed back; the other stays. Throws DbError
-// when the transaction itself fails (nothing written).
+// deposit receipt as ensureDepositReceipt gives it and, when that went well,
+// the receipt lines of a quotation without any (buildReceiptDetail). When
+// the lines fail, only they are undone and linesError says why; any other
+// failure undoes everything and depositError says why.
 struct Opening {
     std::exception_ptr depositError, linesError;
     bool generated = false;

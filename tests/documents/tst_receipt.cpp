@@ -60,8 +60,10 @@ class tst_Receipt : public QObject {
                                "when NEW.GoodsClassName = '推拉窗' begin select raise(abort, 'line refused'); end");
         }
     }
-    static void allowLines(const QSqlDatabase& db) { Database::exec(db, "drop trigger tr_fail on Receipt_Detail"); }
-    static void allowLinesSqlite(const QSqlDatabase& db) { Database::exec(db, "drop trigger tr_fail"); }
+    static void allowLines(const QSqlDatabase& db)
+    {
+        Database::exec(db, Database::isPostgres(db) ? "drop trigger tr_fail on Receipt_Detail" : "drop trigger tr_fail");
+    }
 
     // Lines in this order (code, qty, total), with goods that share a name,
     // size and unit, texts that are null or empty, a code without goods,
@@ -219,7 +221,7 @@ private slots:
         QCOMPARE(receiptLines(book.db()), QStringList{"旧|-|-|1|-|-"});
         QCOMPARE(receipts(book.db()), QStringList{"1|-|-|"});
         QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 1);
-        book.isPostgres() ? allowLines(book.db()) : allowLinesSqlite(book.db());
+        allowLines(book.db());
         prompter.answer(QMessageBox::Yes);
         QVERIFY(f.ActionManager1->trigger("Action4"));
         QCOMPARE(receiptLines(book.db()).size(), 4);
@@ -227,19 +229,33 @@ private slots:
     }
 
     // The first showing: a refused line leaves no lines and the new deposit
-    // receipt in place, and says why.
-    void failingFirstLinesKeepDeposit_data()
+    // receipt in place, and says why; a refused deposit leaves neither.
+    void failingFirstShowing_data()
     {
         QTest::addColumn<QString>("engine");
-        TestBook::addEngineRows();
+        QTest::addColumn<bool>("deposit");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/line refused")) << e << false;
+            QTest::newRow(qPrintable(e + "/deposit refused")) << e << true;
+        }
     }
-    void failingFirstLinesKeepDeposit()
+    void failingFirstShowing()
     {
         QFETCH(QString, engine);
+        QFETCH(bool, deposit);
         TestBook book(engine);
         login();
         generationFixture(book.db());
-        refuseLine(book.db());
+        const QSqlDatabase db = book.db();
+        if (!deposit)
+            refuseLine(db);
+        else if (book.isPostgres())
+            Database::exec(db, "create function tf_refuse() returns trigger language plpgsql as $$ begin "
+                               "raise exception 'receipt refused'; end $$; create trigger tr_fail before insert on "
+                               "Receipt_Head for each row execute function tf_refuse()");
+        else
+            Database::exec(db, "create trigger tr_fail before insert on Receipt_Head "
+                               "begin select raise(abort, 'receipt refused'); end");
         ScriptedPrompter prompter;
         {
             TForm_Receipt f;
@@ -247,23 +263,30 @@ private slots:
             f.show();
             QVERIFY(f.isOpened());
             QCOMPARE(prompter.shown.size(), 1);
-            QVERIFY(prompter.shown[0].text.startsWith("执行SQL命令出错,所有事务将被回滚!\n数据库操作失败："));
-            QVERIFY(prompter.shown[0].text.contains("line refused"));
+            if (deposit) {
+                QVERIFY(prompter.shown[0].text.startsWith("数据库操作失败："));
+                QVERIFY(prompter.shown[0].text.contains("receipt refused"));
+            } else {
+                QVERIFY(prompter.shown[0].text.startsWith("执行SQL命令出错,所有事务将被回滚!\n数据库操作失败："));
+                QVERIFY(prompter.shown[0].text.contains("line refused"));
+            }
             QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 0);
-            QCOMPARE(f.ADOTable_Receipt_head->rowCount(), 1);
-            QCOMPARE(f.headText("sum_payed_money"), QString("51.00"));
+            QCOMPARE(f.ADOTable_Receipt_head->rowCount(), deposit ? 0 : 1);
+            QCOMPARE(f.headText("sum_payed_money"), QString(deposit ? "0.00" : "51.00"));
         }
-        QCOMPARE(receipts(book.db()), QStringList{"0|51|-|总控账户"});
-        QCOMPARE(receiptLines(book.db()), QStringList{});
-        // Once the lines are allowed, the next showing makes them and no second deposit.
-        book.isPostgres() ? allowLines(book.db()) : allowLinesSqlite(book.db());
+        QCOMPARE(receipts(db), deposit ? QStringList{} : QStringList{"0|51|-|总控账户"});
+        QCOMPARE(receiptLines(db), QStringList{});
+        // Once allowed, the next showing makes what is missing, and no second deposit.
+        Database::exec(db, book.isPostgres() ? (deposit ? "drop trigger tr_fail on Receipt_Head"
+                                                         : "drop trigger tr_fail on Receipt_Detail")
+                                             : "drop trigger tr_fail");
         {
             TForm_Receipt f;
             f.QuotationBillNo = "BJ0001";
             f.show();
             QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 4);
         }
-        QCOMPARE(receipts(book.db()), QStringList{"0|51|-|总控账户"});
+        QCOMPARE(receipts(db), QStringList{"0|51|-|总控账户"});
         QCOMPARE(prompter.shown.size(), 1);
     }
 
@@ -305,9 +328,11 @@ private slots:
                                       "('integer', 'null') or typeof(Price) not in ('integer', 'null') or "
                                       "typeof(Total_Price) <> 'integer')"),
                      0);
-        // Opening again keeps the lines.
-        QVERIFY(!ReceiptRecords::buildReceiptDetailIfNone(book.db(), "BJ0001"));
-        QCOMPARE(receiptLines(book.db()).size(), 7);
+        // Opening again keeps the lines and the receipts.
+        const ReceiptRecords::Opening again = ReceiptRecords::openReceipts(book.db(), "BJ0001", "v");
+        QVERIFY(!again.generated && !again.depositError && !again.linesError);
+        QCOMPARE(receiptLines(book.db()), roundingExpected());
+        QCOMPARE(receipts(book.db()), QStringList{reset ? "0|50|-|v" : "0|50|-|u"});
     }
 
     // Goods texts that SQLite holds as a blob or as text that is not
