@@ -511,7 +511,7 @@ private slots:
     }
 
     // A line refused in the second statement: the old lines are back, on
-    // every engine.
+    // every engine; on opening there are none.
     void refusedChunkKeepsOldLines_data()
     {
         QTest::addColumn<QString>("engine");
@@ -521,15 +521,21 @@ private slots:
     {
         QFETCH(QString, engine);
         TestBook book(engine);
-        bigQuotation(book.db(), 1, true);
+        bigQuotation(book.db(), 2, true);  // the clash in the second statement
         Database::exec(book.db(), "create unique index ux_test_name on Receipt_Detail (HeadNo, GoodsClassName)");
         Database::exec(book.db(), "insert into Receipt_Detail (HeadNo, GoodsClassName, QTY) values ('BJ0001', '旧', 1)");
         QVERIFY_THROWS_EXCEPTION(DbError, ReceiptRecords::buildReceiptDetail(book.db(), "BJ0001"));
         QCOMPARE(receiptLines(book.db()), QStringList{"旧|-|-|1|-|-"});
+        // On opening: no line, and the deposit receipt stays.
+        Database::exec(book.db(), "delete from Receipt_Detail");
+        const ReceiptRecords::Opening done = ReceiptRecords::openReceipts(book.db(), "BJ0001", "u");
+        QVERIFY(done.linesError && !done.depositError && !done.generated);
+        QCOMPARE(receiptLines(book.db()), QStringList{});
+        QCOMPARE(receipts(book.db()), QStringList{"0|0|-|u"});
         // The connection is usable again.
         Database::exec(book.db(), "drop index ux_test_name");
         ReceiptRecords::buildReceiptDetail(book.db(), "BJ0001");
-        QCOMPARE(receiptLines(book.db()).size(), Database::rowsPerInsert(book.db(), 8) + 1);
+        QCOMPARE(receiptLines(book.db()).size(), Database::rowsPerInsert(book.db(), 8) + 2);
     }
 
     void receiptCommands_data()
