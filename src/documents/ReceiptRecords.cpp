@@ -99,7 +99,8 @@ void bindWhole(sqlite3_stmt* st, int at, const QString& text)
     const qsizetype n = text.size();
     const bool negative = n > 0 && c[0] == QLatin1Char('-');
     qsizetype i = negative ? 1 : 0;
-    bool plain = i < n && n - i <= 18 && (c[i] != QLatin1Char('0') || n - i == 1) && !(negative && n == 2 && c[1] == QLatin1Char('0'));
+    bool plain = i < n && n - i <= 18 && (c[i] != QLatin1Char('0') || n - i == 1)
+                 && !(negative && c[i] == QLatin1Char('0'));
     qint64 v = 0;
     for (; plain && i < n; ++i) {
         const ushort d = c[i].unicode() - u'0';
@@ -428,10 +429,23 @@ Opening openReceipts(const QSqlDatabase& db, const QString& billNo, const QStrin
     std::deque<QSqlQuery> keep;  // outlives a rollback (see runKept)
     try {
         Database::Transaction tx(db);
-        const HeadFacts head = lockHead(db, billNo);
-        if (!select(db, QStringLiteral("SELECT 1 FROM Receipt_Head WHERE QuotationNo = ?"), {billNo}).next())
+        // The head row, locked, and whether it has receipts and lines.
+        const QString sql = QStringLiteral(
+            "SELECT h.earnest, h.Freight, "
+            "CASE WHEN EXISTS (SELECT 1 FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo) THEN 1 ELSE 0 END, "
+            "CASE WHEN EXISTS (SELECT 1 FROM Receipt_Detail d WHERE d.HeadNo = h.BillNo) THEN 1 ELSE 0 END "
+            "FROM Quotation_Head h WHERE h.BillNo = ?");
+        QSqlQuery& q = keep.emplace_back(select(db, sql + SqlDialect::forUpdate(db), {billNo}));
+        if (!q.next())
+            throw AppError(QStringLiteral("该订货单不存在或尚未保存"));
+        HeadFacts head;
+        head.earnest = Money::fromVariant(q.value(0));
+        head.freight = Money::fromVariant(q.value(1));
+        const bool hasReceipts = q.value(2).toInt() != 0, hasLines = q.value(3).toInt() != 0;
+        q.finish();
+        if (!hasReceipts)
             insertReceipt(db, billNo, 0, head.earnest.toDb(0), QVariant(), user, today);
-        if (!select(db, QStringLiteral("SELECT 1 FROM Receipt_Detail WHERE HeadNo = ? LIMIT 1"), {billNo}).next()) {
+        if (!hasLines) {
             // A failing generation is undone alone; the deposit stays.
             try {
                 Database::Transaction lines(db);
