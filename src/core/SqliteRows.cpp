@@ -144,7 +144,7 @@ bool Statement::next()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        fail(rc);
+        fail();
     return false;
 }
 
@@ -152,13 +152,12 @@ void Statement::run()
 {
     const int rc = sqlite3_step(m_stmt);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        fail(rc);
+        fail();
     sqlite3_reset(m_stmt);
 }
 
-void Statement::fail(int rc)
+void Statement::fail()
 {
-    Q_UNUSED(rc);
     // As Qt's driver words a failing step: the engine's message, then its own.
     sqlite3_reset(m_stmt);
     const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));

@@ -51,7 +51,8 @@ public:
     bool next();
     // Runs a statement that gives no rows, then resets it (bindings stay).
     void run();
-    [[noreturn]] void fail(int rc);
+    // Throws the error of the last step (and resets the statement).
+    [[noreturn]] void fail();
 
 private:
     sqlite3* m_db = nullptr;

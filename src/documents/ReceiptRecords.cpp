@@ -6,7 +6,6 @@
 #include "Money.h"
 #include "Numbering.h"
 #include "SqlDialect.h"
-
 #include "SqliteRows.h"
 
 #include <QHash>
@@ -66,7 +65,6 @@ void insertReceipt(const QSqlDatabase& db, const QString& billNo, int type, cons
                                   "TotalPrice, remark) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                    {billNo, number, type, today, user, amount, remark});
 }
-
 
 // The goods lines of a quotation, in the order the receipt lines follow.
 const char kLinesSql[] = "SELECT g.Goods_name, g.Goods_size, g.Goods_unit, d.QTY, d.Total_Price "
