@@ -327,7 +327,11 @@ void TForm_Receipt::InitForm()
     const QSqlDatabase db = TDataModule1::ADOConnection_Main();
     ADOQuery_Quotation_Head->setQuery(QStringLiteral("SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?"),
                                       {QuotationBillNo});
-    if (!ReceiptRecords::quotationExists(db, QuotationBillNo)) {
+    // The deposit receipt and the first lines are written in one transaction,
+    // which refuses a quotation that is not listed.
+    const ReceiptRecords::Opening done =
+        ReceiptRecords::openReceipts(db, QuotationBillNo, CurrUser ? CurrUser->user_name : QString());
+    if (!(done.listed || (done.depositError && ReceiptRecords::quotationExists(db, QuotationBillNo)))) {
         MasterdataUi::info(kNoQuotation);
         return;
     }
@@ -338,9 +342,6 @@ void TForm_Receipt::InitForm()
     ADOTable_Receipt_Detail->setMasterFilter(QStringLiteral("HeadNo"), QuotationBillNo);
     ADOTable_Receipt_Detail->setSort(QStringLiteral("id"));
     m_opened = true;
-    // The deposit receipt and the first lines are written in one transaction.
-    const ReceiptRecords::Opening done =
-        ReceiptRecords::openReceipts(db, QuotationBillNo, CurrUser ? CurrUser->user_name : QString());
     if (done.depositError)
         Guard::report(done.depositError);
     ADOTable_Receipt_head->select();

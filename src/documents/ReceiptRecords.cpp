@@ -424,18 +424,23 @@ void buildReceiptDetail(const QSqlDatabase& db, const QString& billNo)
 Opening openReceipts(const QSqlDatabase& db, const QString& billNo, const QString& user, const QDate& today)
 {
     Opening done;
+    if (billNo.isEmpty())
+        return done;
     std::deque<QSqlQuery> keep;  // outlives a rollback (see runKept)
     try {
         Database::Transaction tx(db);
-        // The head row, locked, and whether it has receipts and lines.
+        // The head row of a listed quotation, locked, and whether it has
+        // receipts and lines.
         const QString sql = QStringLiteral(
             "SELECT h.earnest, h.Freight, "
             "CASE WHEN EXISTS (SELECT 1 FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo) THEN 1 ELSE 0 END, "
             "CASE WHEN EXISTS (SELECT 1 FROM Receipt_Detail d WHERE d.HeadNo = h.BillNo) THEN 1 ELSE 0 END "
-            "FROM Quotation_Head h WHERE h.BillNo = ?");
+            "FROM Quotation_Head h WHERE h.BillNo = ? "
+            "AND EXISTS (SELECT 1 FROM Query_Quotation_Head_list v WHERE v.BillNo = h.BillNo)");
         QSqlQuery& q = keep.emplace_back(select(db, sql + SqlDialect::forUpdate(db), {billNo}));
         if (!q.next())
-            throw AppError(QStringLiteral("该订货单不存在或尚未保存"));
+            return done;
+        done.listed = true;
         HeadFacts head;
         head.earnest = Money::fromVariant(q.value(0));
         head.freight = Money::fromVariant(q.value(1));
@@ -456,7 +461,9 @@ Opening openReceipts(const QSqlDatabase& db, const QString& billNo, const QStrin
         }
         tx.commit();
     } catch (const AppError&) {
+        const bool listed = done.listed;  // false when it failed before telling
         done = Opening();
+        done.listed = listed;
         done.depositError = std::current_exception();
     }
     return done;

@@ -37,12 +37,16 @@ bool hasReceiptLines(const QSqlDatabase& db, const QString& billNo);
 // first line, and a freight line "运费" when the freight is above 0.
 void buildReceiptDetail(const QSqlDatabase& db, const QString& billNo);
 
-// What the receipts screen prepares as it opens, in one transaction: the
-// deposit receipt as ensureDepositReceipt gives it and, when that went well,
-// the receipt lines of a quotation without any (buildReceiptDetail). When
-// the lines fail, only they are undone and linesError says why; any other
-// failure undoes everything and depositError says why.
+// What the receipts screen prepares as it opens, in one transaction: for a
+// listed quotation (quotationExists) the deposit receipt as
+// ensureDepositReceipt gives it and, when that went well, the receipt lines
+// of a quotation without any (buildReceiptDetail). When the lines fail, only
+// they are undone and linesError says why; any other failure undoes
+// everything and depositError says why (with `listed` false when it failed
+// before it could tell). Nothing is written for a quotation that is not
+// listed.
 struct Opening {
+    bool listed = false;
     std::exception_ptr depositError, linesError;
     bool generated = false;
 };

@@ -290,6 +290,47 @@ private slots:
         QCOMPARE(prompter.shown.size(), 1);
     }
 
+    // Another client writing while the screen opens: the screen shows the
+    // quotation, says why nothing could be written, and writes nothing; the
+    // next showing makes the deposit and the lines.
+    void anotherClientWriting()
+    {
+        TestBook book;
+        login();
+        generationFixture(book.db());
+        Database::exec(book.db(), "PRAGMA busy_timeout=50");
+        {
+            QSqlDatabase other = Database::openSqlite("test_other", book.folder() + "db/UserAccountBook001.db");
+            Database::exec(other, "BEGIN IMMEDIATE");
+            ScriptedPrompter prompter;
+            {
+                TForm_Receipt f;
+                f.QuotationBillNo = "BJ0001";
+                f.show();
+                QVERIFY(f.isOpened());
+                QCOMPARE(prompter.shown.size(), 1);
+                QVERIFY(prompter.shown[0].text.startsWith("数据库操作失败："));
+                QVERIFY(prompter.shown[0].text.contains("locked"));
+                QCOMPARE(f.headText("BillNo"), QString("BJ0001"));
+                QCOMPARE(f.ADOTable_Receipt_head->rowCount(), 0);
+                QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 0);
+            }
+            Database::exec(other, "ROLLBACK");
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("test_other");
+        QCOMPARE(receipts(book.db()), QStringList{});
+        ScriptedPrompter prompter;
+        {
+            TForm_Receipt f;
+            f.QuotationBillNo = "BJ0001";
+            f.show();
+            QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 4);
+        }
+        QCOMPARE(receipts(book.db()), QStringList{"0|51|-|总控账户"});
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
     // Grouping, sums and rounding of the generated lines, on the first
     // showing and on 重置明细 (over an old line), on every engine.
     void generatedLinesRound_data()
@@ -627,21 +668,29 @@ private slots:
         QVERIFY(opener.opened.isEmpty());
     }
 
+    // Also when the first statement fails (the lines' table is missing).
     void unknownQuotationWritesNothing_data()
     {
         QTest::addColumn<QString>("billNo");
-        QTest::newRow("empty") << "";
-        QTest::newRow("unsaved") << "BJ9999";
-        QTest::newRow("deleted") << "BJ0002";
+        QTest::addColumn<bool>("failing");
+        for (bool failing : {false, true}) {
+            const QString tag = failing ? "/failing" : "";
+            QTest::newRow(qPrintable("empty" + tag)) << "" << failing;
+            QTest::newRow(qPrintable("unsaved" + tag)) << "BJ9999" << failing;
+            QTest::newRow(qPrintable("deleted" + tag)) << "BJ0002" << failing;
+        }
     }
     void unknownQuotationWritesNothing()
     {
         QFETCH(QString, billNo);
+        QFETCH(bool, failing);
         TestBook book;
         login();
         generationFixture(book.db());
         addQuotation(book.db(), "BJ0002", "30", "1", QVariant(), {{"SP1", "1", "1"}});
         Database::exec(book.db(), "update Quotation_Head set IsDelete = 1 where BillNo = 'BJ0002'");
+        if (failing)
+            Database::exec(book.db(), "alter table Receipt_Detail rename to Receipt_Detail_gone");
         ScriptedPrompter prompter;
         TForm_Receipt f;
         f.QuotationBillNo = billNo;
@@ -649,7 +698,7 @@ private slots:
         QCOMPARE(prompter.texts(), QStringList{"该订货单不存在或尚未保存"});
         QTRY_VERIFY(!f.isVisible());
         QCOMPARE(count(book.db(), "select count(*) from Receipt_Head"), 0);
-        QCOMPARE(count(book.db(), "select count(*) from Receipt_Detail"), 0);
+        QCOMPARE(count(book.db(), failing ? "select count(*) from Receipt_Detail_gone" : "select count(*) from Receipt_Detail"), 0);
         QCOMPARE(Database::scalar(book.db(), "select CurrID from Sys_ID_Autoincrement where tablename = 'receipt_head'")
                      .toString(),
                  QString());
