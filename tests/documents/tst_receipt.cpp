@@ -376,6 +376,26 @@ private slots:
         QCOMPARE(receipts(book.db()), QStringList{reset ? "0|50|-|v" : "0|50|-|u"});
     }
 
+    // Two goods whose name and size split the same characters differently
+    // stay two lines, on every engine.
+    void textsSplitDifferently_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void textsSplitDifferently()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        Database::exec(book.db(), "insert into goods (code, Goods_name, Goods_size, Goods_unit) values (?, ?, ?, 'U'), "
+                                  "(?, ?, ?, 'U')",
+                       {"G1", QString("x\x02|y"), "z", "G2", "x", QString("y\x02|z")});
+        addQuotation(book.db(), "BJ0001", QVariant(), QVariant(), QVariant(), {{"G1", "1", "1"}, {"G2", "2", "4"}});
+        ReceiptRecords::buildReceiptDetail(book.db(), "BJ0001");
+        QCOMPARE(receiptLines(book.db()),
+                 (QStringList{QString("x\x02|y|z|U|1|1|1"), QString("x|y\x02|z|U|2|2|4")}));
+    }
+
     // Goods texts that SQLite holds as a blob or as text that is not
     // well-formed UTF-8 reach the lines as Qt's driver reads them: the blob
     // as its UTF-8 text (grouped with the same text), bad bytes as U+FFFD.
