@@ -1,5 +1,10 @@
 #include "SqliteRows.h"
 
+#include "AppError.h"
+#include "Database.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlResult>
@@ -80,6 +85,84 @@ Delivery delivery(const QSqlDriver* driver)
         asked.nullType = n.typeId();
     }
     return asked;
+}
+
+namespace {
+
+// Whether Qt's driver runs on the SQLite library the program calls: the
+// engine it reaches reports the same version and source as ours. Asked once.
+bool sameLibrary(const QSqlDatabase& db)
+{
+    static int known = -1;
+    if (known >= 0)
+        return known == 1;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT sqlite_version(), sqlite_source_id()")) || !q.next())
+        return false;  // asked again next time
+    known = q.value(0).toString() == QLatin1String(sqlite3_libversion())
+                    && q.value(1).toString() == QLatin1String(sqlite3_sourceid())
+                ? 1
+                : 0;
+    return known == 1;
+}
+
+} // namespace
+
+sqlite3* connection(const QSqlDatabase& db)
+{
+    const QSqlDriver* driver = db.driver();
+    if (!driver || driver->dbmsType() != QSqlDriver::SQLite || !db.isOpen())
+        return nullptr;
+    const QVariant h = driver->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+    return handle && sameLibrary(db) ? handle : nullptr;
+}
+
+Statement::Statement(sqlite3* db, const char* sql) : m_db(db)
+{
+    const int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw DbError(Database::errorMessage(
+            text + QLatin1Char(' ') + QCoreApplication::translate("QSQLiteResult", "Unable to execute statement")));
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool Statement::next()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        fail();
+    return false;
+}
+
+void Statement::run()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail();
+    sqlite3_reset(m_stmt);
+}
+
+void Statement::fail()
+{
+    // As Qt's driver words a failing step: the engine's message, then its own.
+    sqlite3_reset(m_stmt);
+    const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+    throw DbError(Database::errorMessage(text + QLatin1Char(' ')
+                                         + QCoreApplication::translate("QSQLiteResult", "Unable to fetch row")));
 }
 
 } // namespace SqliteRows

@@ -1,10 +1,13 @@
 #pragma once
 #include <QChar>
 #include <QMetaType>
+#include <QString>
 #include <QtGlobal>
 
+class QSqlDatabase;
 class QSqlDriver;
 class QSqlQuery;
+struct sqlite3;
 struct sqlite3_stmt;
 
 // Reading rows straight from the SQLite statement behind a Qt query. Needs
@@ -28,5 +31,32 @@ Delivery delivery(const QSqlDriver* driver);
 // and returns the UTF-16 units written; -1 when the text is not well-formed.
 // A leading byte-order mark is kept, as SQLite's own conversion keeps it.
 qsizetype fromUtf8(const char* text, int bytes, QChar* out);
+
+// The open SQLite connection behind `db`, or null: another engine, no
+// connection, or a driver built on another SQLite library than the program's
+// (told once, by the version the driver's engine reports).
+sqlite3* connection(const QSqlDatabase& db);
+
+// A statement prepared on a connection's own handle, finalized when it goes.
+// Errors throw DbError with the text Qt's driver would give for them.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return m_stmt; }
+    // Steps once: true for a row, false when done.
+    bool next();
+    // Runs a statement that gives no rows, then resets it (bindings stay).
+    void run();
+    // Throws the error of the last step (and resets the statement).
+    [[noreturn]] void fail();
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
 
 } // namespace SqliteRows

@@ -37,6 +37,12 @@ const ActionCatalog::Entry catalog({QStringLiteral("Form_Receipt"), &TForm_Recei
 
 const QString kNoQuotation = QStringLiteral("该订货单不存在或尚未保存");
 
+// The lines could not be generated: everything of the generation is rolled back.
+void showGenerationFailure(const AppError& e)
+{
+    ShowInfoBox(QStringLiteral("执行SQL命令出错,所有事务将被回滚!\n") + e.message());
+}
+
 // Unposted rows of a row-by-row table are written; a database refusal is
 // shown with its own text.
 void postRows(BatchTableModel* m, int except = -1)
@@ -73,7 +79,7 @@ bool TForm_Receipt::BuildReceiptDetail(const QString& billNo)
         ReceiptRecords::buildReceiptDetail(TDataModule1::ADOConnection_Main(), billNo);
         return true;
     } catch (const AppError& e) {
-        ShowInfoBox(QStringLiteral("执行SQL命令出错,所有事务将被回滚!\n") + e.message());
+        showGenerationFailure(e);
         return false;
     }
 }
@@ -321,7 +327,11 @@ void TForm_Receipt::InitForm()
     const QSqlDatabase db = TDataModule1::ADOConnection_Main();
     ADOQuery_Quotation_Head->setQuery(QStringLiteral("SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?"),
                                       {QuotationBillNo});
-    if (!ReceiptRecords::quotationExists(db, QuotationBillNo)) {
+    // The deposit receipt and the first lines are written in one transaction,
+    // which refuses a quotation that is not listed.
+    const ReceiptRecords::Opening done =
+        ReceiptRecords::openReceipts(db, QuotationBillNo, CurrUser ? CurrUser->user_name : QString());
+    if (!(done.listed || (done.depositError && ReceiptRecords::quotationExists(db, QuotationBillNo)))) {
         MasterdataUi::info(kNoQuotation);
         return;
     }
@@ -332,20 +342,18 @@ void TForm_Receipt::InitForm()
     ADOTable_Receipt_Detail->setMasterFilter(QStringLiteral("HeadNo"), QuotationBillNo);
     ADOTable_Receipt_Detail->setSort(QStringLiteral("id"));
     m_opened = true;
-    bool deposit = true;
-    try {
-        ReceiptRecords::ensureDepositReceipt(db, QuotationBillNo, CurrUser ? CurrUser->user_name : QString());
-    } catch (const AppError&) {
-        deposit = false;
-        Guard::report(std::current_exception());
-    }
+    if (done.depositError)
+        Guard::report(done.depositError);
     ADOTable_Receipt_head->select();
     // The quotation's row (with its sums) is read once, after the deposit.
     reloadHead();
     reloadLines();
-    if (deposit && ADOTable_Receipt_Detail->rowCount() == 0) {
-        BuildReceiptDetail(QuotationBillNo);
-        reloadLines();
+    if (done.linesError) {
+        try {
+            std::rethrow_exception(done.linesError);
+        } catch (const AppError& e) {
+            showGenerationFailure(e);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <exception>
 
 // The receipts of a quotation (Receipt_Head, QuotationNo = the quotation's
 // BillNo) and its receipt lines (Receipt_Detail, HeadNo = the same number),
@@ -35,5 +36,21 @@ bool hasReceiptLines(const QSqlDatabase& db, const QString& billNo);
 // whole numbers, rounded half away from zero), in the order of each group's
 // first line, and a freight line "运费" when the freight is above 0.
 void buildReceiptDetail(const QSqlDatabase& db, const QString& billNo);
+
+// What the receipts screen prepares as it opens, in one transaction: for a
+// listed quotation (quotationExists) the deposit receipt as
+// ensureDepositReceipt gives it and, when that went well, the receipt lines
+// of a quotation without any (buildReceiptDetail). When the lines fail, only
+// they are undone and linesError says why; any other failure undoes
+// everything and depositError says why (with `listed` false when it failed
+// before it could tell). Nothing is written for a quotation that is not
+// listed.
+struct Opening {
+    bool listed = false;
+    std::exception_ptr depositError, linesError;
+    bool generated = false;
+};
+Opening openReceipts(const QSqlDatabase& db, const QString& billNo, const QString& user,
+                     const QDate& today = QDate::currentDate());
 
 } // namespace ReceiptRecords

@@ -7,6 +7,9 @@
 #include "ScriptedOpener.h"
 #include "ScriptedPrompter.h"
 #include "ActionList.h"
+#include "SqliteRows.h"
+
+#include <sqlite3.h>
 
 #include <QTest>
 
@@ -43,6 +46,51 @@ class tst_Receipt : public QObject {
                        + "|" + q.value(3).toString();
         return out;
     }
+    // Makes the insert of a receipt line named 推拉窗 fail with "line refused".
+    static void refuseLine(const QSqlDatabase& db)
+    {
+        if (Database::isPostgres(db)) {
+            Database::exec(db, "create function tf_refuse() returns trigger language plpgsql as $$ begin "
+                               "if NEW.GoodsClassName = '推拉窗' then raise exception 'line refused'; end if; "
+                               "return NEW; end $$");
+            Database::exec(db, "create trigger tr_fail before insert on Receipt_Detail for each row "
+                               "execute function tf_refuse()");
+        } else {
+            Database::exec(db, "create trigger tr_fail before insert on Receipt_Detail "
+                               "when NEW.GoodsClassName = '推拉窗' begin select raise(abort, 'line refused'); end");
+        }
+    }
+    static void allowLines(const QSqlDatabase& db)
+    {
+        Database::exec(db, Database::isPostgres(db) ? "drop trigger tr_fail on Receipt_Detail" : "drop trigger tr_fail");
+    }
+
+    // Lines in this order (code, qty, total), with goods that share a name,
+    // size and unit, texts that are null or empty, a code without goods,
+    // zero and negative amounts and halves that round away from zero:
+    //   平开门|800x2000|UN001  SP1 2.5/10.25 + SP2 1/5.00   -> 3.5 -> 4, 15.25 -> 15, price 4.357 -> 4
+    //   推拉窗|1500x1200|UN002 SP3 1.5/3.75 + SP3 0.5/1.25  -> 2, 5, price 2.5 -> 3
+    //   折叠门|900x2100|UN001  SP4 0/8.00                   -> 0, price 0, 8
+    //   合页|null|UN002        SP5 0.5/0.50                 -> 0.5 -> 1, price 1, 0.5 -> 1
+    //   null|null|null         SPX (no goods) 2/3.00 + SP6 1/2.50 -> 3, 5.5 -> 6, price 1.83 -> 2
+    //   ''|null|null           SP7 4/-2.50                  -> 4, -2.5 -> -3, price -0.625 -> -1
+    //   freight 30
+    static void roundingFixture(const QSqlDatabase& db)
+    {
+        addGoods(db);
+        Database::exec(db, "insert into goods (code, Goods_name) values ('SP6', NULL), ('SP7', '')");
+        addQuotation(db, "BJ0001", "30", "50", QVariant(),
+                     {{"SP1", "2.5", "10.25"}, {"SP3", "1.5", "3.75"}, {"SP2", "1", "5.00"}, {"SP4", "0", "8.00"},
+                      {"SP5", "0.5", "0.50"}, {"SPX", "2", "3.00"}, {"SP6", "1", "2.50"}, {"SP7", "4", "-2.50"},
+                      {"SP3", "0.5", "1.25"}});
+    }
+    static QStringList roundingExpected()
+    {
+        return {"平开门|800x2000|UN001|4|4|15", "推拉窗|1500x1200|UN002|2|3|5", "折叠门|900x2100|UN001|0|0|8",
+                "合页|-|UN002|1|1|1",          "-|-|-|3|2|6",                  "|-|-|4|-1|-3",
+                "运费|-|-|-|-|30"};
+    }
+
     static void generationFixture(const QSqlDatabase& db)
     {
         addGoods(db);
@@ -138,15 +186,20 @@ private slots:
         QCOMPARE(receiptLines(book.db()), expected);
     }
 
+    void failingGenerationKeepsOldLines_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
     void failingGenerationKeepsOldLines()
     {
-        TestBook book;
+        QFETCH(QString, engine);
+        TestBook book(engine);
         login();
         generationFixture(book.db());
         Database::exec(book.db(), "insert into Receipt_Detail (HeadNo, GoodsClassName, QTY) values ('BJ0001', '旧', 1)");
         Database::exec(book.db(), "insert into Receipt_Head (QuotationNo, BillNo, BillType) values ('BJ0001', 'R1', 1)");
-        Database::exec(book.db(), "create trigger tr_fail before insert on Receipt_Detail "
-                                  "when NEW.GoodsClassName = '推拉窗' begin select raise(abort, 'line refused'); end");
+        refuseLine(book.db());
         ScriptedPrompter prompter;
         TForm_Receipt f;
         f.QuotationBillNo = "BJ0001";
@@ -160,15 +213,313 @@ private slots:
         QCOMPARE(prompter.shown[1].text,
                  QString("重置明细将会把现有的收据明细删除掉，然后根据报价单重新生成，确定要重置吗？"));
         QCOMPARE(prompter.shown[2].title, QString("系统提示"));
-        QVERIFY(prompter.shown[2].text.startsWith("执行SQL命令出错,所有事务将被回滚!"));
+        QVERIFY(prompter.shown[2].text.startsWith("执行SQL命令出错,所有事务将被回滚!\n数据库操作失败："));
         QVERIFY(prompter.shown[2].text.contains("line refused"));
+        if (!book.isPostgres())
+            QCOMPARE(prompter.shown[2].text,
+                     QString("执行SQL命令出错,所有事务将被回滚!\n数据库操作失败：line refused Unable to fetch row"));
         QCOMPARE(receiptLines(book.db()), QStringList{"旧|-|-|1|-|-"});
+        QCOMPARE(receipts(book.db()), QStringList{"1|-|-|"});
         QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 1);
-        Database::exec(book.db(), "drop trigger tr_fail");
+        allowLines(book.db());
         prompter.answer(QMessageBox::Yes);
         QVERIFY(f.ActionManager1->trigger("Action4"));
         QCOMPARE(receiptLines(book.db()).size(), 4);
         QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 4);
+    }
+
+    // The first showing: a refused line leaves no lines and the new deposit
+    // receipt in place, and says why; a refused deposit leaves neither.
+    void failingFirstShowing_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("deposit");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/line refused")) << e << false;
+            QTest::newRow(qPrintable(e + "/deposit refused")) << e << true;
+        }
+    }
+    void failingFirstShowing()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, deposit);
+        TestBook book(engine);
+        login();
+        generationFixture(book.db());
+        const QSqlDatabase db = book.db();
+        if (!deposit)
+            refuseLine(db);
+        else if (book.isPostgres())
+            Database::exec(db, "create function tf_refuse() returns trigger language plpgsql as $$ begin "
+                               "raise exception 'receipt refused'; end $$; create trigger tr_fail before insert on "
+                               "Receipt_Head for each row execute function tf_refuse()");
+        else
+            Database::exec(db, "create trigger tr_fail before insert on Receipt_Head "
+                               "begin select raise(abort, 'receipt refused'); end");
+        ScriptedPrompter prompter;
+        {
+            TForm_Receipt f;
+            f.QuotationBillNo = "BJ0001";
+            f.show();
+            QVERIFY(f.isOpened());
+            QCOMPARE(prompter.shown.size(), 1);
+            if (deposit) {
+                QVERIFY(prompter.shown[0].text.startsWith("数据库操作失败："));
+                QVERIFY(prompter.shown[0].text.contains("receipt refused"));
+            } else {
+                QVERIFY(prompter.shown[0].text.startsWith("执行SQL命令出错,所有事务将被回滚!\n数据库操作失败："));
+                QVERIFY(prompter.shown[0].text.contains("line refused"));
+            }
+            QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 0);
+            QCOMPARE(f.ADOTable_Receipt_head->rowCount(), deposit ? 0 : 1);
+            QCOMPARE(f.headText("sum_payed_money"), QString(deposit ? "0.00" : "51.00"));
+        }
+        QCOMPARE(receipts(db), deposit ? QStringList{} : QStringList{"0|51|-|总控账户"});
+        QCOMPARE(receiptLines(db), QStringList{});
+        // Once allowed, the next showing makes what is missing, and no second deposit.
+        Database::exec(db, book.isPostgres() ? (deposit ? "drop trigger tr_fail on Receipt_Head"
+                                                         : "drop trigger tr_fail on Receipt_Detail")
+                                             : "drop trigger tr_fail");
+        {
+            TForm_Receipt f;
+            f.QuotationBillNo = "BJ0001";
+            f.show();
+            QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 4);
+        }
+        QCOMPARE(receipts(db), QStringList{"0|51|-|总控账户"});
+        QCOMPARE(prompter.shown.size(), 1);
+    }
+
+    // Another client writing while the screen opens: the screen shows the
+    // quotation, says why nothing could be written, and writes nothing; the
+    // next showing makes the deposit and the lines.
+    void anotherClientWriting()
+    {
+        TestBook book;
+        login();
+        generationFixture(book.db());
+        Database::exec(book.db(), "PRAGMA busy_timeout=50");
+        {
+            QSqlDatabase other = Database::openSqlite("test_other", book.folder() + "db/UserAccountBook001.db");
+            Database::exec(other, "BEGIN IMMEDIATE");
+            ScriptedPrompter prompter;
+            {
+                TForm_Receipt f;
+                f.QuotationBillNo = "BJ0001";
+                f.show();
+                QVERIFY(f.isOpened());
+                QCOMPARE(prompter.shown.size(), 1);
+                QVERIFY(prompter.shown[0].text.startsWith("数据库操作失败："));
+                QVERIFY(prompter.shown[0].text.contains("locked"));
+                QCOMPARE(f.headText("BillNo"), QString("BJ0001"));
+                QCOMPARE(f.ADOTable_Receipt_head->rowCount(), 0);
+                QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 0);
+            }
+            Database::exec(other, "ROLLBACK");
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("test_other");
+        QCOMPARE(receipts(book.db()), QStringList{});
+        ScriptedPrompter prompter;
+        {
+            TForm_Receipt f;
+            f.QuotationBillNo = "BJ0001";
+            f.show();
+            QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 4);
+        }
+        QCOMPARE(receipts(book.db()), QStringList{"0|51|-|总控账户"});
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    // Grouping, sums and rounding of the generated lines, on the first
+    // showing and on 重置明细 (over an old line), on every engine.
+    void generatedLinesRound_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("reset");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/first showing")) << e << false;
+            QTest::newRow(qPrintable(e + "/reset")) << e << true;
+        }
+    }
+    void generatedLinesRound()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, reset);
+        TestBook book(engine);
+        login();
+        roundingFixture(book.db());
+        if (reset) {
+            Database::exec(book.db(), "insert into Receipt_Detail (HeadNo, GoodsClassName, QTY) values ('BJ0001', '旧', 1)");
+            Database::exec(book.db(), "insert into Receipt_Detail (HeadNo, GoodsClassName, QTY) values ('BJ0002', '别的', 1)");
+            ReceiptRecords::buildReceiptDetail(book.db(), "BJ0001");
+        } else {
+            const ReceiptRecords::Opening done = ReceiptRecords::openReceipts(book.db(), "BJ0001", "u");
+            QVERIFY(done.generated && !done.depositError && !done.linesError);
+            QCOMPARE(receipts(book.db()), QStringList{"0|50|-|u"});
+        }
+        QCOMPARE(receiptLines(book.db()), roundingExpected());
+        QCOMPARE(receiptLines(book.db(), "BJ0002").size(), reset ? 1 : 0);
+        // The remark is empty on goods lines and null on the freight line;
+        // SQLite holds whole numbers (nothing left for the rounding trigger).
+        QCOMPARE(count(book.db(), "select count(*) from Receipt_Detail where HeadNo = 'BJ0001' and Remark = ''"), 6);
+        QCOMPARE(count(book.db(), "select count(*) from Receipt_Detail where HeadNo = 'BJ0001' and Remark is null"), 1);
+        if (!book.isPostgres())
+            QCOMPARE(count(book.db(), "select count(*) from Receipt_Detail where HeadNo = 'BJ0001' and (typeof(QTY) not in "
+                                      "('integer', 'null') or typeof(Price) not in ('integer', 'null') or "
+                                      "typeof(Total_Price) <> 'integer')"),
+                     0);
+        // Opening again keeps the lines and the receipts.
+        const ReceiptRecords::Opening again = ReceiptRecords::openReceipts(book.db(), "BJ0001", "v");
+        QVERIFY(!again.generated && !again.depositError && !again.linesError);
+        QCOMPARE(receiptLines(book.db()), roundingExpected());
+        QCOMPARE(receipts(book.db()), QStringList{reset ? "0|50|-|v" : "0|50|-|u"});
+    }
+
+    // Two goods whose name and size split the same characters differently
+    // stay two lines, on every engine.
+    void textsSplitDifferently_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void textsSplitDifferently()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        Database::exec(book.db(), "insert into goods (code, Goods_name, Goods_size, Goods_unit) values (?, ?, ?, 'U'), "
+                                  "(?, ?, ?, 'U')",
+                       {"G1", QString("x\x02|y"), "z", "G2", "x", QString("y\x02|z")});
+        addQuotation(book.db(), "BJ0001", QVariant(), QVariant(), QVariant(), {{"G1", "1", "1"}, {"G2", "2", "4"}});
+        ReceiptRecords::buildReceiptDetail(book.db(), "BJ0001");
+        QCOMPARE(receiptLines(book.db()),
+                 (QStringList{QString("x\x02|y|z|U|1|1|1"), QString("x|y\x02|z|U|2|2|4")}));
+    }
+
+    // Goods texts that SQLite holds as a blob or as text that is not
+    // well-formed UTF-8 reach the lines as Qt's driver reads them: the blob
+    // as its UTF-8 text (grouped with the same text), bad bytes as U+FFFD.
+    void sqliteTextsAsTheDriverReadsThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("blob") << "X'E68EA8E68B89E7AA97'" << "" << "E68EA8E68B89E7AA97";
+        QTest::newRow("bad UTF-8") << "CAST(X'41FF' AS TEXT)" << QString::fromUtf16(u"A\uFFFD|1500x1200|UN002|1|1|1")
+                                   << "41EFBFBD";
+    }
+    void sqliteTextsAsTheDriverReadsThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, line);
+        QFETCH(QString, hex);
+        TestBook book;
+        login();
+        roundingFixture(book.db());
+        Database::exec(book.db(), "insert into goods (code, Goods_name, Goods_size, Goods_unit) values ('SP8', " + name
+                                      + ", '1500x1200', 'UN002')");
+        Database::exec(book.db(), "insert into Quotation_Detail (HeadNo, GoodsNo, QTY, Total_Price, SortNo) values "
+                                  "('BJ0001', 'SP8', 1, 1.00, 20)");
+        ReceiptRecords::buildReceiptDetail(book.db(), "BJ0001");
+        QStringList expected = roundingExpected();
+        if (line.isEmpty())
+            expected[1] = "推拉窗|1500x1200|UN002|3|2|6";
+        else
+            expected.insert(6, line);
+        QCOMPARE(receiptLines(book.db()), expected);
+        QCOMPARE(Database::scalar(book.db(), "select hex(GoodsClassName) from Receipt_Detail where id = "
+                                             "(select max(id) from Receipt_Detail where GoodsClassSize = '1500x1200')")
+                     .toString(),
+                 hex);
+        QCOMPARE(count(book.db(), "select count(*) from Receipt_Detail where typeof(GoodsClassName) = 'blob'"), 0);
+    }
+
+    // An SQLite statement interrupted at any point of the work: the part it
+    // belongs to is rolled back whole (no lines cut short), the rest stays.
+    void interruptedAnywhere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("reset") << "reset";
+        QTest::newRow("reset, texts through Qt") << "blob";
+        QTest::newRow("first showing") << "opening";
+    }
+    void interruptedAnywhere()
+    {
+        QFETCH(QString, kind);
+        TestBook book;
+        login();
+        roundingFixture(book.db());
+        if (kind == "blob")
+            Database::exec(book.db(), "update goods set Goods_name = CAST(Goods_name AS BLOB) where code = 'SP4'");
+        if (kind != "opening")
+            Database::exec(book.db(), "insert into Receipt_Detail (HeadNo, GoodsClassName, QTY) values ('BJ0001', '旧', 1)");
+        sqlite3* h = SqliteRows::connection(book.db());
+        QVERIFY(h);
+        struct Budget {
+            int left = -1;  // < 0: no limit
+            int used = 0;
+        } budget;
+        sqlite3_progress_handler(
+            h, 20,
+            [](void* p) {
+                auto* b = static_cast<Budget*>(p);
+                ++b->used;
+                return b->left >= 0 && b->left-- == 0 ? 1 : 0;
+            },
+            &budget);
+        const QString billNo = "BJ0001";
+        auto run = [&] {
+            if (kind == "opening") {
+                const ReceiptRecords::Opening done = ReceiptRecords::openReceipts(book.db(), billNo, "u");
+                if (done.depositError)
+                    std::rethrow_exception(done.depositError);
+                if (done.linesError)
+                    std::rethrow_exception(done.linesError);
+            } else {
+                ReceiptRecords::buildReceiptDetail(book.db(), billNo);
+            }
+        };
+        const QStringList before = receiptLines(book.db());
+        const QStringList receiptsBefore = receipts(book.db());
+        // Counts the steps of one whole run, then undoes it.
+        {
+            Database::Transaction tx(book.db());
+            budget.used = 0;
+            run();
+        }
+        const int steps = budget.used;
+        QVERIFY(steps > 10);
+        const QStringList expected = roundingExpected();
+        int failed = 0;
+        for (int at = 0; at <= steps + 1; ++at) {
+            budget.left = at;
+            bool threw = false;
+            try {
+                run();
+            } catch (const DbError&) {
+                threw = true;
+            }
+            budget.left = -1;
+            const QStringList lines = receiptLines(book.db());
+            const QStringList heads = receipts(book.db());
+            if (!threw) {
+                QCOMPARE(lines, expected);
+                break;
+            }
+            ++failed;
+            if (kind == "opening") {
+                // Either nothing, or the deposit without any line.
+                QVERIFY2(lines.isEmpty(), qPrintable(QString::number(at)));
+                QVERIFY2(heads.isEmpty() || heads == QStringList{"0|50|-|u"}, qPrintable(QString::number(at)));
+                if (!heads.isEmpty())
+                    Database::exec(book.db(), "delete from Receipt_Head");
+            } else {
+                QVERIFY2(lines == before, qPrintable(QString::number(at)));
+                QCOMPARE(heads, receiptsBefore);
+            }
+        }
+        QVERIFY(failed > 5);
+        sqlite3_progress_handler(h, 0, nullptr, nullptr);
     }
 
     // Goods G0000.. each on two lines (qty 1 + 2, amount 3.00 + 4.50; the
@@ -221,7 +572,7 @@ private slots:
     }
 
     // A line refused in the second statement: the old lines are back, on
-    // every engine.
+    // every engine; on opening there are none.
     void refusedChunkKeepsOldLines_data()
     {
         QTest::addColumn<QString>("engine");
@@ -231,15 +582,21 @@ private slots:
     {
         QFETCH(QString, engine);
         TestBook book(engine);
-        bigQuotation(book.db(), 1, true);
+        bigQuotation(book.db(), 2, true);  // the clash in the second statement
         Database::exec(book.db(), "create unique index ux_test_name on Receipt_Detail (HeadNo, GoodsClassName)");
         Database::exec(book.db(), "insert into Receipt_Detail (HeadNo, GoodsClassName, QTY) values ('BJ0001', '旧', 1)");
         QVERIFY_THROWS_EXCEPTION(DbError, ReceiptRecords::buildReceiptDetail(book.db(), "BJ0001"));
         QCOMPARE(receiptLines(book.db()), QStringList{"旧|-|-|1|-|-"});
+        // On opening: no line, and the deposit receipt stays.
+        Database::exec(book.db(), "delete from Receipt_Detail");
+        const ReceiptRecords::Opening done = ReceiptRecords::openReceipts(book.db(), "BJ0001", "u");
+        QVERIFY(done.linesError && !done.depositError && !done.generated);
+        QCOMPARE(receiptLines(book.db()), QStringList{});
+        QCOMPARE(receipts(book.db()), QStringList{"0|0|-|u"});
         // The connection is usable again.
         Database::exec(book.db(), "drop index ux_test_name");
         ReceiptRecords::buildReceiptDetail(book.db(), "BJ0001");
-        QCOMPARE(receiptLines(book.db()).size(), Database::rowsPerInsert(book.db(), 8) + 1);
+        QCOMPARE(receiptLines(book.db()).size(), Database::rowsPerInsert(book.db(), 8) + 2);
     }
 
     void receiptCommands_data()
@@ -331,21 +688,29 @@ private slots:
         QVERIFY(opener.opened.isEmpty());
     }
 
+    // Also when the first statement fails (the lines' table is missing).
     void unknownQuotationWritesNothing_data()
     {
         QTest::addColumn<QString>("billNo");
-        QTest::newRow("empty") << "";
-        QTest::newRow("unsaved") << "BJ9999";
-        QTest::newRow("deleted") << "BJ0002";
+        QTest::addColumn<bool>("failing");
+        for (bool failing : {false, true}) {
+            const QString tag = failing ? "/failing" : "";
+            QTest::newRow(qPrintable("empty" + tag)) << "" << failing;
+            QTest::newRow(qPrintable("unsaved" + tag)) << "BJ9999" << failing;
+            QTest::newRow(qPrintable("deleted" + tag)) << "BJ0002" << failing;
+        }
     }
     void unknownQuotationWritesNothing()
     {
         QFETCH(QString, billNo);
+        QFETCH(bool, failing);
         TestBook book;
         login();
         generationFixture(book.db());
         addQuotation(book.db(), "BJ0002", "30", "1", QVariant(), {{"SP1", "1", "1"}});
         Database::exec(book.db(), "update Quotation_Head set IsDelete = 1 where BillNo = 'BJ0002'");
+        if (failing)
+            Database::exec(book.db(), "alter table Receipt_Detail rename to Receipt_Detail_gone");
         ScriptedPrompter prompter;
         TForm_Receipt f;
         f.QuotationBillNo = billNo;
@@ -353,7 +718,7 @@ private slots:
         QCOMPARE(prompter.texts(), QStringList{"该订货单不存在或尚未保存"});
         QTRY_VERIFY(!f.isVisible());
         QCOMPARE(count(book.db(), "select count(*) from Receipt_Head"), 0);
-        QCOMPARE(count(book.db(), "select count(*) from Receipt_Detail"), 0);
+        QCOMPARE(count(book.db(), failing ? "select count(*) from Receipt_Detail_gone" : "select count(*) from Receipt_Detail"), 0);
         QCOMPARE(Database::scalar(book.db(), "select CurrID from Sys_ID_Autoincrement where tablename = 'receipt_head'")
                      .toString(),
                  QString());
