@@ -555,6 +555,9 @@ void Bench::documents()
         delete e;
         return ms;
     });
+    // Rows deleted by earlier runs' repetitions, gone before anything is timed.
+    if (engine == "postgres")
+        Database::exec(db, "VACUUM ANALYZE Receipt_Detail, Receipt_Head");
     auto clearReceipts = [&] {
         Database::exec(db, "DELETE FROM Receipt_Detail WHERE HeadNo = ?", {big});
         Database::exec(db, "DELETE FROM Receipt_Head WHERE QuotationNo = ?", {big});

@@ -393,11 +393,6 @@ void addHandReceipt(const QSqlDatabase& db, const QString& billNo, const QString
     tx.commit();
 }
 
-bool hasReceiptLines(const QSqlDatabase& db, const QString& billNo)
-{
-    return select(db, QStringLiteral("SELECT 1 FROM Receipt_Detail WHERE HeadNo = ?"), {billNo}).next();
-}
-
 namespace {
 
 // Generates the lines inside the caller's transaction, which holds the head

@@ -28,9 +28,6 @@ void refreshDepositReceipt(const QSqlDatabase& db, const QString& billNo, const 
 void addHandReceipt(const QSqlDatabase& db, const QString& billNo, const QString& user,
                     const QDate& today = QDate::currentDate());
 
-// True when the quotation has receipt lines.
-bool hasReceiptLines(const QSqlDatabase& db, const QString& billNo);
-
 // Replaces the quotation's receipt lines by one line per goods name, size and
 // unit of its goods lines (sums of quantity and amount, the average price;
 // whole numbers, rounded half away from zero), in the order of each group's
