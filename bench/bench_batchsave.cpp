@@ -6,6 +6,7 @@
 #include "BatchTableModel.h"
 #include "BookSchema.h"
 #include "Database.h"
+#include "LocalZone.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -56,6 +57,7 @@ bool timeSaves(const QSqlDatabase& db, const char* engine)
 
 int main(int argc, char** argv)
 {
+    LocalZone::pinSystemZone();  // as the program does
     QCoreApplication app(argc, argv);
     bool ok = true;
     try {

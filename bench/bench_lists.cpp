@@ -10,6 +10,7 @@
 #include "CategoryTreeWidget.h"
 #include "Database.h"
 #include "DataGrid.h"
+#include "LocalZone.h"
 #include "Public_unit.h"
 #include "ScriptedPrompter.h"
 #include "TestBook.h"
@@ -255,6 +256,7 @@ void runEngine(const QString& engine)
 
 int main(int argc, char** argv)
 {
+    LocalZone::pinSystemZone();  // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -21,6 +21,7 @@
 #include "Frm_Receipt.h"
 #include "GainBill.h"
 #include "GainBill_list.h"
+#include "LocalZone.h"
 #include "OptionalDateEdit.h"
 #include "ProgramFolder.h"
 #include "Public_data_model.h"
@@ -707,6 +708,7 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 
 int main(int argc, char** argv)
 {
+    LocalZone::pinSystemZone();  // as the program does
     qInstallMessageHandler(quietOffscreen);
     QApplication app(argc, argv);
     RegisterReportFunctions();

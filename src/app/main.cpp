@@ -1,4 +1,5 @@
 #include "AppTerminate.h"
+#include "LocalZone.h"
 #include "Login.h"
 #include "Public_data_model.h"
 #include "Public_unit.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char* argv[])
 {
+    LocalZone::pinSystemZone();
     GuardedApplication app(argc, argv);
     // The session records and config.ini, then the wait box.
     InitSession();
