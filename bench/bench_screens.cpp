@@ -557,7 +557,8 @@ void Bench::documents()
         return ms;
     });
     // Rows deleted by earlier runs' repetitions, gone before anything is timed.
-    if (engine == "postgres")
+    if (engine == "postgres"
+        && (wanted(QStringLiteral("receipts with generation, 1000 lines")) || wanted(QStringLiteral("receipts, generated lines"))))
         Database::exec(db, "VACUUM ANALYZE Receipt_Detail, Receipt_Head");
     auto clearReceipts = [&] {
         Database::exec(db, "DELETE FROM Receipt_Detail WHERE HeadNo = ?", {big});
