@@ -14,6 +14,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QTimer>
 #include <QVarLengthArray>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -137,10 +138,23 @@ void releaseFreedMemory(qsizetype rows)
 
 BatchTableModel::~BatchTableModel()
 {
-    const qsizetype rows = m_rows.size() + m_deleted.size();
+    const qsizetype rows = m_rows.size() + m_deleted.size() + m_retired.size();
     m_rows = {};
     m_deleted = {};
+    m_retired = {};
     releaseFreedMemory(rows);
+}
+
+void BatchTableModel::retireRows()
+{
+    // Small sets, or while one set still waits, go at once.
+    if (m_rows.size() < 2000 || !m_retired.isEmpty()) {
+        m_rows.clear();
+        return;
+    }
+    m_retired.swap(m_rows);
+    // Later than the repaint the reset asks for (a low-priority event).
+    QTimer::singleShot(20, this, [this] { m_retired = {}; });
 }
 
 // ---------------------------------------------------------------------------
@@ -614,7 +628,7 @@ void BatchTableModel::selectRows(const QString& narrowing, const QVariantList& n
     QSqlQuery& q = *running;
     const bool before = isModified();
     beginResetModel();
-    m_rows.clear();
+    retireRows();
     m_deleted.clear();
     m_record = q.record();
     const int n = m_record.count();
@@ -624,6 +638,9 @@ void BatchTableModel::selectRows(const QString& narrowing, const QVariantList& n
     QVector<QVariant> buffer(n);
     int index = 0;
     auto add = [&](PackedCells cells) {
+        // A large reload frees the rows it replaces before it grows further.
+        if (index == 2000 && !m_retired.isEmpty())
+            m_retired = {};
         Row r;
         r.loaded = std::move(cells);
         r.changed = unchanged;

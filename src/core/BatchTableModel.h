@@ -216,6 +216,7 @@ private:
     void applySent(QVector<Row> rows, qsizetype deletedSent);
     void markClean(Row& r);
     void notifyModified(bool before);
+    void retireRows();
     void selectRows(const QString& narrowing, const QVariantList& narrowingValues);
     QString quotedTable() const;
     QString quotedField(int column) const;
@@ -239,5 +240,8 @@ private:
     QSqlRecord m_tableRecord;  // columns of the table (writable ones)
     QVector<Row> m_rows;
     QVector<Row> m_deleted;
+    // The rows a reload replaced, freed shortly after (once the grid has
+    // painted the new ones): a switch from 20,000 rows to 100 shows first.
+    QVector<Row> m_retired;
     QHash<QString, QString> m_captions;  // lower-case field -> caption
 };

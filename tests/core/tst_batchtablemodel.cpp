@@ -35,6 +35,46 @@ class tst_BatchTableModel : public QObject {
     }
 
 private slots:
+    // Reloads that replace thousands of rows, back to back and before the
+    // event loop runs (the replaced rows are freed later): each shows
+    // exactly its own rows, and a model closed at once is fine.
+    void reloadsReplacingManyRows_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void reloadsReplacingManyRows()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        createScratch(book);
+        {
+            Database::Transaction tx(book.db());
+            for (int i = 0; i < 2500; ++i)
+                Database::exec(book.db(), "insert into scratch_item (item_code, item_name, groupclass) values (?,?,?)",
+                               {QString("C%1").arg(i, 4, 10, QChar('0')), QString("名%1").arg(i), 3});
+            tx.commit();
+        }
+        auto* m = new BatchTableModel;
+        m->setTable("Scratch_Item");
+        m->setSort("Item_Code");
+        for (int round = 0; round < 3; ++round) {
+            m->setFilter(QString());
+            m->select();
+            QCOMPARE(m->rowCount(), 2503);
+            QCOMPARE(m->value(2502, "Item_Code").toString(), QString("C2499"));
+        }
+        m->setFilter("GroupClass = ?", {1});
+        m->select();
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(m->value(1, "Item_Name").toString(), QString("乙"));
+        m->setFilter(QString());
+        m->select();
+        QCOMPARE(m->rowCount(), 2503);
+        delete m;
+        QTest::qWait(50);
+    }
+
     void batchSavesInOneTransaction_data()
     {
         QTest::addColumn<QString>("engine");
