@@ -418,6 +418,30 @@ class tst_RandomInput : public QObject {
         }
     }
 
+    qint64 m_corpCounterBefore = 0;
+    qint64 m_corpCodeBefore = 0;
+
+    static qint64 corpCounter(const QSqlDatabase& db)
+    {
+        const QString v =
+            Database::scalar(db, "select CurrID from Sys_ID_Autoincrement where tablename='customer_provider'").toString();
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        return ok ? n : -1;
+    }
+    // The highest five-digit code of customers and suppliers.
+    static qint64 highestCorpCode(const QSqlDatabase& db)
+    {
+        QSqlQuery q = Database::exec(db, "select Corp_code from Client union all select Corp_code from Provider");
+        qint64 highest = 0;
+        while (q.next()) {
+            const QString c = q.value(0).toString();
+            if (c.size() == 5 && std::all_of(c.begin(), c.end(), [](QChar ch) { return ch >= '0' && ch <= '9'; }))
+                highest = std::max(highest, c.toLongLong());
+        }
+        return highest;
+    }
+
     // What must hold in the book whatever was done to it.
     void checkBook(TestBook& book)
     {
@@ -461,13 +485,14 @@ class tst_RandomInput : public QObject {
                                               .arg(QLatin1String(member), QLatin1String(group)))
                          .toInt(),
                      0);
-        // The numbering counter is never behind the codes it handed out.
-        const QString counter =
-            Database::scalar(db, "select CurrID from Sys_ID_Autoincrement where tablename='customer_provider'").toString();
-        const QString highest = Database::scalar(db, "select max(Corp_code) from (select Corp_code from Client union all "
-                                                     "select Corp_code from Provider) c where length(Corp_code) = 5")
-                                    .toString();
-        QVERIFY2(highest.isEmpty() || counter >= highest, qPrintable(counter + " < " + highest));
+        // The numbering counter never goes back, and is not behind the codes the
+        // book held before. (The code field is editable: a typed code such as
+        // "0000a" or "00011" is the user's, not one the counter handed out.)
+        const qint64 counter = corpCounter(db);
+        QVERIFY2(counter >= m_corpCounterBefore,
+                 qPrintable(QStringLiteral("the counter went back from %1 to %2").arg(m_corpCounterBefore).arg(counter)));
+        QVERIFY2(counter >= m_corpCodeBefore,
+                 qPrintable(QStringLiteral("counter %1 < code %2 of the book").arg(counter).arg(m_corpCodeBefore)));
     }
 
 private slots:
@@ -561,6 +586,8 @@ private slots:
         garbage.close();
         QFile::copy(files.path() + "/garbage.jpg", files.path() + "/garbage.rmp");
 
+        m_corpCounterBefore = corpCounter(book.db());
+        m_corpCodeBefore = highestCorpCode(book.db());
         RandomPrompter prompter;
         prompter.rng = &m_rng;
         prompter.folder = files.path() + "/";
