@@ -26,6 +26,8 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <QHash>
+#include <QMutex>
 #include <QPointer>
 #include <QSet>
 
@@ -501,8 +503,26 @@ void BatchTableModel::setTable(const QString& table)
     QSqlRecord record;
     if (Database::isPostgres(db)) {
         // Names are never quoted, so the server keeps them in lower case:
-        // one catalog query instead of the lists of tables and views.
-        record = db.record(table.toLower());
+        // one catalog query instead of the lists of tables and views, made
+        // once per table on each server session (the program changes no
+        // table's columns while a session is open).
+        static QMutex lock;
+        static QHash<QString, QSqlRecord> known;
+        const int session = PostgresRows::backendPid(db.driver());
+        const QString key = session ? db.connectionName() + QLatin1Char('\n') + QString::number(session)
+                                          + QLatin1Char('\n') + table.toLower()
+                                    : QString();
+        {
+            const QMutexLocker locked(&lock);
+            record = key.isEmpty() ? QSqlRecord() : known.value(key);
+        }
+        if (record.isEmpty()) {
+            record = db.record(table.toLower());
+            if (!record.isEmpty() && !key.isEmpty()) {
+                const QMutexLocker locked(&lock);
+                known.insert(key, record);
+            }
+        }
         if (!record.isEmpty())
             found = table.toLower();
     }

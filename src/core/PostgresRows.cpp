@@ -46,4 +46,15 @@ PGresult* result(const QSqlQuery& q, int columns, int* row)
     return *row >= 0 && *row < tuples && PQnfields(res) == columns ? res : nullptr;
 }
 
+int backendPid(const QSqlDriver* driver)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL || !driver->isOpen())
+        return 0;
+    const QVariant h = driver->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return 0;
+    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+    return conn && PQstatus(conn) == CONNECTION_OK ? PQbackendPID(conn) : 0;
+}
+
 } // namespace PostgresRows

@@ -1,6 +1,7 @@
 #pragma once
 #include <QVector>
 
+class QSqlDriver;
 class QSqlQuery;
 struct pg_result;
 
@@ -16,5 +17,9 @@ QVector<char> textColumns(const QSqlQuery& q);
 // The driver's result that holds the current row of a PostgreSQL query, and
 // that row's index in it; null when it cannot be told.
 pg_result* result(const QSqlQuery& q, int columns, int* row);
+
+// The server process serving the driver's open connection; 0 when the
+// driver is not PostgreSQL or not connected.
+int backendPid(const QSqlDriver* driver);
 
 } // namespace PostgresRows

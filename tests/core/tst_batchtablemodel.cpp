@@ -908,6 +908,30 @@ private slots:
         }
     }
 
+    // The columns of a PostgreSQL table are read once per server session: a
+    // new session sees a column added since.
+    void tableColumnsOfANewSession()
+    {
+        if (!TestBook::engines().contains("postgres"))
+            QSKIP("no PostgreSQL server");
+        TestBook book("postgres");
+        createScratch(book);
+        {
+            BatchTableModel m;
+            m.setTable("Scratch_Item");
+            QVERIFY_THROWS_EXCEPTION(AppError, m.setMasterFilter("Extra_Flag", 1));
+        }
+        Database::exec(book.db(), "ALTER TABLE Scratch_Item ADD COLUMN Extra_Flag INTEGER");
+        Database::exec(book.db(), "UPDATE Scratch_Item SET Extra_Flag = 1 WHERE Item_Code = 'A2'");
+        QVERIFY(book.reconnect());
+        BatchTableModel m;
+        m.setTable("Scratch_Item");
+        m.setMasterFilter("Extra_Flag", 1);
+        m.select();
+        QCOMPARE(m.rowCount(), 1);
+        QCOMPARE(m.value(0, "Item_Code").toString(), QString("A2"));
+    }
+
     // PostgreSQL texts are read from the driver's result: they come back as
     // the driver's own values, for every kind of text column.
     void postgresTextsAsTheDriverGives()
