@@ -11,6 +11,7 @@
 #include "PictureStore.h"
 #include "Public_data_model.h"
 #include "Public_unit.h"
+#include "QueryTexts.h"
 #include "QuotationRecords.h"
 #include "ReceiptRecords.h"
 #include "ScreenOpener.h"
@@ -484,12 +485,12 @@ void TForm_Quotation_Edit::loadGoodsLookups(bool stored)
 {
     QList<QPair<QString, QString>> names, sizes, units;
     auto read = [&](QSqlQuery& q) {
-        while (q.next()) {
-            const QString code = q.value(0).toString().trimmed();
-            names.append({code, q.value(1).toString()});
-            sizes.append({code, q.value(2).toString()});
-            units.append({code, q.value(3).toString()});
-        }
+        QueryTexts::forEachRow(q, [&](const QString* cells, int) {
+            const QString code = cells[0].trimmed();
+            names.append({code, cells[1]});
+            sizes.append({code, cells[2]});
+            units.append({code, cells[3]});
+        });
     };
     const QSqlDatabase db = TDataModule1::ADOConnection_Main();
     if (stored) {
