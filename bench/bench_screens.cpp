@@ -159,10 +159,12 @@ double timeAction(const std::function<QWidget*()>& act)
     return ms;
 }
 
-// Starts the peak resident memory (VmHWM) afresh at the current resident size.
-void resetPeak()
+// Starts the peak resident memory (VmHWM) afresh at the current resident
+// size; `trim` gives the freed heap back to the system first.
+void resetPeak(bool trim)
 {
-    malloc_trim(0);  // freed heap (e.g. the bare read's result) back to the system first
+    if (trim)
+        malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
@@ -229,14 +231,17 @@ public:
         double ms = 0;
         g_shown = -1;
         second.clear();
-        resetPeak();
+        resetPeak(true);
         runBare(db, bare, &ms);  // warm the caches
         QList<double> bareTimes, screenTimes;
         int rows = 0;
         for (int i = 0; i < g_reps; ++i) {
             rows = runBare(db, bare, &ms);
             bareTimes << ms;
-            resetPeak();  // the peak is the screen's, not the bare read's
+            // The peak is the screen's, not the bare read's. The heap keeps
+            // what it freed, as in the program, where nothing trims it before
+            // a screen opens (the one trim above keeps the peak the screen's).
+            resetPeak(false);
             screenTimes << screen();
             settle();
             if (screenTimes.last() > kOnceMs)
