@@ -425,13 +425,14 @@ Opening openReceipts(const QSqlDatabase& db, const QString& billNo, const QStrin
     try {
         Database::Transaction tx(db);
         // The head row of a listed quotation, locked, and whether it has
-        // receipts and lines.
+        // receipts and lines. Listed: the condition of Query_Quotation_Head_list,
+        // which has one row for each head that is not deleted (tested
+        // directly, the server does not plan the view's sums for it).
         const QString sql = QStringLiteral(
             "SELECT h.earnest, h.Freight, "
             "CASE WHEN EXISTS (SELECT 1 FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo) THEN 1 ELSE 0 END, "
             "CASE WHEN EXISTS (SELECT 1 FROM Receipt_Detail d WHERE d.HeadNo = h.BillNo) THEN 1 ELSE 0 END "
-            "FROM Quotation_Head h WHERE h.BillNo = ? "
-            "AND EXISTS (SELECT 1 FROM Query_Quotation_Head_list v WHERE v.BillNo = h.BillNo)");
+            "FROM Quotation_Head h WHERE h.BillNo = ? AND COALESCE(h.IsDelete, 0) = 0");
         QSqlQuery& q = keep.emplace_back(select(db, sql + SqlDialect::forUpdate(db), {billNo}));
         if (!q.next())
             return done;

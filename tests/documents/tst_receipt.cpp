@@ -688,6 +688,38 @@ private slots:
         QVERIFY(opener.opened.isEmpty());
     }
 
+    // Opening takes a quotation exactly when the quotation list shows it:
+    // a deleted mark that is null, 0, 1 or another number.
+    void openingTakesWhatTheListShows_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void openingTakesWhatTheListShows()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        login();
+        addGoods(book.db());
+        const QList<std::pair<QString, QVariant>> heads{
+            {"BJ0001", QVariant()}, {"BJ0002", 0}, {"BJ0003", 1}, {"BJ0004", 2}, {"BJ0005", -1}};
+        for (const auto& [billNo, mark] : heads) {
+            addQuotation(book.db(), billNo, "0", "0", QVariant(), {{"SP1", "1", "1"}});
+            Database::exec(book.db(), "update Quotation_Head set IsDelete = ? where BillNo = ?", {mark, billNo});
+        }
+        const QStringList expected{"BJ0001", "BJ0002"};
+        QStringList shown, opened;
+        QSqlQuery q = Database::exec(book.db(), "select BillNo from Query_Quotation_Head_list order by BillNo");
+        while (q.next())
+            shown << q.value(0).toString();
+        QCOMPARE(shown, expected);
+        for (const auto& [billNo, mark] : heads)
+            if (ReceiptRecords::openReceipts(book.db(), billNo, "tester", QDate(2026, 1, 2)).listed)
+                opened << billNo;
+        QCOMPARE(opened, expected);
+        QCOMPARE(count(book.db(), "select count(*) from Receipt_Head where QuotationNo in ('BJ0003','BJ0004','BJ0005')"), 0);
+    }
+
     // Also when the first statement fails (the lines' table is missing).
     void unknownQuotationWritesNothing_data()
     {
