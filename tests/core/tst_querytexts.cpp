@@ -13,7 +13,9 @@
 class tst_QueryTexts : public QObject {
     Q_OBJECT
 
-    static QList<QStringList> viaValues(const QSqlDatabase& db, const QString& sql, QSql::NumericalPrecisionPolicy policy)
+    // The rows of `sql`, read through the driver's values or as texts.
+    static QList<QStringList> rows(const QSqlDatabase& db, const QString& sql, QSql::NumericalPrecisionPolicy policy,
+                                   bool asTexts)
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -21,28 +23,16 @@ class tst_QueryTexts : public QObject {
         if (!q.exec(sql))
             qFatal("%s", qPrintable(q.lastError().text()));
         QList<QStringList> out;
+        if (asTexts) {
+            QueryTexts::forEachRow(q, [&](const QString* cells, int n) { out << QStringList(cells, cells + n); });
+            return out;
+        }
         while (q.next()) {
             QStringList row;
             for (int i = 0; i < q.record().count(); ++i)
                 row << q.value(i).toString();
             out << row;
         }
-        return out;
-    }
-    static QList<QStringList> viaTexts(const QSqlDatabase& db, const QString& sql, QSql::NumericalPrecisionPolicy policy)
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(policy);
-        if (!q.exec(sql))
-            qFatal("%s", qPrintable(q.lastError().text()));
-        QList<QStringList> out;
-        QueryTexts::forEachRow(q, [&](const QString* cells, int n) {
-            QStringList row;
-            for (int i = 0; i < n; ++i)
-                row << cells[i];
-            out << row;
-        });
         return out;
     }
 
@@ -75,13 +65,13 @@ private slots:
         }
         const QString sql = "SELECT id, v, t, n, p, f FROM Scratch_T ORDER BY id";
         for (QSql::NumericalPrecisionPolicy policy : {QSql::LowPrecisionDouble, QSql::HighPrecision}) {
-            const QList<QStringList> expected = viaValues(db, sql, policy);
+            const QList<QStringList> expected = rows(db, sql, policy, false);
             QCOMPARE(expected.size(), pg ? 7 : 8);
             // A hand check of a few: the values path itself is the driver's.
             QCOMPARE(expected[1][1], QString::fromUtf8("中文𠮷😀"));
             QCOMPARE(expected[3][1], QString());
             QCOMPARE(expected[6][2], QString(" 00012 "));
-            const QList<QStringList> got = viaTexts(db, sql, policy);
+            const QList<QStringList> got = rows(db, sql, policy, true);
             QCOMPARE(got.size(), expected.size());
             for (int r = 0; r < got.size(); ++r)
                 QCOMPARE(got[r], expected[r]);
