@@ -26,6 +26,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <QDateTime>
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
@@ -166,7 +167,17 @@ void BatchTableModel::retireRows()
 
 namespace {
 
-enum CellKind : quint8 { KNull, KInt, KLongLong, KDouble, KString, KNullString, KOther };
+// KPgTimestamp: a PostgreSQL timestamp kept as the server's text, made a
+// QDateTime only when read (most loaded cells are never shown).
+enum CellKind : quint8 { KNull, KInt, KLongLong, KDouble, KString, KNullString, KOther, KPgTimestamp };
+
+constexpr unsigned kPgTimestampOid = 1114;
+
+// A PostgreSQL timestamp's text as Qt's driver makes it a value.
+QDateTime pgTimestamp(QStringView text)
+{
+    return QDateTime::fromString(text.toString(), Qt::ISODate);
+}
 
 constexpr qsizetype packedHeader(qsizetype n)
 {
@@ -296,6 +307,8 @@ QVariant BatchTableModel::PackedCells::value(int column) const
         std::memcpy(&index, at, sizeof index);
         return m_others.value(index);
     }
+    case KPgTimestamp:
+        return pgTimestamp(QStringView(reinterpret_cast<const QChar*>(at), qsizetype((range[1] - range[0]) / sizeof(QChar))));
     default:
         return QVariant();
     }
@@ -396,6 +409,22 @@ BatchTableModel::PackedCells BatchTableModel::PackedCells::fromPostgresRow(void*
     qsizetype payload = 0;
     for (int i = 0; i < n; ++i) {
         offsets[i] = quint32(payload);
+        if (!textColumns[i] && PQftype(res, i) == kPgTimestampOid) {
+            if (PQgetisnull(res, row, i)) {
+                kinds[i] = KNull;
+                continue;
+            }
+            const char* text = PQgetvalue(res, row, i);
+            const int bytes = PQgetlength(res, row, i);
+            const qsizetype start = texts.size();
+            texts.resize(start + bytes);
+            for (int k = 0; k < bytes; ++k)
+                texts[start + k] = QLatin1Char(text[k]);
+            kinds[i] = KPgTimestamp;
+            at[i] = start;
+            payload += qsizetype(bytes) * qsizetype(sizeof(QChar));
+            continue;
+        }
         if (!textColumns[i]) {
             at[i] = values.size();
             values.append(loadedValue(query, i));
@@ -436,6 +465,9 @@ BatchTableModel::PackedCells BatchTableModel::PackedCells::fromPostgresRow(void*
             } else if (size) {
                 std::memcpy(cell, texts.constData() + at[i], size);
             }
+            break;
+        case KPgTimestamp:
+            std::memcpy(cell, texts.constData() + at[i], size);
             break;
         case KOther: {
             const int index = int(out.m_others.size());

@@ -4,6 +4,7 @@
 #include "Money.h"
 #include "TestBook.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -930,6 +931,48 @@ private slots:
         m.select();
         QCOMPARE(m.rowCount(), 1);
         QCOMPARE(m.value(0, "Item_Code").toString(), QString("A2"));
+    }
+
+    // PostgreSQL timestamps are kept as the server's text until read: they
+    // come back as the driver's own values, edge cases included. (The table
+    // has a text column: rows are then read from the driver's result.)
+    void postgresTimestampsAsTheDriverGives()
+    {
+        if (!TestBook::engines().contains("postgres"))
+            QSKIP("no PostgreSQL server");
+        TestBook book("postgres");
+        Database::exec(book.db(), "CREATE TABLE Scratch_Times (id INTEGER PRIMARY KEY, t TIMESTAMP, n INTEGER, s VARCHAR(10))");
+        const QStringList literals{"2024-01-02 03:04:05",        "2024-06-30 23:59:59.5",   "2024-02-29 12:00:00.123456",
+                                   "2023-12-31 23:59:59.9996",   "1970-01-01 00:00:00",     "0099-03-04 05:06:07",
+                                   "2038-01-19 03:14:08",        "9999-12-31 23:59:59.999999", "2024-03-10 02:30:00",
+                                   "2024-03-31 02:30:00",        "2024-10-27 02:30:00",     "1900-01-01 00:00:00",
+                                   "infinity",                   "-infinity",               "0001-01-01 00:00:00 BC"};
+        for (int i = 0; i < literals.size(); ++i)
+            Database::exec(book.db(), "insert into scratch_times (id, t, n) values (?, CAST(? AS TIMESTAMP), ?)",
+                           {i + 1, literals[i], i});
+        Database::exec(book.db(), "insert into scratch_times (id, t, n) values (100, NULL, NULL)");
+        QSqlQuery q(book.db());
+        q.setForwardOnly(true);
+        QVERIFY(q.exec("select * from scratch_times order by id"));
+        QList<QVariant> expected;
+        while (q.next())
+            expected << (q.isNull(1) ? QVariant() : q.value(1));
+        QCOMPARE(expected.size(), literals.size() + 1);
+        QCOMPARE(expected[0].toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+        BatchTableModel m;
+        m.setTable("Scratch_Times");
+        m.setSort("id");
+        m.select();
+        QCOMPARE(m.rowCount(), expected.size());
+        for (int r = 0; r < expected.size(); ++r) {
+            const QVariant got = m.value(r, "t");
+            const QDateTime a = got.toDateTime(), b = expected[r].toDateTime();
+            QVERIFY2(got.typeId() == expected[r].typeId() && got.isValid() == expected[r].isValid() && a == b
+                         && a.isValid() == b.isValid() && a.timeSpec() == b.timeSpec()
+                         && a.toString(Qt::ISODateWithMs) == b.toString(Qt::ISODateWithMs),
+                     qPrintable(QString("row %1: %2 against %3").arg(r).arg(a.toString(Qt::ISODateWithMs),
+                                                                          b.toString(Qt::ISODateWithMs))));
+        }
     }
 
     // PostgreSQL texts are read from the driver's result: they come back as
