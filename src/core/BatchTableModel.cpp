@@ -189,7 +189,8 @@ constexpr qsizetype packedHeader(qsizetype n)
 char* startPacked(QByteArray& block, int n, const quint32* offsets, const CellKind* kinds, qsizetype payload)
 {
     const qsizetype header = packedHeader(n);
-    block.resize(header + payload);
+    // Exactly this size: resize() would round the block up to a power of two.
+    block = QByteArray(header + payload, Qt::Uninitialized);
     char* p = block.data();
     const qint32 count = n;
     std::memcpy(p, &count, sizeof count);
