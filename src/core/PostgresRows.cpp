@@ -9,15 +9,24 @@
 
 namespace PostgresRows {
 
-QVector<char> textColumns(const QSqlQuery& q)
+namespace {
+
+// The libpq connection behind a Qt PostgreSQL driver, or null.
+PGconn* connectionOf(const QSqlDriver* driver)
 {
-    const QSqlDriver* driver = q.driver();
     if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
-        return {};
+        return nullptr;
     const QVariant h = driver->handle();
     if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
-        return {};
-    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
+}
+
+} // namespace
+
+QVector<char> textColumns(const QSqlQuery& q)
+{
+    PGconn* conn = connectionOf(q.driver());
     if (!conn || qstrcmp(pg_encoding_to_char(PQclientEncoding(conn)), "UTF8") != 0)
         return {};
     const QSqlRecord record = q.record();
@@ -48,12 +57,7 @@ PGresult* result(const QSqlQuery& q, int columns, int* row)
 
 int backendPid(const QSqlDriver* driver)
 {
-    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL || !driver->isOpen())
-        return 0;
-    const QVariant h = driver->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
-        return 0;
-    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+    PGconn* conn = driver && driver->isOpen() ? connectionOf(driver) : nullptr;
     return conn && PQstatus(conn) == CONNECTION_OK ? PQbackendPID(conn) : 0;
 }
 
