@@ -98,6 +98,17 @@ class tst_Receipt : public QObject {
                      {{"SP1", "2", "20.00"}, {"SP2", "3", "30.00"}, {"SP3", "2", "5.00"}, {"SP4", "0", "8.00"}});
     }
 
+    // Columns "engine" and a flag `flag`: one row per engine for each value.
+    static void addEngineFlagRows(const char* flag, const char* off, const char* on)
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>(flag);
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/" + off)) << e << false;
+            QTest::newRow(qPrintable(e + "/" + on)) << e << true;
+        }
+    }
+
 private slots:
     void initTestCase() { QVERIFY(ScreenOpener::isRegistered("TForm_Receipt")); }
 
@@ -230,15 +241,7 @@ private slots:
 
     // The first showing: a refused line leaves no lines and the new deposit
     // receipt in place, and says why; a refused deposit leaves neither.
-    void failingFirstShowing_data()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::addColumn<bool>("deposit");
-        for (const QString& e : TestBook::engines()) {
-            QTest::newRow(qPrintable(e + "/line refused")) << e << false;
-            QTest::newRow(qPrintable(e + "/deposit refused")) << e << true;
-        }
-    }
+    void failingFirstShowing_data() { addEngineFlagRows("deposit", "line refused", "deposit refused"); }
     void failingFirstShowing()
     {
         QFETCH(QString, engine);
@@ -333,15 +336,7 @@ private slots:
 
     // Grouping, sums and rounding of the generated lines, on the first
     // showing and on 重置明细 (over an old line), on every engine.
-    void generatedLinesRound_data()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::addColumn<bool>("reset");
-        for (const QString& e : TestBook::engines()) {
-            QTest::newRow(qPrintable(e + "/first showing")) << e << false;
-            QTest::newRow(qPrintable(e + "/reset")) << e << true;
-        }
-    }
+    void generatedLinesRound_data() { addEngineFlagRows("reset", "first showing", "reset"); }
     void generatedLinesRound()
     {
         QFETCH(QString, engine);
