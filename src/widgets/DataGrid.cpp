@@ -406,12 +406,14 @@ void GridModel::setSource(QAbstractItemModel* source)
     if (source) {
         // One reset of the grid for a reset of the source.
         connect(source, &QAbstractItemModel::modelReset, this, [this] {
+            m_sums.clear();
             resolveColumns();
             rebuild(false);
         });
         connect(source, &QAbstractItemModel::layoutChanged, this, [this] { rebuild(true); });
         connect(source, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& tl, const QModelIndex& br) {
+                    m_sums.clear();
                     if (tl.row() == br.row()) {
                         const int r = rowOfSource(tl.row());
                         if (r >= 0)
@@ -424,6 +426,7 @@ void GridModel::setSource(QAbstractItemModel* source)
         connect(source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& p, int first, int last) {
             if (p.isValid())
                 return;
+            m_sums.clear();
             const int count = last - first + 1;
             for (int& s : m_rows)
                 if (s >= first)
@@ -439,6 +442,7 @@ void GridModel::setSource(QAbstractItemModel* source)
                 [this](const QModelIndex& p, int first, int last) {
                     if (p.isValid())
                         return;
+                    m_sums.clear();
                     for (int r = int(m_rows.size()) - 1; r >= 0; --r) {
                         if (m_rows[r] >= first && m_rows[r] <= last) {
                             beginRemoveRows(QModelIndex(), r, r);
@@ -450,6 +454,7 @@ void GridModel::setSource(QAbstractItemModel* source)
         connect(source, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& p, int first, int last) {
             if (p.isValid())
                 return;
+            m_sums.clear();
             const int count = last - first + 1;
             for (int& s : m_rows)
                 if (s > last)
@@ -476,6 +481,7 @@ int GridModel::sourceFieldIndex(const QString& field) const
 
 void GridModel::resolveColumns()
 {
+    m_sums.clear();
     for (auto& c : m_columns)
         c.sourceColumn = sourceFieldIndex(c.field);
 }
@@ -711,6 +717,7 @@ void GridModel::sortRows(QVector<int>& rows) const
 
 void GridModel::rebuild(bool asLayoutChange)
 {
+    m_sums.clear();
     QVector<int> rows;
     const int n = m_source ? m_source->rowCount() : 0;
     rows.reserve(n);
@@ -985,6 +992,10 @@ QString GridModel::summaryText(int column) const
     case GridSummary::Count:
         return applyNumberFormat(col.summaryFormat, QString::number(m_rows.size()));
     case GridSummary::Sum: {
+        const auto cached = m_sums.constFind(column);
+        if (cached != m_sums.constEnd() && cached->format == col.summaryFormat
+            && cached->sourceColumn == col.sourceColumn)
+            return cached->text;
         Money total;
         for (int r = 0; r < m_rows.size(); ++r) {
             Money d;
@@ -992,7 +1003,9 @@ QString GridModel::summaryText(int column) const
                 total += d;
         }
         const int decimals = std::max(0, formatDecimals(col.summaryFormat));
-        return applyNumberFormat(col.summaryFormat, total.toString(decimals));
+        const QString text = applyNumberFormat(col.summaryFormat, total.toString(decimals));
+        m_sums.insert(column, {col.summaryFormat, col.sourceColumn, text});
+        return text;
     }
     }
     return QString();

@@ -212,6 +212,14 @@ private:
     mutable QVector<quint64> m_cellStamps;
     mutable quint64 m_cellStamp = 0;
     mutable int m_cellRow = -1;
+    // Sums shown in the footer, kept until the rows or their values change
+    // (a long list is summed once, not on every paint of the footer).
+    struct SumCache {
+        QString format;
+        int sourceColumn = -1;
+        QString text;
+    };
+    mutable QHash<int, SumCache> m_sums;
 };
 
 class GridView;

@@ -125,6 +125,58 @@ private slots:
         QCOMPARE(f.grid.footerText(f.price), QString("合计：3.75"));
     }
 
+    // A footer's sum is read from the rows once, kept while the footer is
+    // painted again, and read anew after each change of the rows or values.
+    void footerSumKeptUntilTheRowsChange()
+    {
+        struct Counting : QStandardItemModel {
+            using QStandardItemModel::QStandardItemModel;
+            mutable int reads = 0;
+            QVariant data(const QModelIndex& i, int role) const override
+            {
+                reads += role == Qt::EditRole;
+                return QStandardItemModel::data(i, role);
+            }
+        } source(0, 2);
+        source.setHorizontalHeaderLabels({"code", "amount"});
+        for (const auto& [c, a] : {std::pair{"A", "1.10"}, {"B", "2.25"}, {"C", "-0.05"}})
+            source.appendRow({new QStandardItem(c), new QStandardItem(a)});
+        DataGrid grid;
+        const int code = grid.addColumn("colCode", "code", "编号");
+        const int amount = grid.addColumn("colAmount", "amount", "金额");
+        grid.setFooterSummary(amount, GridSummary::Sum, "合计：0.00");
+        grid.setSourceModel(&source);
+        QCOMPARE(grid.footerText(amount), QString("合计：3.30"));
+        source.reads = 0;
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(grid.footerText(amount), QString("合计：3.30"));
+        QCOMPARE(source.reads, 0);
+
+        const struct {
+            const char* change;
+            std::function<void()> apply;
+            const char* shown;
+        } changes[] = {
+            {"value", [&] { source.setData(source.index(1, 1), "3.25"); }, "合计：4.30"},
+            {"row added", [&] { source.appendRow({new QStandardItem("D"), new QStandardItem("10")}); }, "合计：14.30"},
+            {"row removed", [&] { source.removeRow(0); }, "合计：13.20"},
+            {"filtered", [&] { grid.setFilter(search({code}, "C")); }, "合计：-0.05"},
+            {"filter cleared", [&] { grid.clearFilter(); }, "合计：13.20"},
+            {"format", [&] { grid.setFooterSummary(amount, GridSummary::Sum, "合计：0.0"); }, "合计：13.2"},
+            {"rows replaced", [&] {
+                 source.removeRows(0, source.rowCount());
+                 source.appendRow({new QStandardItem("E"), new QStandardItem("0.5")});
+             }, "合计：0.5"},
+        };
+        for (const auto& c : changes) {
+            c.apply();
+            QVERIFY2(grid.footerText(amount) == QString::fromUtf8(c.shown), c.change);
+            source.reads = 0;
+            QVERIFY2(grid.footerText(amount) == QString::fromUtf8(c.shown), c.change);
+            QVERIFY2(source.reads == 0, c.change);
+        }
+    }
+
     void valueListAndGoodsLookups()
     {
         QFETCH_GLOBAL(QString, engine);
