@@ -1394,8 +1394,21 @@ private:
 // ---------------------------------------------------------------------------
 // DataGrid
 
+namespace {
+
+// A grid style's sheet with room for the filter drop-down of each column.
+QString gridSheet(const QString& name)
+{
+    return TPublic_StyleControl::styleSheet(name) + QStringLiteral("\nQHeaderView::section { padding-right: 18px; }");
+}
+
+} // namespace
+
 DataGrid::DataGrid(QWidget* parent) : QWidget(parent), m_model(new GridModel(this))
 {
+    // The sheet is in place before the parts are made: each part takes it as
+    // it is made instead of being styled a second time.
+    setStyleSheet(gridSheet(QStringLiteral("cxGridTableViewStyleSheet_ZQ")));
     m_view = new GridView(this);
     m_view->setObjectName(QStringLiteral("GridView"));
     m_view->setItemDelegate(new GridTextDelegate(this));
@@ -1622,8 +1635,9 @@ void DataGrid::setGridStyle(const QString& name)
     const bool devExpress = name == QLatin1String("GridTableViewStyleSheetDevExpress");
     // The style's sheet and room for the filter drop-down of each column, set
     // at once (every new sheet restyles the view and its parts).
-    m_view->setStyleSheet(TPublic_StyleControl::styleSheet(name)
-                          + QStringLiteral("\nQHeaderView::section { padding-right: 18px; }"));
+    const QString sheet = gridSheet(name);
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
     if (TPublic_StyleControl::styleNames().contains(name))
         m_view->setAlternatingRowColors(TPublic_StyleControl::alternatingRows(name));
     setFont(c.font);
