@@ -24,9 +24,18 @@ bool run(const std::function<void()>& fn);
 template <typename F>
 struct Slot {
     mutable F f;
+    // The receiver as it was connected. While a screen is destroyed its parts
+    // still send signals (a popup that closes gives the focus back to a field,
+    // whose edit then ends), but the screen's own members are gone once its
+    // destructor has run: from then on the receiver is only a base class and
+    // its handlers are left out.
+    const QObject* receiver = nullptr;
+    const QMetaObject* type = nullptr;
     template <typename... A>
     auto operator()(A&&... a) const -> decltype(std::invoke(f, std::forward<A>(a)...), void())
     {
+        if (receiver && !receiver->metaObject()->inherits(type))
+            return;
         try {
             std::invoke(f, std::forward<A>(a)...);
         } catch (...) {
@@ -36,9 +45,9 @@ struct Slot {
 };
 
 template <typename F>
-Slot<std::decay_t<F>> wrap(F&& f)
+Slot<std::decay_t<F>> wrap(F&& f, const QObject* receiver = nullptr)
 {
-    return Slot<std::decay_t<F>>{std::forward<F>(f)};
+    return Slot<std::decay_t<F>>{std::forward<F>(f), receiver, receiver ? receiver->metaObject() : nullptr};
 }
 
 // QObject::connect with the slot under the guard: a callable ...
@@ -47,7 +56,7 @@ template <typename Sender, typename Signal, typename F>
 QMetaObject::Connection connect(const Sender* sender, Signal signal, const QObject* context, F&& f,
                                 Qt::ConnectionType type = Qt::AutoConnection)
 {
-    return QObject::connect(sender, signal, context, wrap(std::forward<F>(f)), type);
+    return QObject::connect(sender, signal, context, wrap(std::forward<F>(f), context), type);
 }
 
 // ... or a member function of the receiver.
@@ -57,7 +66,7 @@ QMetaObject::Connection connect(const Sender* sender, Signal signal, Receiver* r
 {
     return QObject::connect(
         sender, signal, receiver,
-        wrap([receiver, method](Args... args) { (receiver->*method)(std::forward<Args>(args)...); }), type);
+        wrap([receiver, method](Args... args) { (receiver->*method)(std::forward<Args>(args)...); }, receiver), type);
 }
 
 } // namespace Guard
