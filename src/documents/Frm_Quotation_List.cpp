@@ -230,7 +230,7 @@ TForm_Quotation_List::TForm_Quotation_List(QWidget* parent) : QDialog(parent)
     Guard::connect(style2, &QAction::triggered, this, [this] { ActionManager1->trigger(QStringLiteral("Action4")); });
 
     // Grid.
-    cxGrid1DBTableView1 = new DataGrid(this);
+    cxGrid1DBTableView1 = new DataGrid(this, QStringLiteral("GridTableViewStyleSheetDevExpress"));
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     DataGrid* g = cxGrid1DBTableView1;
     const QString p = QStringLiteral("cxGrid1DBTableView1");
@@ -280,7 +280,6 @@ TForm_Quotation_List::TForm_Quotation_List(QWidget* parent) : QDialog(parent)
     g->setFooterSummary(m_colGain, GridSummary::Sum, money);
     g->setFooterVisible(true);
     g->setSortColumn(m_colBillNo, Qt::DescendingOrder);
-    g->setGridStyle(QStringLiteral("GridTableViewStyleSheetDevExpress"));
     g->setRowIndicatorVisible(true);
     g->setMultiSelect(false);
     g->setEditable(false);

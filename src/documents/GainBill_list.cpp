@@ -132,7 +132,7 @@ Tfrm_GainBill_list::Tfrm_GainBill_list(QWidget* parent) : QDialog(parent)
     fl->addStretch(1);
     root->addWidget(filterRow);
 
-    DataGrid* g = cxGrid1DBTableView1 = new DataGrid(this);
+    DataGrid* g = cxGrid1DBTableView1 = new DataGrid(this, QStringLiteral("GridTableViewStyleSheetDevExpress"));
     g->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     auto col = [g](const char* name, const char* field, const QString& caption, bool visible = true) {
         return g->addColumn(QLatin1String(name), QLatin1String(field), caption, visible);
@@ -171,7 +171,6 @@ Tfrm_GainBill_list::Tfrm_GainBill_list(QWidget* parent) : QDialog(parent)
     g->setEditable(false);
     g->setMultiSelect(true);
     g->setRowIndicatorVisible(true);
-    g->setGridStyle(QStringLiteral("GridTableViewStyleSheetDevExpress"));
     g->setSortColumn(code, Qt::DescendingOrder);
     g->setRowStyleHook([this](int sourceRow) { return rowStyle(sourceRow); });
     g->setSourceModel(ADOQuery_Head);

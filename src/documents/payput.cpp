@@ -70,7 +70,7 @@ Tfrm_payout::Tfrm_payout(QWidget* parent) : QDialog(parent)
     tp.addRight({SpeedButton_Add, SpeedButton_Edit, SpeedButton6, SpeedButton7});
     root->addWidget(top);
 
-    DataGrid* g = cxGrid1DBTableView1 = new DataGrid(this);
+    DataGrid* g = cxGrid1DBTableView1 = new DataGrid(this, QStringLiteral("GridTableViewStyleSheetDevExpress"));
     g->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     const int id = g->addColumn(QStringLiteral("cxGrid1DBTableView1id"), QStringLiteral("id"), QString(), false);
     Q_UNUSED(id);
@@ -94,7 +94,6 @@ Tfrm_payout::Tfrm_payout(QWidget* parent) : QDialog(parent)
     g->setEditable(false);
     g->setMultiSelect(true);
     g->setRowIndicatorVisible(true);
-    g->setGridStyle(QStringLiteral("GridTableViewStyleSheetDevExpress"));
     g->setSourceModel(ADOQuery_Head);
     root->addWidget(g, 1);
 

@@ -1404,11 +1404,11 @@ QString gridSheet(const QString& name)
 
 } // namespace
 
-DataGrid::DataGrid(QWidget* parent) : QWidget(parent), m_model(new GridModel(this))
+DataGrid::DataGrid(QWidget* parent, const QString& style) : QWidget(parent), m_model(new GridModel(this))
 {
     // The sheet is in place before the parts are made: each part takes it as
     // it is made instead of being styled a second time.
-    setStyleSheet(gridSheet(QStringLiteral("cxGridTableViewStyleSheet_ZQ")));
+    setStyleSheet(gridSheet(style));
     m_view = new GridView(this);
     m_view->setObjectName(QStringLiteral("GridView"));
     m_view->setItemDelegate(new GridTextDelegate(this));
@@ -1488,7 +1488,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), m_model(new GridModel(thi
     connect(m_header, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
 
-    setGridStyle(QStringLiteral("cxGridTableViewStyleSheet_ZQ"));
+    setGridStyle(style);
 }
 
 DataGrid::~DataGrid() = default;
@@ -1882,14 +1882,16 @@ void DataGrid::setRowStyleHook(GridRowStyleHook hook)
 void DataGrid::setColumnContentStyle(int c, const QString& styleName)
 {
     // The colours of the shared style's sheet ("background: ...; color: ...;").
+    static const QRegularExpression background(QStringLiteral("(?:^|[\\s;{])background(?:-color)?\\s*:\\s*([^;}]+)"));
+    static const QRegularExpression text(QStringLiteral("(?:^|[\\s;{])color\\s*:\\s*([^;}]+)"));
     const QString qss = styleName.isEmpty() ? QString() : TPublic_StyleControl::styleSheet(styleName);
-    auto colour = [&qss](const char* pattern) {
-        const auto m = QRegularExpression(QLatin1String(pattern)).match(qss);
+    auto colour = [&qss](const QRegularExpression& re) {
+        const auto m = re.match(qss);
         return m.hasMatch() ? QColor(m.captured(1).trimmed()) : QColor();
     };
     GridColumn& col = m_model->column(c);
-    col.contentBackground = colour("(?:^|[\\s;{])background(?:-color)?\\s*:\\s*([^;}]+)");
-    col.contentText = colour("(?:^|[\\s;{])color\\s*:\\s*([^;}]+)");
+    col.contentBackground = colour(background);
+    col.contentText = colour(text);
     m_view->viewport()->update();
 }
 

@@ -234,7 +234,8 @@ public:
     // Drag data of grid rows: the source rows, as text, one per line.
     static constexpr const char* kRowsMimeType = "application/x-kelvora-grid-rows";
 
-    explicit DataGrid(QWidget* parent = nullptr);
+    // A grid in one of the shared grid styles (see setGridStyle).
+    explicit DataGrid(QWidget* parent = nullptr, const QString& style = QStringLiteral("cxGridTableViewStyleSheet_ZQ"));
     ~DataGrid() override;
 
     QTableView* view() const;
