@@ -171,14 +171,6 @@ namespace {
 // QDateTime only when read (most loaded cells are never shown).
 enum CellKind : quint8 { KNull, KInt, KLongLong, KDouble, KString, KNullString, KOther, KPgTimestamp };
 
-constexpr unsigned kPgTimestampOid = 1114;
-
-// A PostgreSQL timestamp's text as Qt's driver makes it a value.
-QDateTime pgTimestamp(QStringView text)
-{
-    return QDateTime::fromString(text.toString(), Qt::ISODate);
-}
-
 constexpr qsizetype packedHeader(qsizetype n)
 {
     return (qsizetype(sizeof(qint32)) + (n + 1) * qsizetype(sizeof(quint32)) + n + 1) & ~qsizetype(1);
@@ -309,7 +301,7 @@ QVariant BatchTableModel::PackedCells::value(int column) const
         return m_others.value(index);
     }
     case KPgTimestamp:
-        return pgTimestamp(QStringView(reinterpret_cast<const QChar*>(at), qsizetype((range[1] - range[0]) / sizeof(QChar))));
+        return PostgresRows::timestamp(QStringView(reinterpret_cast<const QChar*>(at), qsizetype((range[1] - range[0]) / sizeof(QChar))));
     default:
         return QVariant();
     }
@@ -410,7 +402,7 @@ BatchTableModel::PackedCells BatchTableModel::PackedCells::fromPostgresRow(void*
     qsizetype payload = 0;
     for (int i = 0; i < n; ++i) {
         offsets[i] = quint32(payload);
-        if (!textColumns[i] && PQftype(res, i) == kPgTimestampOid) {
+        if (!textColumns[i] && PQftype(res, i) == PostgresRows::kTimestampOid) {
             if (PQgetisnull(res, row, i)) {
                 kinds[i] = KNull;
                 continue;

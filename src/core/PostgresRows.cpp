@@ -55,6 +55,11 @@ PGresult* result(const QSqlQuery& q, int columns, int* row)
     return *row >= 0 && *row < tuples && PQnfields(res) == columns ? res : nullptr;
 }
 
+QDateTime timestamp(QStringView text)
+{
+    return QDateTime::fromString(text.toString(), Qt::ISODate);
+}
+
 int backendPid(const QSqlDriver* driver)
 {
     PGconn* conn = driver && driver->isOpen() ? connectionOf(driver) : nullptr;

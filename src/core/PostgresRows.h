@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QVector>
 
 class QSqlDriver;
@@ -17,6 +18,13 @@ QVector<char> textColumns(const QSqlQuery& q);
 // The driver's result that holds the current row of a PostgreSQL query, and
 // that row's index in it; null when it cannot be told.
 pg_result* result(const QSqlQuery& q, int columns, int* row);
+
+// The type of a column of timestamps without time zone.
+constexpr unsigned kTimestampOid = 1114;
+
+// A timestamp's text as the server sends it, made the value Qt's driver
+// makes of it.
+QDateTime timestamp(QStringView text);
 
 // The server process serving the driver's open connection; 0 when the
 // driver is not PostgreSQL or not connected.

@@ -266,6 +266,50 @@ private slots:
         QCOMPARE(times > 0, engine != QLatin1String("sqlite"));
     }
 
+    // PostgreSQL timestamps read from the driver's result come back as the
+    // driver's own values, edge cases included; a text repeated on the next
+    // rows (a document's date on each of its lines) gives its value again.
+    void postgresTimestampsAsTheDriverGives()
+    {
+        if (!TestBook::engines().contains("postgres"))
+            QSKIP("no PostgreSQL server");
+        TestBook book("postgres");
+        QSqlDatabase db = book.db();
+        Database::exec(db, QStringLiteral("CREATE TABLE times_t (id INTEGER, t TIMESTAMP, s VARCHAR(10))"));
+        const QVariantList literals{"2024-01-02 03:04:05", "2024-01-02 03:04:05", QVariant(), "2024-01-02 03:04:05",
+                                    "2024-01-02 03:04:05.5", "2024-01-02 03:04:05", "2024-02-29 12:00:00.123456",
+                                    "2023-12-31 23:59:59.9996", "0099-03-04 05:06:07", "2038-01-19 03:14:08",
+                                    "9999-12-31 23:59:59.999999", "2024-03-31 02:30:00", "2024-10-27 02:30:00",
+                                    "infinity", "infinity", "-infinity", "0001-01-01 00:00:00 BC", QVariant()};
+        for (int i = 0; i < literals.size(); ++i)
+            Database::exec(db, QStringLiteral("INSERT INTO times_t VALUES (?, CAST(? AS TIMESTAMP), 'x')"),
+                           {i, literals[i]});
+        auto read = [&] {
+            QSqlQuery r(db);
+            r.setForwardOnly(true);
+            r.exec(QStringLiteral("SELECT id, t, s FROM times_t ORDER BY id"));
+            return r;
+        };
+        QSqlQuery r = read();
+        QString failure;
+        const ReportDataSet ds = ReportDataSet::fromQuery(r, &failure);
+        QCOMPARE(failure, QString());
+        QCOMPARE(ds.rowCount(), literals.size());
+        QSqlQuery again = read();
+        for (int row = 0; again.next(); ++row) {
+            const QVariant want = again.value(1), got = ds.raw(row, 1);
+            const QDateTime a = got.toDateTime(), b = want.toDateTime();
+            QVERIFY2(got.typeId() == want.typeId() && got.isNull() == want.isNull() && a == b
+                         && a.isValid() == b.isValid() && a.timeSpec() == b.timeSpec()
+                         && a.toString(Qt::ISODateWithMs) == b.toString(Qt::ISODateWithMs),
+                     qPrintable(QStringLiteral("row %1: %2 against %3")
+                                    .arg(row)
+                                    .arg(a.toString(Qt::ISODateWithMs), b.toString(Qt::ISODateWithMs))));
+        }
+        QCOMPARE(ds.raw(3, 1).toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+        QCOMPARE(ds.raw(4, 1).toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 500)));
+    }
+
     // Title once, page header and column header on every page, groups with
     // their sums, growing rows, page footer with page number, page count and
     // the page's own sum, and the report's total in the summary.

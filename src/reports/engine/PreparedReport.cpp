@@ -105,6 +105,19 @@ void ReportDataSet::Column::append(const QVariant& v)
     push(c);
 }
 
+void ReportDataSet::Column::appendPgTimestamp(const char* text, int bytes)
+{
+    Cell c{};
+    c.kind = DateTime;
+    if (lastTimeAt < 0 || QByteArrayView(lastTime) != QByteArrayView(text, bytes)) {
+        lastTime = QByteArray(text, bytes);
+        lastTimeAt = qint64(times.size());
+        times.push_back(PostgresRows::timestamp(QString::fromLatin1(text, bytes)));
+    }
+    c.i = lastTimeAt;
+    push(c);
+}
+
 void ReportDataSet::Column::push(const Cell& c)
 {
     if (blocks.empty() || blocks.back().size() == size_t(1) << kBlockBits) {
@@ -174,7 +187,10 @@ bool ReportDataSet::readPostgresRow(QSqlQuery& query, Data& data, const QVector<
     for (int i = 0; i < n; ++i) {
         Column& col = data.columns[size_t(i)];
         if (!texts[i]) {
-            col.append(query.value(i));
+            if (PQftype(res, i) == PostgresRows::kTimestampOid && !PQgetisnull(res, row, i))
+                col.appendPgTimestamp(PQgetvalue(res, row, i), PQgetlength(res, row, i));
+            else
+                col.append(query.value(i));
             continue;
         }
         Cell c{};

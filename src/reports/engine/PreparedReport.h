@@ -61,8 +61,13 @@ private:
         // Dates with times as the driver made them (a time in local time
         // takes long to make again from its parts).
         std::vector<QDateTime> times;
+        // The last PostgreSQL timestamp read as text and its place in `times`
+        // (a document's head dates repeat on each of its lines).
+        QByteArray lastTime;
+        qint64 lastTimeAt = -1;
         QList<QVariant> others;
         void append(const QVariant& v);
+        void appendPgTimestamp(const char* text, int bytes);
         // A text, or a decimal where the column is numeric.
         void appendString(QStringView s, Cell& c);
         void appendText(QStringView s, Cell& c);
