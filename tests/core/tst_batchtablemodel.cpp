@@ -965,13 +965,8 @@ private slots:
         m.select();
         QCOMPARE(m.rowCount(), expected.size());
         for (int r = 0; r < expected.size(); ++r) {
-            const QVariant got = m.value(r, "t");
-            const QDateTime a = got.toDateTime(), b = expected[r].toDateTime();
-            QVERIFY2(got.typeId() == expected[r].typeId() && got.isValid() == expected[r].isValid() && a == b
-                         && a.isValid() == b.isValid() && a.timeSpec() == b.timeSpec()
-                         && a.toString(Qt::ISODateWithMs) == b.toString(Qt::ISODateWithMs),
-                     qPrintable(QString("row %1: %2 against %3").arg(r).arg(a.toString(Qt::ISODateWithMs),
-                                                                          b.toString(Qt::ISODateWithMs))));
+            const QString difference = TestBook::dateTimeDifference(m.value(r, "t"), expected[r]);
+            QVERIFY2(difference.isEmpty(), qPrintable(QString("row %1: %2").arg(r).arg(difference)));
         }
     }
 

@@ -297,14 +297,8 @@ private slots:
         QCOMPARE(ds.rowCount(), literals.size());
         QSqlQuery again = read();
         for (int row = 0; again.next(); ++row) {
-            const QVariant want = again.value(1), got = ds.raw(row, 1);
-            const QDateTime a = got.toDateTime(), b = want.toDateTime();
-            QVERIFY2(got.typeId() == want.typeId() && got.isNull() == want.isNull() && a == b
-                         && a.isValid() == b.isValid() && a.timeSpec() == b.timeSpec()
-                         && a.toString(Qt::ISODateWithMs) == b.toString(Qt::ISODateWithMs),
-                     qPrintable(QStringLiteral("row %1: %2 against %3")
-                                    .arg(row)
-                                    .arg(a.toString(Qt::ISODateWithMs), b.toString(Qt::ISODateWithMs))));
+            const QString difference = TestBook::dateTimeDifference(ds.raw(row, 1), again.value(1));
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(row).arg(difference)));
         }
         QCOMPARE(ds.raw(3, 1).toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
         QCOMPARE(ds.raw(4, 1).toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 500)));

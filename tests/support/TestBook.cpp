@@ -12,7 +12,9 @@
 #include "Public_unit.h"
 
 #include <QTest>
+#include <QDateTime>
 #include <QUuid>
+#include <QVariant>
 
 namespace {
 
@@ -143,4 +145,13 @@ bool TestBook::reconnect()
         DataModule1 = new TDataModule1();
     DataModule1->ConnectDatabases();
     return DataModule1->isConnected();
+}
+
+QString TestBook::dateTimeDifference(const QVariant& got, const QVariant& want)
+{
+    const QDateTime a = got.toDateTime(), b = want.toDateTime();
+    if (got.typeId() == want.typeId() && got.isValid() == want.isValid() && got.isNull() == want.isNull() && a == b && a.isValid() == b.isValid()
+        && a.timeSpec() == b.timeSpec() && a.toString(Qt::ISODateWithMs) == b.toString(Qt::ISODateWithMs))
+        return QString();
+    return QStringLiteral("%1 against %2").arg(a.toString(Qt::ISODateWithMs), b.toString(Qt::ISODateWithMs));
 }

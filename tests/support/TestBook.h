@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <memory>
 
 // A fresh program folder with a system database, one account book and a
@@ -25,6 +26,9 @@ public:
     static void addEngineRows(const char* tag = nullptr);
     // The test server's address ("host:port"), or empty.
     static QString postgresServer();
+    // Empty when a date-time read by the program is the driver's own value
+    // (type, nullness, validity, instant, time spec, text); else both, shown.
+    static QString dateTimeDifference(const QVariant& got, const QVariant& want);
 
     QString folder() const;  // ends with '/'
     QString engine() const { return m_engine; }
