@@ -304,6 +304,84 @@ private slots:
         QCOMPARE(ds.raw(4, 1).toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 500)));
     }
 
+    // Date texts are kept as their digits when they come back the same;
+    // every other text stays text. Read from rows, and from each engine.
+    void dataSetKeepsDateTextsExactly_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void dataSetKeepsDateTextsExactly()
+    {
+        QFETCH(QString, engine);
+        const QStringList texts{
+            "2024-03-01", "2024-03-01 00:00:00", "2024-03-01T12:34:56", "2024-03-01 12:34:56.5",
+            "2024-03-01 12:34:56.05", "2024-03-01T08:09:07.000120", "2024-03-01 12:34:56.123456",
+            "0000-00-00 00:00:00", "9999-15-31 31:63:63.999999", "2024-03-01 12:34:56.1234567", "2024-16-01",
+            "2024-03-32", "2024-03-01 32:00:00", "2024-03-01 12:64:00", "2024-3-1", "2024-03-01 ", " 2024-03-01",
+            "2024/03/01", "2024-03-01 12:34", "2024-03-01 12:34:56.", "2024-03-01x12:34:56", "2024-03-01 12:34:5x",
+            QString::fromUtf16(u"２０２４-03-01"), "2024-03-01 12:34:56+08", "12345-03-01", "-024-03-01", ""};
+        auto check = [&](const ReportDataSet& ds, int column, const QString& how) {
+            QCOMPARE(ds.rowCount(), texts.size());
+            for (int row = 0; row < texts.size(); ++row) {
+                const QString where = how + QStringLiteral(" row %1: ").arg(row);
+                const QVariant got = ds.raw(row, column);
+                QCOMPARE(got.typeId(), int(QMetaType::QString));
+                QVERIFY2(got.toString() == texts[row], qPrintable(where + got.toString()));
+                const ReportValue want = ReportValue::fromVariant(texts[row], false);
+                QCOMPARE(ds.value(row, column).kind(), want.kind());
+                QVERIFY2(ds.valueInPlace(row, column).display() == want.display(), qPrintable(where));
+            }
+        };
+        QList<QVariantList> rows;
+        for (const QString& t : texts)
+            rows << QVariantList{t};
+        check(ReportDataSet({"t"}, rows), 0, "rows");
+
+        TestBook book(engine);
+        QSqlDatabase db = book.db();
+        Database::exec(db, QStringLiteral("CREATE TABLE datetexts_t (id INTEGER, t VARCHAR(40))"));
+        for (int i = 0; i < texts.size(); ++i)
+            Database::exec(db, QStringLiteral("INSERT INTO datetexts_t VALUES (?, ?)"), {i, texts[i]});
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        QVERIFY(q.exec(QStringLiteral("SELECT id, t FROM datetexts_t ORDER BY id")));
+        QString failure;
+        check(ReportDataSet::fromQuery(q, &failure), 1, engine);
+        QCOMPARE(failure, QString());
+    }
+
+    // A column keeps one tag for all its cells until a cell of another kind
+    // comes; the cells before it keep theirs, across blocks of rows. A text
+    // too long for a cell's length is kept whole.
+    void dataSetColumnsOfMixedKinds()
+    {
+        const int n = 5000;
+        QList<QVariantList> rows;
+        for (int i = 0; i < n; ++i)
+            rows << QVariantList{i == 4097 ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(qlonglong(i) * 1000003),
+                                 i == n - 1 ? QVariant(2.5) : QVariant(QStringLiteral("名%1").arg(i % 70)),
+                                 i == 4096 ? QVariant(QString("7.25")) : QVariant(i),
+                                 QVariant(QMetaType(QMetaType::QString)),
+                                 i < 4095 ? QVariant(QDate(2024, 1, 1).addDays(i)) : QVariant(QString("2024-01-01"))};
+        const ReportDataSet ds({"a", "b", "c", "d", "e"}, rows);
+        QCOMPARE(ds.rowCount(), n);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 5; ++c) {
+                const QVariant got = ds.raw(i, c);
+                QVERIFY2(got.typeId() == rows[i][c].typeId() && got.isNull() == rows[i][c].isNull() && got == rows[i][c],
+                         qPrintable(QStringLiteral("row %1 column %2: %3").arg(i).arg(c).arg(got.toString())));
+            }
+        QCOMPARE(ds.value(4096, 2).display(), QString("7.25"));
+
+        const QString longText = QString(1 << 24, QLatin1Char('x')) + QStringLiteral("尾");
+        const ReportDataSet big({"t"}, {{QStringLiteral("前")}, {longText}, {QStringLiteral("后")}});
+        QCOMPARE(big.raw(0, 0).toString(), QStringLiteral("前"));
+        QVERIFY(big.raw(1, 0).toString() == longText);
+        QCOMPARE(big.value(1, 0).display().size(), longText.size());
+        QCOMPARE(big.raw(2, 0).toString(), QStringLiteral("后"));
+    }
+
     // Title once, page header and column header on every page, groups with
     // their sums, growing rows, page footer with page number, page count and
     // the page's own sum, and the report's total in the summary.

@@ -12,6 +12,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <bit>
 #include <cstring>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -54,6 +55,84 @@ bool canonicalDecimal(QStringView s, qint64* units, int* scale)
     *scale = fraction;
     return true;
 }
+
+// A date or date-time text in its usual form ("2024-03-01",
+// "2024-03-01 08:30:00", 'T' in place of the blank, up to six decimals of
+// seconds) packed as its digits; `form` says which of these forms it is.
+// False for any other text (or digits out of the packed ranges).
+bool packDateText(QStringView s, qint64* packed, int* form)
+{
+    const qsizetype n = s.size();
+    if (n != 10 && n != 19 && (n < 21 || n > 26))
+        return false;
+    auto digits = [&](qsizetype at, qsizetype count, int* out) {
+        int v = 0;
+        for (qsizetype k = 0; k < count; ++k) {
+            const char16_t ch = s[at + k].unicode();
+            if (ch < u'0' || ch > u'9')
+                return false;
+            v = v * 10 + (ch - u'0');
+        }
+        *out = v;
+        return true;
+    };
+    int year, month, day, hour = 0, minute = 0, second = 0, fraction = 0;
+    if (!digits(0, 4, &year) || s[4] != u'-' || !digits(5, 2, &month) || s[7] != u'-' || !digits(8, 2, &day)
+        || month > 15 || day > 31)
+        return false;
+    int f = 0;
+    if (n > 10) {
+        const char16_t sep = s[10].unicode();
+        if ((sep != u' ' && sep != u'T') || !digits(11, 2, &hour) || s[13] != u':' || !digits(14, 2, &minute)
+            || s[16] != u':' || !digits(17, 2, &second) || hour > 31 || minute > 63 || second > 63)
+            return false;
+        const qsizetype places = n > 19 ? n - 20 : 0;
+        if (places && (s[19] != u'.' || !digits(20, places, &fraction)))
+            return false;
+        f = 1 + (sep == u'T' ? 7 : 0) + int(places);
+    }
+    *packed = qint64(year) << 46 | qint64(month) << 42 | qint64(day) << 37 | qint64(hour) << 32
+              | qint64(minute) << 26 | qint64(second) << 20 | fraction;
+    *form = f;
+    return true;
+}
+
+QString unpackDateText(qint64 p, int form)
+{
+    const int places = form ? (form - 1) % 7 : 0;
+    QString s(form ? 19 + (places ? places + 1 : 0) : 10, Qt::Uninitialized);
+    QChar* o = s.data();
+    auto put = [o](int at, qint64 value, int count) {
+        for (int k = count - 1; k >= 0; --k, value /= 10)
+            o[at + k] = QChar(u'0' + int(value % 10));
+    };
+    put(0, p >> 46 & 0x3FFF, 4);
+    o[4] = u'-';
+    put(5, p >> 42 & 0xF, 2);
+    o[7] = u'-';
+    put(8, p >> 37 & 0x1F, 2);
+    if (form) {
+        o[10] = form > 7 ? u'T' : u' ';
+        put(11, p >> 32 & 0x1F, 2);
+        o[13] = u':';
+        put(14, p >> 26 & 0x3F, 2);
+        o[16] = u':';
+        put(17, p >> 20 & 0x3F, 2);
+        if (places) {
+            o[19] = u'.';
+            put(20, p & 0xFFFFF, places);
+        }
+    }
+    return s;
+}
+
+// A cell's tag is its kind; a decimal's scale and a date text's form are
+// added to a base of their own.
+constexpr quint8 kDecimalTag = 32;
+constexpr quint8 kDateTextTag = 64;
+// A text's payload: its place in the column's texts and its length.
+constexpr int kTextLengthBits = 24;
+constexpr qint64 kTextLengthMask = (qint64(1) << kTextLengthBits) - 1;
 
 } // namespace
 
@@ -120,11 +199,75 @@ void ReportDataSet::Column::appendPgTimestamp(const char* text, int bytes)
 
 void ReportDataSet::Column::push(const Cell& c)
 {
-    if (blocks.empty() || blocks.back().size() == size_t(1) << kBlockBits) {
-        blocks.emplace_back();
-        blocks.back().reserve(size_t(1) << kBlockBits);
+    quint8 t = c.kind;
+    qint64 v = c.i;
+    switch (c.kind) {
+    case Null:
+        v = c.type;
+        break;
+    case Double:
+        v = std::bit_cast<qint64>(c.f);
+        break;
+    case Text:
+        v = c.i << kTextLengthBits | c.length;
+        break;
+    case Decimal:
+        t = quint8(kDecimalTag + c.type);
+        break;
+    case DateText:
+        t = quint8(kDateTextTag + c.type);
+        break;
+    default:
+        break;
     }
-    blocks.back().push_back(c);
+    constexpr size_t block = size_t(1) << kBlockBits;
+    if (size == 0) {
+        tag = t;
+    } else if (tags.empty() && t != tag) {
+        // The first cell of another tag: the cells so far get theirs.
+        for (const std::vector<qint64>& b : values) {
+            tags.emplace_back(b.size(), tag);
+            tags.back().reserve(block);
+        }
+    }
+    if (values.empty() || values.back().size() == block) {
+        values.emplace_back();
+        values.back().reserve(block);
+        if (!tags.empty()) {
+            tags.emplace_back();
+            tags.back().reserve(block);
+        }
+    }
+    values.back().push_back(v);
+    if (!tags.empty())
+        tags.back().push_back(t);
+    ++size;
+}
+
+ReportDataSet::Cell ReportDataSet::Column::cell(int row) const
+{
+    const size_t b = size_t(row >> kBlockBits), at = size_t(row & ((1 << kBlockBits) - 1));
+    const quint8 t = tags.empty() ? tag : tags[b][at];
+    Cell c{};
+    c.i = values[b][at];
+    if (t >= kDateTextTag) {
+        c.kind = DateText;
+        c.type = quint16(t - kDateTextTag);
+    } else if (t >= kDecimalTag) {
+        c.kind = Decimal;
+        c.type = quint16(t - kDecimalTag);
+    } else {
+        c.kind = CellKind(t);
+        if (c.kind == Null) {
+            c.type = quint16(c.i);
+        } else if (c.kind == Double) {
+            c.f = std::bit_cast<double>(values[b][at]);
+        } else if (c.kind == Text) {
+            c.length = quint32(c.i & kTextLengthMask);
+            c.i >>= kTextLengthBits;
+        }
+    }
+    return c;
 }
 
 void ReportDataSet::Column::appendString(QStringView s, Cell& c)
@@ -133,6 +276,9 @@ void ReportDataSet::Column::appendString(QStringView s, Cell& c)
     if (numeric && canonicalDecimal(s, &c.i, &scale)) {
         c.kind = Decimal;
         c.type = quint16(scale);
+    } else if (packDateText(s, &c.i, &scale)) {
+        c.kind = DateText;
+        c.type = quint16(scale);
     } else {
         appendText(s, c);
     }
@@ -140,23 +286,32 @@ void ReportDataSet::Column::appendString(QStringView s, Cell& c)
 
 void ReportDataSet::Column::appendText(QStringView s, Cell& c)
 {
+    if (s.size() > kTextLengthMask) {
+        // Too long for a payload's length: kept as a value of its own.
+        c.kind = Other;
+        c.i = others.size();
+        others << QVariant(s.toString());
+        return;
+    }
     c.kind = Text;
     c.length = quint32(s.size());
-    Cell& seen = recent[qHash(s) & (recent.size() - 1)];
-    if (seen.kind == Text && seen.length == c.length && QStringView(texts).mid(seen.i, seen.length) == s) {
-        c.i = seen.i;
+    Seen& seen = recent[qHash(s) & (recent.size() - 1)];
+    if (seen.at >= 0 && seen.length == c.length && QStringView(texts).mid(seen.at, seen.length) == s) {
+        c.i = seen.at;
         return;
     }
     c.i = texts.size();
     texts += s;
-    seen = c;
+    seen = {c.i, c.length};
 }
 
 void ReportDataSet::Data::finish()
 {
     for (Column& c : columns) {
-        if (!c.blocks.empty())
-            c.blocks.back().shrink_to_fit();
+        if (!c.values.empty())
+            c.values.back().shrink_to_fit();
+        if (!c.tags.empty())
+            c.tags.back().shrink_to_fit();
         c.texts.squeeze();
         c.times.shrink_to_fit();
         c.others.squeeze();
@@ -357,7 +512,7 @@ QVariant ReportDataSet::raw(int row, int column) const
     if (!d || row < 0 || row >= d->rows || column < 0 || column >= int(d->columns.size()))
         return {};
     const Column& col = d->columns[size_t(column)];
-    const Cell& c = col.cell(row);
+    const Cell c = col.cell(row);
     switch (c.kind) {
     case Invalid:
         break;
@@ -381,6 +536,8 @@ QVariant ReportDataSet::raw(int row, int column) const
         return QVariant(col.times[size_t(c.i)]);
     case Other:
         return col.others.at(c.i);
+    case DateText:
+        return QVariant(unpackDateText(c.i, c.type));
     }
     return {};
 }
@@ -390,17 +547,19 @@ ReportValue ReportDataSet::valueOf(int row, int column, bool inPlace) const
     if (!d || row < 0 || row >= d->rows || column < 0 || column >= int(d->columns.size()))
         return {};
     const Column& col = d->columns[size_t(column)];
-    const Cell& c = col.cell(row);
+    const Cell c = col.cell(row);
     switch (c.kind) {
     case Invalid:
     case Null:
         return {};
     case Decimal:
         return ReportValue::number(Money::fromUnits(c.i, c.type));
-    case Text: {
-        const QString s = !c.length ? QString(QLatin1String(""))
-                          : inPlace ? QString::fromRawData(col.texts.constData() + c.i, c.length)
-                                    : QString(col.texts.constData() + c.i, c.length);
+    case Text:
+    case DateText: {
+        const QString s = c.kind == DateText ? unpackDateText(c.i, c.type)
+                          : !c.length        ? QString(QLatin1String(""))
+                          : inPlace          ? QString::fromRawData(col.texts.constData() + c.i, c.length)
+                                             : QString(col.texts.constData() + c.i, c.length);
         if (col.numeric) {
             bool ok = false;
             const Money m = Money::fromString(s, &ok);

@@ -38,26 +38,36 @@ public:
     ReportValue valueInPlace(int row, int column) const { return valueOf(row, column, true); }
 
 private:
-    enum CellKind : quint8 { Invalid, Null, Int, LongLong, Bool, Double, Text, Decimal, Date, DateTime, Other };
+    enum CellKind : quint8 { Invalid, Null, Int, LongLong, Bool, Double, Text, Decimal, Date, DateTime, Other, DateText };
+    // A cell as it is made and read. Kept as a 64-bit payload and a tag.
     struct Cell {
         union {
             qint64 i;
             double f;
         };
         quint32 length;  // Text: characters from `i`
-        quint16 type;    // Null: the value's type; Decimal: the scale of `i`
+        quint16 type;    // Null: the value's type; Decimal: the scale of `i`; DateText: its form
         CellKind kind;
     };
-    // Cells in blocks, so that a long result never moves them (nor holds
+    // Payloads in blocks, so that a long result never moves them (nor holds
     // them twice while it grows).
     static constexpr int kBlockBits = 12;
     struct Column {
         bool numeric = false;
-        std::vector<std::vector<Cell>> blocks;
+        std::vector<std::vector<qint64>> values;
+        // The tag of each cell, beside its payload; none while every cell of
+        // the column has the one tag `tag`.
+        std::vector<std::vector<quint8>> tags;
+        quint8 tag = 0;
+        qsizetype size = 0;
         // Texts one after the other; a text equal to a recent one of the
         // column is kept once.
         QString texts;
-        std::array<Cell, 64> recent{};
+        struct Seen {
+            qint64 at = -1;
+            quint32 length = 0;
+        };
+        std::array<Seen, 64> recent{};
         // Dates with times as the driver made them (a time in local time
         // takes long to make again from its parts).
         std::vector<QDateTime> times;
@@ -68,11 +78,12 @@ private:
         QList<QVariant> others;
         void append(const QVariant& v);
         void appendPgTimestamp(const char* text, int bytes);
-        // A text, or a decimal where the column is numeric.
+        // A text, or a decimal where the column is numeric, or a date text
+        // kept as its digits.
         void appendString(QStringView s, Cell& c);
         void appendText(QStringView s, Cell& c);
         void push(const Cell& c);
-        const Cell& cell(int row) const { return blocks[size_t(row >> kBlockBits)][size_t(row & ((1 << kBlockBits) - 1))]; }
+        Cell cell(int row) const;
     };
     struct Data {
         QStringList fields;
