@@ -14,6 +14,8 @@
 #include <QSqlField>
 #include <QTemporaryDir>
 #include <QTest>
+#include <bit>
+#include <limits>
 
 using namespace ReportTestData;
 
@@ -380,6 +382,52 @@ private slots:
         QVERIFY(big.raw(1, 0).toString() == longText);
         QCOMPARE(big.value(1, 0).display().size(), longText.size());
         QCOMPARE(big.raw(2, 0).toString(), QStringLiteral("后"));
+    }
+
+    // Rows are packed a block of 4,096 at a time, each value in as few bytes
+    // as its block needs: one value for the whole block, ranges at and just
+    // past what 1, 2 and 4 bytes hold (from a large base, across zero), the
+    // extremes, and a last block that is not full. Every value comes back
+    // exactly.
+    void dataSetPacksBlocksExactly()
+    {
+        const int block = 4096;
+        const qint64 big = qint64(1) << 40;
+        // The block's range is reached at its first two rows.
+        const QList<QPair<qint64, qint64>> ranges{{-7, -7},
+                                                  {big, big + 255},
+                                                  {big, big + 256},
+                                                  {-big, -big + 65536},
+                                                  {-2147483648LL, 2147483647LL},
+                                                  {-2147483648LL, 2147483648LL},
+                                                  {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}};
+        auto whole = [&](int row) -> qint64 {
+            const int b = row / block, i = row % block;
+            if (b >= ranges.size())
+                return i % 3 - 1;
+            const auto [lo, hi] = ranges[b];
+            if (i < 2)
+                return i ? hi : lo;
+            // Values between, spread over the range.
+            return lo + qint64((quint64(hi) - quint64(lo)) / 4096 * quint64(i));
+        };
+        const QList<double> reals{0.0, -0.0, 1e308, -1e-308, 5e-324, std::numeric_limits<double>::infinity(), 0.1, 3.0};
+        const int n = int(ranges.size()) * block + 100;
+        QList<QVariantList> rows;
+        rows.reserve(n);
+        for (int r = 0; r < n; ++r)
+            rows << QVariantList{QVariant(qlonglong(whole(r))), QVariant(reals[(r / block + r) % reals.size()])};
+        const ReportDataSet ds({"n", "x"}, rows);
+        QCOMPARE(ds.rowCount(), n);
+        for (int r = 0; r < n; ++r) {
+            const QVariant a = ds.raw(r, 0);
+            QCOMPARE(a.typeId(), int(QMetaType::LongLong));
+            QVERIFY2(a.toLongLong() == whole(r), qPrintable(QStringLiteral("row %1: %2").arg(r).arg(a.toLongLong())));
+            const QVariant x = ds.raw(r, 1);
+            QCOMPARE(x.typeId(), int(QMetaType::Double));
+            QVERIFY2(std::bit_cast<quint64>(x.toDouble()) == std::bit_cast<quint64>(rows[r][1].toDouble()),
+                     qPrintable(QStringLiteral("row %1").arg(r)));
+        }
     }
 
     // Title once, page header and column header on every page, groups with

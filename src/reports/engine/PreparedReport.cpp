@@ -12,6 +12,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QtEndian>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <libpq-fe.h>
@@ -225,23 +227,80 @@ void ReportDataSet::Column::push(const Cell& c)
         tag = t;
     } else if (tags.empty() && t != tag) {
         // The first cell of another tag: the cells so far get theirs.
-        for (const std::vector<qint64>& b : values) {
-            tags.emplace_back(b.size(), tag);
+        for (size_t b = 0; b < blocks.size(); ++b)
+            tags.emplace_back(block, tag);
+        if (!filling.empty()) {
+            tags.emplace_back(filling.size(), tag);
             tags.back().reserve(block);
         }
     }
-    if (values.empty() || values.back().size() == block) {
-        values.emplace_back();
-        values.back().reserve(block);
-        if (!tags.empty()) {
+    if (!tags.empty()) {
+        if (filling.empty()) {
             tags.emplace_back();
             tags.back().reserve(block);
         }
-    }
-    values.back().push_back(v);
-    if (!tags.empty())
         tags.back().push_back(t);
+    }
+    if (filling.empty())
+        filling.reserve(block);
+    filling.push_back(v);
     ++size;
+    if (filling.size() == block)
+        pack();
+}
+
+void ReportDataSet::Column::pack()
+{
+    if (filling.empty())
+        return;
+    Block b;
+    const auto [lo, hi] = std::minmax_element(filling.begin(), filling.end());
+    b.base = *lo;
+    const quint64 range = quint64(*hi) - quint64(*lo);
+    b.width = range == 0 ? 0 : range <= 0xFF ? 1 : range <= 0xFFFF ? 2 : range <= 0xFFFFFFFF ? 4 : 8;
+    b.bytes.resize(filling.size() * b.width);
+    uchar* out = b.bytes.data();
+    for (const qint64 v : filling) {
+        const quint64 d = quint64(v) - quint64(b.base);
+        switch (b.width) {
+        case 1:
+            *out = uchar(d);
+            break;
+        case 2:
+            qToLittleEndian(quint16(d), out);
+            break;
+        case 4:
+            qToLittleEndian(quint32(d), out);
+            break;
+        case 8:
+            qToLittleEndian(d, out);
+            break;
+        }
+        out += b.width;
+    }
+    blocks.push_back(std::move(b));
+    filling.clear();
+}
+
+qint64 ReportDataSet::Block::at(size_t i) const
+{
+    const uchar* in = bytes.data() + i * width;
+    quint64 d = 0;
+    switch (width) {
+    case 1:
+        d = *in;
+        break;
+    case 2:
+        d = qFromLittleEndian<quint16>(in);
+        break;
+    case 4:
+        d = qFromLittleEndian<quint32>(in);
+        break;
+    case 8:
+        d = qFromLittleEndian<quint64>(in);
+        break;
+    }
+    return qint64(quint64(base) + d);
 }
 
 ReportDataSet::Cell ReportDataSet::Column::cell(int row) const
@@ -249,7 +308,7 @@ ReportDataSet::Cell ReportDataSet::Column::cell(int row) const
     const size_t b = size_t(row >> kBlockBits), at = size_t(row & ((1 << kBlockBits) - 1));
     const quint8 t = tags.empty() ? tag : tags[b][at];
     Cell c{};
-    c.i = values[b][at];
+    c.i = blocks[b].at(at);
     if (t >= kDateTextTag) {
         c.kind = DateText;
         c.type = quint16(t - kDateTextTag);
@@ -261,7 +320,7 @@ ReportDataSet::Cell ReportDataSet::Column::cell(int row) const
         if (c.kind == Null) {
             c.type = quint16(c.i);
         } else if (c.kind == Double) {
-            c.f = std::bit_cast<double>(values[b][at]);
+            c.f = std::bit_cast<double>(c.i);
         } else if (c.kind == Text) {
             c.length = quint32(c.i & kTextLengthMask);
             c.i >>= kTextLengthBits;
@@ -308,8 +367,8 @@ void ReportDataSet::Column::appendText(QStringView s, Cell& c)
 void ReportDataSet::Data::finish()
 {
     for (Column& c : columns) {
-        if (!c.values.empty())
-            c.values.back().shrink_to_fit();
+        c.pack();
+        std::vector<qint64>().swap(c.filling);
         if (!c.tags.empty())
             c.tags.back().shrink_to_fit();
         c.texts.squeeze();

@@ -52,10 +52,20 @@ private:
     // Payloads in blocks, so that a long result never moves them (nor holds
     // them twice while it grows).
     static constexpr int kBlockBits = 12;
+    // A full block, packed: each payload as its difference from the block's
+    // smallest, in as few bytes as the largest difference needs.
+    struct Block {
+        qint64 base = 0;
+        quint8 width = 0;  // 0: every payload is `base`
+        std::vector<uchar> bytes;
+        qint64 at(size_t i) const;
+    };
     struct Column {
         bool numeric = false;
-        std::vector<std::vector<qint64>> values;
-        // The tag of each cell, beside its payload; none while every cell of
+        std::vector<Block> blocks;
+        // The block being filled.
+        std::vector<qint64> filling;
+        // The tag of each cell, a list per block; none while every cell of
         // the column has the one tag `tag`.
         std::vector<std::vector<quint8>> tags;
         quint8 tag = 0;
@@ -83,6 +93,8 @@ private:
         void appendString(QStringView s, Cell& c);
         void appendText(QStringView s, Cell& c);
         void push(const Cell& c);
+        // Packs the block being filled.
+        void pack();
         Cell cell(int row) const;
     };
     struct Data {
