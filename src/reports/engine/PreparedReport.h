@@ -14,7 +14,8 @@
 
 // The rows a report is prepared from: a copy of the query's result, kept by
 // column in compact cells (texts of a column in one buffer, canonical
-// decimal texts as amounts, dates as day numbers); copies share the rows.
+// decimal texts as amounts, dates as day numbers, date texts as their
+// digits), packed a block of rows at a time; copies share the rows.
 class ReportDataSet {
 public:
     ReportDataSet() = default;
