@@ -58,6 +58,15 @@ bool canonicalDecimal(QStringView s, qint64* units, int* scale)
     return true;
 }
 
+// The digits of a date text: where each part stands, how many digits it
+// has, and where its bits go in the packed value.
+struct DatePart {
+    int at, digits, shift, bits;
+};
+constexpr DatePart kDateParts[] = {{0, 4, 46, 14}, {5, 2, 42, 4},  {8, 2, 37, 5},
+                                   {11, 2, 32, 5}, {14, 2, 26, 6}, {17, 2, 20, 6}};
+constexpr int kFractionBits = 20;
+
 // A date or date-time text in its usual form ("2024-03-01",
 // "2024-03-01 08:30:00", 'T' in place of the blank, up to six decimals of
 // seconds) packed as its digits; `form` says which of these forms it is.
@@ -67,8 +76,8 @@ bool packDateText(QStringView s, qint64* packed, int* form)
     const qsizetype n = s.size();
     if (n != 10 && n != 19 && (n < 21 || n > 26))
         return false;
-    auto digits = [&](qsizetype at, qsizetype count, int* out) {
-        int v = 0;
+    auto digits = [&](qsizetype at, qsizetype count, qint64* out) {
+        qint64 v = 0;
         for (qsizetype k = 0; k < count; ++k) {
             const char16_t ch = s[at + k].unicode();
             if (ch < u'0' || ch > u'9')
@@ -78,24 +87,27 @@ bool packDateText(QStringView s, qint64* packed, int* form)
         *out = v;
         return true;
     };
-    int year, month, day, hour = 0, minute = 0, second = 0, fraction = 0;
-    if (!digits(0, 4, &year) || s[4] != u'-' || !digits(5, 2, &month) || s[7] != u'-' || !digits(8, 2, &day)
-        || month > 15 || day > 31)
+    const bool time = n > 10;
+    if (s[4] != u'-' || s[7] != u'-' || (time && ((s[10] != u' ' && s[10] != u'T') || s[13] != u':' || s[16] != u':')))
         return false;
-    int f = 0;
-    if (n > 10) {
-        const char16_t sep = s[10].unicode();
-        if ((sep != u' ' && sep != u'T') || !digits(11, 2, &hour) || s[13] != u':' || !digits(14, 2, &minute)
-            || s[16] != u':' || !digits(17, 2, &second) || hour > 31 || minute > 63 || second > 63)
+    qint64 p = 0;
+    for (const DatePart& part : kDateParts) {
+        if (!time && part.at > 10)
+            break;
+        qint64 v;
+        if (!digits(part.at, part.digits, &v) || v >= qint64(1) << part.bits)
             return false;
-        const qsizetype places = n > 19 ? n - 20 : 0;
-        if (places && (s[19] != u'.' || !digits(20, places, &fraction)))
-            return false;
-        f = 1 + (sep == u'T' ? 7 : 0) + int(places);
+        p |= v << part.shift;
     }
-    *packed = qint64(year) << 46 | qint64(month) << 42 | qint64(day) << 37 | qint64(hour) << 32
-              | qint64(minute) << 26 | qint64(second) << 20 | fraction;
-    *form = f;
+    const qsizetype places = n > 19 ? n - 20 : 0;
+    if (places) {
+        qint64 fraction;
+        if (s[19] != u'.' || !digits(20, places, &fraction))
+            return false;
+        p |= fraction;
+    }
+    *packed = p;
+    *form = time ? 1 + (s[10] == u'T' ? 7 : 0) + int(places) : 0;
     return true;
 }
 
@@ -108,21 +120,16 @@ QString unpackDateText(qint64 p, int form)
         for (int k = count - 1; k >= 0; --k, value /= 10)
             o[at + k] = QChar(u'0' + int(value % 10));
     };
-    put(0, p >> 46 & 0x3FFF, 4);
-    o[4] = u'-';
-    put(5, p >> 42 & 0xF, 2);
-    o[7] = u'-';
-    put(8, p >> 37 & 0x1F, 2);
+    for (const DatePart& part : kDateParts)
+        if (form || part.at < 10)
+            put(part.at, p >> part.shift & ((qint64(1) << part.bits) - 1), part.digits);
+    o[4] = o[7] = u'-';
     if (form) {
         o[10] = form > 7 ? u'T' : u' ';
-        put(11, p >> 32 & 0x1F, 2);
-        o[13] = u':';
-        put(14, p >> 26 & 0x3F, 2);
-        o[16] = u':';
-        put(17, p >> 20 & 0x3F, 2);
+        o[13] = o[16] = u':';
         if (places) {
             o[19] = u'.';
-            put(20, p & 0xFFFFF, places);
+            put(20, p & ((qint64(1) << kFractionBits) - 1), places);
         }
     }
     return s;

@@ -53,8 +53,9 @@ private:
     // Payloads in blocks, so that a long result never moves them (nor holds
     // them twice while it grows).
     static constexpr int kBlockBits = 12;
-    // A full block, packed: each payload as its difference from the block's
-    // smallest, in as few bytes as the largest difference needs.
+    // A block, packed once it is full (the last when all rows are read): each
+    // payload as its difference from the block's smallest, in as few bytes as
+    // the largest difference needs.
     struct Block {
         qint64 base = 0;
         quint8 width = 0;  // 0: every payload is `base`
