@@ -230,7 +230,7 @@ void ReportDataSet::Column::push(const Cell& c)
         break;
     }
     constexpr size_t block = size_t(1) << kBlockBits;
-    if (size == 0) {
+    if (blocks.empty() && filling.empty()) {
         tag = t;
     } else if (tags.empty() && t != tag) {
         // The first cell of another tag: the cells so far get theirs.
@@ -251,7 +251,6 @@ void ReportDataSet::Column::push(const Cell& c)
     if (filling.empty())
         filling.reserve(block);
     filling.push_back(v);
-    ++size;
     if (filling.size() == block)
         pack();
 }

@@ -71,7 +71,6 @@ private:
         // the column has the one tag `tag`.
         std::vector<std::vector<quint8>> tags;
         quint8 tag = 0;
-        qsizetype size = 0;
         // Texts one after the other; a text equal to a recent one of the
         // column is kept once.
         QString texts;
