@@ -4,9 +4,15 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
+
+#include <algorithm>
 
 TPublic_StyleControl* Public_StyleControl = nullptr;
 
@@ -63,6 +69,68 @@ QPushButton:pressed { background: #FFC060; }
 QPushButton:disabled { color: #8080C0; background: #E1E4FD; border-color: #B0B8D8; }
 QToolTip { color: black; background: #FFFFE1; border: 1px solid #A0A0A0; }
 )";
+
+// Fusion, with tall scroll bars painted in pieces. Fusion draws a bar's
+// groove, slider and outlines with gradients and translucent lines, which the
+// raster engine blends as spans, one or two a row; a call of more than 95
+// spans is split over the shared thread pool and waited for,
+// which costs far more than the bar itself (every grid and tree repaints
+// one). Each piece of a few rows is painted into a small image, so no call
+// reaches that many spans, and copied in place. Fusion paints every pixel of
+// the bar opaque first, so the pixels are the same. (Wide bars are left
+// whole: cut into columns, the corners of their slider's outline come out
+// darker.)
+class AppStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        // Rows per piece: well below the engine's threshold. A thick bar, or a
+        // scaled or rotated painter, is left to Fusion.
+        constexpr int kRows = 32;
+        const QRect r = option ? option->rect : QRect();
+        if (control != CC_ScrollBar || !painter || r.height() <= kRows || r.width() <= 0 || r.width() > 2 * kRows
+            || r.width() >= r.height() || painter->deviceTransform().type() > QTransform::TxTranslate) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        // Each piece draws only the parts that reach into it.
+        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        QStyleOptionSlider part;
+        if (slider)
+            part = *slider;
+        QList<QPair<SubControl, QRect>> parts;
+        if (slider)
+            for (SubControl sc : {SC_ScrollBarAddLine, SC_ScrollBarSubLine, SC_ScrollBarAddPage, SC_ScrollBarSubPage,
+                                  SC_ScrollBarFirst, SC_ScrollBarLast, SC_ScrollBarSlider})
+                if (slider->subControls & sc)
+                    parts.append({sc, proxy()->subControlRect(control, slider, sc, widget)});
+        QImage piece(r.width(), kRows, QImage::Format_ARGB32_Premultiplied);
+        for (int y = r.top(); y <= r.bottom(); y += kRows) {
+            const QRect area(r.left(), y - 1, r.width(), kRows + 2);
+            if (slider) {
+                part.subControls = slider->subControls & SC_ScrollBarGroove;
+                for (const auto& [sc, rect] : std::as_const(parts))
+                    if (rect.intersects(area))
+                        part.subControls |= sc;
+            }
+            piece.fill(Qt::transparent);
+            {
+                QPainter p(&piece);
+                p.setFont(painter->font());
+                p.setPen(painter->pen());
+                p.setBrush(painter->brush());
+                p.setRenderHints(painter->renderHints());
+                p.translate(-r.left(), -y);
+                QProxyStyle::drawComplexControl(control, slider ? &part : option, &p, widget);
+            }
+            const int rows = std::min(kRows, r.bottom() + 1 - y);
+            painter->drawImage(QPoint(r.left(), y), piece, QRect(0, 0, r.width(), rows));
+        }
+    }
+};
 
 struct NamedStyle {
     QString qss;
@@ -163,7 +231,7 @@ void TPublic_StyleControl::installApplicationStyle(QApplication& app)
     installFontSubstitutions();
     // The Office-like flat look.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+        app.setStyle(new AppStyle(fusion));
     QPalette pal = app.palette();
     pal.setColor(QPalette::Window, QColor(0xEE, 0xF3, 0xFA));
     pal.setColor(QPalette::Button, QColor(0xE3, 0xEC, 0xF8));

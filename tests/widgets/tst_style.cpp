@@ -3,12 +3,52 @@
 #include "zqDialog_RunTimeInfo.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QStandardItemModel>
+#include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+struct BarCase {
+    Qt::Orientation orientation;
+    QSize size;
+    int value;
+    bool enabled;
+    qreal ratio = 1;
+};
+
+QImage paintBar(const BarCase& c, QStyle* style)
+{
+    QScrollBar bar(c.orientation);
+    if (style)
+        bar.setStyle(style);
+    bar.setRange(0, 1000);
+    bar.setPageStep(120);
+    bar.setValue(c.value);
+    bar.setEnabled(c.enabled);
+    bar.resize(c.size);
+    QImage image(c.size * c.ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(c.ratio);
+    image.fill(Qt::magenta);
+    bar.render(&image);
+    return image;
+}
+
+} // namespace
 
 class tst_Style : public QObject {
     Q_OBJECT
@@ -55,6 +95,75 @@ private slots:
         edit.ensurePolished();
         QCOMPARE(edit.palette().color(QPalette::Text), QColor("#FF8000"));
         QVERIFY(edit.font().bold());
+    }
+
+    // Scroll bars look as Fusion draws them, tall ones too.
+    void scrollBarsPaintAsFusion_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("tall, at the top") << int(Qt::Vertical) << QSize(16, 600) << 0 << true << 1.0;
+        QTest::newRow("tall, in the middle") << int(Qt::Vertical) << QSize(16, 600) << 437 << true << 1.0;
+        QTest::newRow("tall, at the end") << int(Qt::Vertical) << QSize(16, 601) << 1000 << true << 1.0;
+        QTest::newRow("tall, disabled") << int(Qt::Vertical) << QSize(17, 333) << 500 << false << 1.0;
+        QTest::newRow("tall, twice the pixels") << int(Qt::Vertical) << QSize(16, 301) << 700 << true << 2.0;
+        QTest::newRow("one piece and a row") << int(Qt::Vertical) << QSize(16, 17) << 300 << true << 1.0;
+        QTest::newRow("one piece") << int(Qt::Vertical) << QSize(16, 16) << 300 << true << 1.0;
+        QTest::newRow("wide, at the start") << int(Qt::Horizontal) << QSize(700, 16) << 0 << true << 1.0;
+        QTest::newRow("wide, near the end") << int(Qt::Horizontal) << QSize(703, 17) << 640 << true << 1.0;
+        QTest::newRow("wide, disabled") << int(Qt::Horizontal) << QSize(250, 16) << 640 << false << 1.0;
+        QTest::newRow("thick") << int(Qt::Vertical) << QSize(40, 300) << 200 << true << 1.0;
+    }
+    void scrollBarsPaintAsFusion()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QSize, size);
+        QFETCH(int, value);
+        QFETCH(bool, enabled);
+        QFETCH(qreal, ratio);
+        const BarCase c{Qt::Orientation(orientation), size, value, enabled, ratio};
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        const QImage expected = paintBar(c, fusion.get());
+        const QImage painted = paintBar(c, nullptr);
+        QVERIFY(expected.pixel(expected.width() / 2, expected.height() / 2) != QColor(Qt::magenta).rgba());
+        QCOMPARE(painted, expected);
+    }
+
+    // A tall scroll bar is painted on this thread: with the shared thread
+    // pool held busy, its paint does not wait for it (the hold is let go
+    // after 3 s, so a paint that waits ends too).
+    void tallScrollBarsPaintWithoutThePool()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore hold, painted;
+        pool->start([&hold] { hold.acquire(); });
+        std::thread release([&] {
+            painted.tryAcquire(1, 3000);
+            hold.release();
+        });
+        // A list's bar, as in every grid.
+        QTableView view;
+        QStandardItemModel rows(500, 3);
+        view.setModel(&rows);
+        view.resize(300, 900);
+        view.show();
+        QScrollBar* bar = view.verticalScrollBar();
+        QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+        QElapsedTimer timer;
+        timer.start();
+        bar->render(&image);
+        const qint64 ms = timer.elapsed();
+        painted.release();
+        release.join();
+        pool->waitForDone();
+        pool->setMaxThreadCount(threads);
+        QVERIFY(bar->height() > 800);
+        QVERIFY2(ms < 1500, qPrintable(QStringLiteral("the paint took %1 ms").arg(ms)));
     }
 
     void messageCut_data()
