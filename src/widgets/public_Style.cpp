@@ -70,16 +70,17 @@ QPushButton:disabled { color: #8080C0; background: #E1E4FD; border-color: #B0B8D
 QToolTip { color: black; background: #FFFFE1; border: 1px solid #A0A0A0; }
 )";
 
-// Fusion, with tall scroll bars painted in pieces. Fusion draws a bar's
+// Fusion, with long scroll bars painted in pieces. Fusion draws a bar's
 // groove, slider and outlines with gradients and translucent lines, which the
-// raster engine blends as spans, one or two a row; a call of more than 95
-// spans is split over the shared thread pool and waited for,
-// which costs far more than the bar itself (every grid and tree repaints
-// one). Each piece of a few rows is painted into a small image, so no call
-// reaches that many spans, and copied in place. Fusion paints every pixel of
-// the bar opaque first, so the pixels are the same. (Wide bars are left
-// whole: cut into columns, the corners of their slider's outline come out
-// darker.)
+// raster engine blends as spans: a span a row for a fill, a span a pixel for
+// a line along the bar. A call of more than 95 spans is split over the shared
+// thread pool and waited for, which costs far more than the bar itself
+// (every grid and tree repaints one or two). Each piece along the bar is
+// painted into a small image, so no call reaches that many spans, and copied
+// in place. Fusion paints every pixel of the bar opaque first, so a tall bar
+// comes out the same to the pixel; on a wide bar the corner pixels where the
+// slider's outline turns may come out a shade lighter or darker (the engine
+// joins the outline's lines differently when a piece cuts them).
 class AppStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -87,15 +88,25 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override
     {
-        // Rows per piece: well below the engine's threshold. A thick bar, or a
-        // scaled or rotated painter, is left to Fusion.
-        constexpr int kRows = 32;
         const QRect r = option ? option->rect : QRect();
-        if (control != CC_ScrollBar || !painter || r.height() <= kRows || r.width() <= 0 || r.width() > 2 * kRows
-            || r.width() >= r.height() || painter->deviceTransform().type() > QTransform::TxTranslate) {
+        const bool vertical = r.height() > r.width();
+        // Pixels per piece along the bar: a tall piece's fills take a span a
+        // row, a wide piece's outline two spans a column; both stay well below
+        // the engine's threshold. A thick bar, or a scaled or rotated painter,
+        // is left to Fusion.
+        const int pieceLength = vertical ? 64 : 32;
+        const int length = vertical ? r.height() : r.width();
+        const int thickness = vertical ? r.width() : r.height();
+        if (control != CC_ScrollBar || !painter || length <= pieceLength || thickness <= 0 || thickness > 64
+            || painter->deviceTransform().type() > QTransform::TxTranslate) {
             QProxyStyle::drawComplexControl(control, option, painter, widget);
             return;
         }
+        // The part of the bar from `along` to `along + size` on its axis.
+        auto span = [&](int along, int size) {
+            return vertical ? QRect(r.left(), r.top() + along, r.width(), size)
+                            : QRect(r.left() + along, r.top(), size, r.height());
+        };
         // Each piece draws only the parts that reach into it.
         const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
         QStyleOptionSlider part;
@@ -107,15 +118,16 @@ public:
                                   SC_ScrollBarFirst, SC_ScrollBarLast, SC_ScrollBarSlider})
                 if (slider->subControls & sc)
                     parts.append({sc, proxy()->subControlRect(control, slider, sc, widget)});
-        QImage piece(r.width(), kRows, QImage::Format_ARGB32_Premultiplied);
-        for (int y = r.top(); y <= r.bottom(); y += kRows) {
-            const QRect area(r.left(), y - 1, r.width(), kRows + 2);
+        QImage piece(span(0, pieceLength).size(), QImage::Format_ARGB32_Premultiplied);
+        for (int at = 0; at < length; at += pieceLength) {
+            const QRect area = span(at - 1, pieceLength + 2);
             if (slider) {
                 part.subControls = slider->subControls & SC_ScrollBarGroove;
                 for (const auto& [sc, rect] : std::as_const(parts))
                     if (rect.intersects(area))
                         part.subControls |= sc;
             }
+            const QPoint origin = span(at, 1).topLeft();
             piece.fill(Qt::transparent);
             {
                 QPainter p(&piece);
@@ -123,11 +135,11 @@ public:
                 p.setPen(painter->pen());
                 p.setBrush(painter->brush());
                 p.setRenderHints(painter->renderHints());
-                p.translate(-r.left(), -y);
+                p.translate(-origin);
                 QProxyStyle::drawComplexControl(control, slider ? &part : option, &p, widget);
             }
-            const int rows = std::min(kRows, r.bottom() + 1 - y);
-            painter->drawImage(QPoint(r.left(), y), piece, QRect(0, 0, r.width(), rows));
+            const QRect target = span(at, std::min(pieceLength, length - at));
+            painter->drawImage(target.topLeft(), piece, target.translated(-origin));
         }
     }
 };
