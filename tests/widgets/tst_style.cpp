@@ -111,8 +111,9 @@ private slots:
         QTest::newRow("tall, at the end") << int(Qt::Vertical) << QSize(16, 601) << 1000 << true << 1.0;
         QTest::newRow("tall, disabled") << int(Qt::Vertical) << QSize(17, 333) << 500 << false << 1.0;
         QTest::newRow("tall, twice the pixels") << int(Qt::Vertical) << QSize(16, 301) << 700 << true << 2.0;
-        QTest::newRow("one piece and a row") << int(Qt::Vertical) << QSize(16, 17) << 300 << true << 1.0;
-        QTest::newRow("one piece") << int(Qt::Vertical) << QSize(16, 16) << 300 << true << 1.0;
+        QTest::newRow("one piece and a row") << int(Qt::Vertical) << QSize(16, 65) << 300 << true << 1.0;
+        QTest::newRow("one piece") << int(Qt::Vertical) << QSize(16, 64) << 300 << true << 1.0;
+        QTest::newRow("one piece and a column") << int(Qt::Horizontal) << QSize(33, 16) << 300 << true << 1.0;
         QTest::newRow("wide, at the start") << int(Qt::Horizontal) << QSize(700, 16) << 0 << true << 1.0;
         QTest::newRow("wide, near the end") << int(Qt::Horizontal) << QSize(703, 17) << 640 << true << 1.0;
         QTest::newRow("wide, disabled") << int(Qt::Horizontal) << QSize(250, 16) << 640 << false << 1.0;
