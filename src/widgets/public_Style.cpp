@@ -88,7 +88,8 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override
     {
-        const QRect r = option ? option->rect : QRect();
+        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        const QRect r = slider ? slider->rect : QRect();
         const bool vertical = r.height() > r.width();
         // Pixels per piece along the bar: a tall piece's fills take a span a
         // row, a wide piece's outline two spans a column; both stay well below
@@ -97,7 +98,7 @@ public:
         const int pieceLength = vertical ? 64 : 32;
         const int length = vertical ? r.height() : r.width();
         const int thickness = vertical ? r.width() : r.height();
-        if (control != CC_ScrollBar || !painter || length <= pieceLength || thickness <= 0 || thickness > 64
+        if (control != CC_ScrollBar || !slider || !painter || length <= pieceLength || thickness <= 0 || thickness > 64
             || painter->deviceTransform().type() > QTransform::TxTranslate) {
             QProxyStyle::drawComplexControl(control, option, painter, widget);
             return;
@@ -108,25 +109,19 @@ public:
                             : QRect(r.left() + along, r.top(), size, r.height());
         };
         // Each piece draws only the parts that reach into it.
-        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
-        QStyleOptionSlider part;
-        if (slider)
-            part = *slider;
+        QStyleOptionSlider part = *slider;
         QList<QPair<SubControl, QRect>> parts;
-        if (slider)
-            for (SubControl sc : {SC_ScrollBarAddLine, SC_ScrollBarSubLine, SC_ScrollBarAddPage, SC_ScrollBarSubPage,
-                                  SC_ScrollBarFirst, SC_ScrollBarLast, SC_ScrollBarSlider})
-                if (slider->subControls & sc)
-                    parts.append({sc, proxy()->subControlRect(control, slider, sc, widget)});
+        for (SubControl sc : {SC_ScrollBarAddLine, SC_ScrollBarSubLine, SC_ScrollBarAddPage, SC_ScrollBarSubPage,
+                              SC_ScrollBarFirst, SC_ScrollBarLast, SC_ScrollBarSlider})
+            if (slider->subControls & sc)
+                parts.append({sc, proxy()->subControlRect(control, slider, sc, widget)});
         QImage piece(span(0, pieceLength).size(), QImage::Format_ARGB32_Premultiplied);
         for (int at = 0; at < length; at += pieceLength) {
             const QRect area = span(at - 1, pieceLength + 2);
-            if (slider) {
-                part.subControls = slider->subControls & SC_ScrollBarGroove;
-                for (const auto& [sc, rect] : std::as_const(parts))
-                    if (rect.intersects(area))
-                        part.subControls |= sc;
-            }
+            part.subControls = slider->subControls & SC_ScrollBarGroove;
+            for (const auto& [sc, rect] : std::as_const(parts))
+                if (rect.intersects(area))
+                    part.subControls |= sc;
             const QPoint origin = span(at, 1).topLeft();
             piece.fill(Qt::transparent);
             {
@@ -136,7 +131,7 @@ public:
                 p.setBrush(painter->brush());
                 p.setRenderHints(painter->renderHints());
                 p.translate(-origin);
-                QProxyStyle::drawComplexControl(control, slider ? &part : option, &p, widget);
+                QProxyStyle::drawComplexControl(control, &part, &p, widget);
             }
             const QRect target = span(at, std::min(pieceLength, length - at));
             painter->drawImage(target.topLeft(), piece, target.translated(-origin));
