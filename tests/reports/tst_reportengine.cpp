@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -304,6 +306,102 @@ private slots:
         }
         QCOMPARE(ds.raw(3, 1).toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
         QCOMPARE(ds.raw(4, 1).toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 500)));
+    }
+
+    // What a report makes of a PostgreSQL timestamp (its kind, text, date,
+    // and FORMATDATE's texts) is what it makes of the driver's own value, in
+    // the zone the program runs in and in zones that change to and from
+    // summer time: at 02:00, and at midnight (no midnight that day).
+    void postgresTimestampValues_data()
+    {
+        QTest::addColumn<QByteArray>("zone");  // empty: this process's zone
+        QTest::newRow("this zone") << QByteArray();
+        if (!qEnvironmentVariableIsSet("KELVORA_ZONE_CHILD"))
+            for (const char* z : {"UTC", "Europe/Berlin", "America/Sao_Paulo", "Asia/Shanghai"})
+                QTest::newRow(z) << QByteArray(z);
+    }
+    void postgresTimestampValues()
+    {
+        QFETCH(QByteArray, zone);
+        if (!TestBook::engines().contains("postgres"))
+            QSKIP("no PostgreSQL server");
+        if (!zone.isEmpty()) {
+            // The zone is read once by the program: a process of its own.
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TZ", QString::fromLatin1(zone));
+            env.insert("KELVORA_ZONE_CHILD", "1");
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {"postgresTimestampValues"});
+            QVERIFY(child.waitForFinished(120000));
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     child.readAllStandardOutput().constData());
+            return;
+        }
+        TestBook book("postgres");
+        QSqlDatabase db = book.db();
+        Database::exec(db, QStringLiteral("CREATE TABLE zone_t (id INTEGER, t TIMESTAMP, s VARCHAR(10))"));
+        const QVariantList literals{
+            "2024-01-02 03:04:05", "2024-01-02 00:00:00", "2024-01-02 03:04:05", QVariant(), "2024-02-29 23:59:59",
+            "2024-03-31 02:30:00", "2024-03-31 00:00:00", "2024-03-31 12:00:00", "2024-10-27 02:30:00",
+            "2018-11-04 00:00:00", "2018-11-04 00:30:00", "2018-11-04 01:00:00", "2018-11-03 23:59:59",
+            "2019-02-16 23:30:00", "2019-02-17 00:00:00", "1988-04-10 02:30:00", "1988-09-11 01:30:00",
+            "2024-01-02 03:04:05.5", "0099-03-04 05:06:07", "9999-12-31 23:59:59", "infinity",
+            "0001-01-01 00:00:00 BC", "1970-01-01 00:00:00"};
+        for (int i = 0; i < literals.size(); ++i)
+            Database::exec(db, QStringLiteral("INSERT INTO zone_t VALUES (?, CAST(? AS TIMESTAMP), 'x')"),
+                           {i, literals[i]});
+        auto read = [&] {
+            QSqlQuery r(db);
+            r.setForwardOnly(true);
+            r.exec(QStringLiteral("SELECT id, t, s FROM zone_t ORDER BY id"));
+            return r;
+        };
+        QSqlQuery r = read();
+        QString failure;
+        const ReportDataSet ds = ReportDataSet::fromQuery(r, &failure);
+        QCOMPARE(failure, QString());
+        QCOMPARE(ds.rowCount(), literals.size());
+        const QStringList patterns{"yyyy-MM-dd",         "yyyy-MM-dd hh:mm",       "yyyy年M月d日", "yy/M/d H:m:s",
+                                   "dd.MM.yyyy hh:mm:ss", "HH:mm:ss.zzz t yyyy-MM", "ddd d MMM yyyy", "h:mm ap, yyy"};
+        QList<QStringList> formatted;
+        for (const QString& p : patterns) {
+            ReportEngine e;
+            e.setTemplate(ReportTemplate::fromJson(oneText("[FORMATDATE('" + p + "', t)]"), "t.json"));
+            e.setData(ds);
+            const PreparedReport rep = e.prepare();
+            QStringList texts;
+            for (int i = 0; i < rep.pageCount(); ++i)
+                for (const PreparedItem& it : rep.page(i).items)
+                    texts << it.text;
+            QCOMPARE(texts.size(), literals.size());
+            formatted << texts;
+        }
+        QSqlQuery again = read();
+        for (int row = 0; again.next(); ++row) {
+            const QString where = QStringLiteral("row %1 (%2): ").arg(row).arg(literals[row].toString());
+            const QVariant want = again.value(1);
+            const ReportValue expected = ReportValue::fromVariant(want);
+            const ReportValue got = ds.value(row, 1);
+            QVERIFY2(got.kind() == expected.kind(), qPrintable(where));
+            QVERIFY2(got.display() == want.toDateTime().toString(expected.dateOnly() ? "yyyy-MM-dd"
+                                                                                       : "yyyy-MM-dd hh:mm:ss")
+                         || want.isNull(),
+                     qPrintable(where + got.display()));
+            QVERIFY2(got.display() == expected.display(), qPrintable(where + got.display()));
+            QCOMPARE(got.dateOnly(), expected.dateOnly());
+            QCOMPARE(got.truthy(), expected.truthy());
+            const QString difference = TestBook::dateTimeDifference(got.dateValue(), expected.dateValue());
+            QVERIFY2(difference.isEmpty(), qPrintable(where + difference));
+            QDateTime a, b;
+            bool aOnly = false, bOnly = false;
+            QCOMPARE(got.toDate(&a, &aOnly), expected.toDate(&b, &bOnly));
+            QCOMPARE(aOnly, bOnly);
+            QVERIFY2(TestBook::dateTimeDifference(a, b).isEmpty(), qPrintable(where));
+            for (int p = 0; p < patterns.size(); ++p)
+                QVERIFY2(formatted[p][row] == (want.isNull() ? QString() : want.toDateTime().toString(patterns[p])),
+                         qPrintable(where + patterns[p] + ": " + formatted[p][row]));
+        }
     }
 
     // Date texts are kept as their digits when they come back the same;

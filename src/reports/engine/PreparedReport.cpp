@@ -135,6 +135,30 @@ QString unpackDateText(qint64 p, int form)
     return s;
 }
 
+// A PostgreSQL timestamp "2024-03-01 08:30:00" (a valid day and time of day,
+// whole seconds) packed as its date text's digits (form 1).
+bool packPgTimestamp(const char* t, int n, qint64* packed)
+{
+    if (n != 19)
+        return false;
+    char16_t wide[19];
+    for (int i = 0; i < n; ++i)
+        wide[i] = uchar(t[i]);
+    int form = 0;
+    if (!packDateText(QStringView(wide, n), packed, &form) || form != 1)
+        return false;
+    const auto part = [&](int k) { return int(*packed >> kDateParts[k].shift & ((qint64(1) << kDateParts[k].bits) - 1)); };
+    return part(0) > 0 && QDate::isValid(part(0), part(1), part(2)) && part(3) < 24 && part(4) < 60 && part(5) < 60;
+}
+
+// The day and the milliseconds of the day of a packed timestamp.
+QDate pgTimestampDay(qint64 p, int* msecs)
+{
+    const auto part = [&](int k) { return int(p >> kDateParts[k].shift & ((qint64(1) << kDateParts[k].bits) - 1)); };
+    *msecs = ((part(3) * 60 + part(4)) * 60 + part(5)) * 1000;
+    return QDate(part(0), part(1), part(2));
+}
+
 // A cell's tag is its kind; a decimal's scale and a date text's form are
 // added to a base of their own.
 constexpr quint8 kDecimalTag = 32;
@@ -196,6 +220,11 @@ void ReportDataSet::Column::append(const QVariant& v)
 void ReportDataSet::Column::appendPgTimestamp(const char* text, int bytes)
 {
     Cell c{};
+    if (packPgTimestamp(text, bytes, &c.i)) {
+        c.kind = LocalTime;
+        push(c);
+        return;
+    }
     c.kind = DateTime;
     if (lastTimeAt < 0 || QByteArrayView(lastTime) != QByteArrayView(text, bytes)) {
         lastTime = QByteArray(text, bytes);
@@ -528,23 +557,24 @@ ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query, QString* failure, const
                 rowsRead(data->rows);
         };
         // On SQLite the rows after the first are read straight from the
-        // statement, without a value object per cell.
+        // statement, without a value object per cell; on PostgreSQL every
+        // row's texts and timestamps are read from the driver's result.
         if (query.next()) {
-            readRow();
-            if (!readSqliteRows(query, *data, &failed, rowsRead)) {
-                // On PostgreSQL texts are read from the driver's result.
-                const QVector<char> texts = PostgresRows::textColumns(query);
-                QString buffer;
-                while (query.next()) {
-                    if (texts.isEmpty() || !readPostgresRow(query, *data, texts, buffer)) {
-                        readRow();
-                        continue;
-                    }
-                    ++data->rows;
-                    if (rowsRead && (data->rows & 1023) == 0)
-                        rowsRead(data->rows);
+            const QVector<char> texts = PostgresRows::textColumns(query);
+            QString buffer;
+            auto readNext = [&] {
+                if (texts.isEmpty() || !readPostgresRow(query, *data, texts, buffer)) {
+                    readRow();
+                    return;
                 }
-            }
+                ++data->rows;
+                if (rowsRead && (data->rows & 1023) == 0)
+                    rowsRead(data->rows);
+            };
+            readNext();
+            if (!readSqliteRows(query, *data, &failed, rowsRead))
+                while (query.next())
+                    readNext();
         }
         if (failed.isEmpty() && query.lastError().type() != QSqlError::NoError)
             failed = query.lastError().text();
@@ -603,6 +633,8 @@ QVariant ReportDataSet::raw(int row, int column) const
         return col.others.at(c.i);
     case DateText:
         return QVariant(unpackDateText(c.i, c.type));
+    case LocalTime:
+        return QVariant(PostgresRows::timestamp(unpackDateText(c.i, 1)));
     }
     return {};
 }
@@ -638,6 +670,11 @@ ReportValue ReportDataSet::valueOf(int row, int column, bool inPlace) const
         return ReportValue::number(Money(c.i));
     case Double:
         return ReportValue::number(Money::fromDouble(c.f));
+    case LocalTime: {
+        int msecs = 0;
+        const QDate day = pgTimestampDay(c.i, &msecs);
+        return ReportValue::localDate(day, msecs);
+    }
     default:
         return ReportValue::fromVariant(raw(row, column), col.numeric);
     }

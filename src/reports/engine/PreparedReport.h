@@ -39,7 +39,11 @@ public:
     ReportValue valueInPlace(int row, int column) const { return valueOf(row, column, true); }
 
 private:
-    enum CellKind : quint8 { Invalid, Null, Int, LongLong, Bool, Double, Text, Decimal, Date, DateTime, Other, DateText };
+    // LocalTime: a PostgreSQL timestamp kept as its digits (a date text's
+    // with a time and no decimals), made a date-time when it is read.
+    enum CellKind : quint8 {
+        Invalid, Null, Int, LongLong, Bool, Double, Text, Decimal, Date, DateTime, Other, DateText, LocalTime
+    };
     // A cell as it is made and read. Kept as a 64-bit payload and a tag.
     struct Cell {
         union {

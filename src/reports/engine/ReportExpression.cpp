@@ -39,6 +39,10 @@ QHash<QString, FunctionEntry>& functions()
         t.insert(QStringLiteral("FORMATDATE"), {2, 2, [](const QList<ReportValue>& a) {
                      if (a[1].isNull())
                          return ReportValue::text(QString());
+                     QDate day;
+                     int msecs = 0;
+                     if (a[1].localDayAndTime(&day, &msecs))
+                         return ReportValue::text(ReportFormat::date(day, msecs, a[0].display()));
                      QDateTime dt;
                      if (!a[1].toDate(&dt))
                          throw ReportError(QStringLiteral("FORMATDATE 的值“%1”不是日期。").arg(a[1].display()));

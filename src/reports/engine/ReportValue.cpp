@@ -22,6 +22,31 @@ QDateTime localMidnight(const QDate& d)
     return dt;
 }
 
+// Whether a day's local times are its wall-clock times: the day starts at
+// midnight, lasts 24 hours and keeps one offset from UTC (no change to or
+// from summer time within it), so QDateTime(day, t) has date() == day and
+// time() == t for every t.
+bool plainLocalDay(const QDate& d)
+{
+    thread_local QHash<qint64, bool> days;
+    const auto it = days.constFind(d.toJulianDay());
+    if (it != days.constEnd())
+        return it.value();
+    const QDate next = d.addDays(1);
+    const QDateTime a = localMidnight(d), b = localMidnight(next);
+    const bool plain = a.isValid() && b.isValid() && a.date() == d && a.time() == QTime(0, 0) && b.date() == next
+                       && b.time() == QTime(0, 0) && a.offsetFromUtc() == b.offsetFromUtc() && a.secsTo(b) == 86400;
+    if (days.size() >= 100000)
+        days.clear();
+    days.insert(d.toJulianDay(), plain);
+    return plain;
+}
+
+QDateTime localDateTime(const QDate& day, int msecs)
+{
+    return QDateTime(day, QTime::fromMSecsSinceStartOfDay(msecs));
+}
+
 // The day of an ISO text as QDate::fromString(text, Qt::ISODate) reads it;
 // "2024-03-01", "2024-03-01T08:00:00" and "2024-03-01 08:00" are read here
 // without the general parser (a long report reads one per row).
@@ -94,6 +119,33 @@ ReportValue ReportValue::date(const QDateTime& dt, bool dateOnly)
     return v;
 }
 
+ReportValue ReportValue::localDate(const QDate& day, int msecs)
+{
+    if (!day.isValid() || msecs < 0 || msecs >= 86400000)
+        return {};
+    if (!plainLocalDay(day)) {
+        const QDateTime dt = localDateTime(day, msecs);
+        return date(dt, dt.time() == QTime(0, 0));
+    }
+    ReportValue v;
+    v.m_kind = Date;
+    v.m_day = day;
+    v.m_msecs = msecs;
+    v.m_dateOnly = msecs == 0;
+    return v;
+}
+
+QDateTime ReportValue::dateValue() const { return m_msecs >= 0 ? localDateTime(m_day, m_msecs) : m_date; }
+
+bool ReportValue::localDayAndTime(QDate* day, int* msecs) const
+{
+    if (m_kind != Date || m_msecs < 0)
+        return false;
+    *day = m_day;
+    *msecs = m_msecs;
+    return true;
+}
+
 ReportValue ReportValue::fromVariant(const QVariant& v, bool numericColumn)
 {
     if (!v.isValid() || v.isNull())
@@ -149,8 +201,10 @@ QString ReportValue::display() const
         return ReportNumberText(m_number);
     case Bool:
         return m_bool ? QStringLiteral("True") : QStringLiteral("False");
-    case Date:
-        return m_date.toString(m_dateOnly ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case Date: {
+        const QString pattern = m_dateOnly ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss");
+        return m_msecs >= 0 ? ReportFormat::date(m_day, m_msecs, pattern) : m_date.toString(pattern);
+    }
     }
     return QString();
 }
@@ -182,7 +236,7 @@ Money ReportValue::toNumber(bool* ok) const
 bool ReportValue::toDate(QDateTime* out, bool* dateOnly) const
 {
     if (m_kind == Date) {
-        *out = m_date;
+        *out = dateValue();
         if (dateOnly)
             *dateOnly = m_dateOnly;
         return true;
@@ -222,7 +276,7 @@ bool ReportValue::truthy() const
     case Text:
         return !m_text.isEmpty();
     case Date:
-        return m_date.isValid();
+        return m_msecs >= 0 || m_date.isValid();
     }
     return false;
 }
@@ -350,9 +404,13 @@ QString ReportFormat::number(const Money& value, const QString& pattern)
     return (r.sign() < 0 ? QStringLiteral("-") : QString()) + prefix + out + suffix;
 }
 
-QString ReportFormat::date(const QDateTime& value, const QString& pattern)
+namespace {
+
+// Formatted dates by day, time of day, zone kind and pattern: a report's rows
+// share few days, each is formatted once.
+template <typename Format>
+QString cachedDate(const QDate& day, int msecs, Qt::TimeSpec spec, const QString& pattern, const Format& format)
 {
-    // A report's rows share few days: each day is formatted once.
     struct Key {
         qint64 day;
         int msecs;
@@ -364,15 +422,109 @@ QString ReportFormat::date(const QDateTime& value, const QString& pattern)
         size_t operator()(const Key& k) const { return qHashMulti(0, k.day, k.msecs, k.spec, k.pattern); }
     };
     thread_local std::unordered_map<Key, QString, KeyHash> texts;
-    if (value.timeSpec() != Qt::LocalTime && value.timeSpec() != Qt::UTC)
-        return value.toString(pattern);
-    Key key{value.date().toJulianDay(), value.time().msecsSinceStartOfDay(), int(value.timeSpec()), pattern};
+    Key key{day.toJulianDay(), msecs, int(spec), pattern};
     const auto it = texts.find(key);
     if (it != texts.end())
         return it->second;
-    const QString text = value.toString(pattern);
+    const QString text = format();
     if (texts.size() >= 20000)
         texts.clear();
     texts.emplace(std::move(key), text);
     return text;
+}
+
+} // namespace
+
+QString ReportFormat::date(const QDateTime& value, const QString& pattern)
+{
+    if (value.timeSpec() != Qt::LocalTime && value.timeSpec() != Qt::UTC)
+        return value.toString(pattern);
+    return cachedDate(value.date(), value.time().msecsSinceStartOfDay(), value.timeSpec(), pattern,
+                      [&] { return value.toString(pattern); });
+}
+
+namespace {
+
+// A date pattern of numbers only ("yyyy-MM-dd hh:mm", "yyyy年M月d日") written
+// from the day and time as QDateTime::toString writes them: yy, yyyy, M, MM,
+// d, dd, h, hh, H, HH, m, mm, s, ss; every character but an ASCII letter or
+// a quote is copied. False for any other pattern (names of days and months,
+// fractions of seconds, AM/PM, zones, quoted text).
+bool formatNumericDate(const QDate& day, int msecs, QStringView pattern, QString* out)
+{
+    const int year = day.year();
+    if (year < 1 || year > 9999)
+        return false;
+    const int secs = msecs / 1000;
+    out->clear();
+    out->reserve(pattern.size() + 4);
+    auto put = [&](int value, int width) {
+        char16_t digits[4];
+        int n = 0;
+        do {
+            digits[n++] = char16_t(u'0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        for (int k = n; k < width; ++k)
+            out->append(QLatin1Char('0'));
+        while (n > 0)
+            out->append(QChar(digits[--n]));
+    };
+    for (qsizetype i = 0; i < pattern.size();) {
+        const char16_t c = pattern[i].unicode();
+        qsizetype run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c)
+            ++run;
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!letter && c != u'\'') {
+            out->append(pattern.mid(i, run));
+            i += run;
+            continue;
+        }
+        if (run > 2 && !(c == u'y' && run == 4))
+            return false;
+        switch (c) {
+        case u'y':
+            if (run == 1)
+                return false;
+            put(run == 4 ? year : year % 100, run);
+            break;
+        case u'M':
+            put(day.month(), int(run));
+            break;
+        case u'd':
+            put(day.day(), int(run));
+            break;
+        case u'h':
+        case u'H':
+            put(secs / 3600, int(run));
+            break;
+        case u'm':
+            put(secs / 60 % 60, int(run));
+            break;
+        case u's':
+            put(secs % 60, int(run));
+            break;
+        default:
+            return false;
+        }
+        i += run;
+    }
+    return true;
+}
+
+} // namespace
+
+QString ReportFormat::date(const QDate& day, int msecs, const QString& pattern)
+{
+    // On a day whose local times are its wall-clock times the text is
+    // written from the day and time themselves (or looked up by the key the
+    // local date-time itself would have).
+    if (!plainLocalDay(day))
+        return localDateTime(day, msecs).toString(pattern);
+    QString text;
+    if (formatNumericDate(day, msecs, pattern, &text))
+        return text;
+    return cachedDate(day, msecs, Qt::LocalTime, pattern,
+                      [&] { return localDateTime(day, msecs).toString(pattern); });
 }

@@ -28,6 +28,11 @@ public:
     static ReportValue number(const Money& d);
     static ReportValue boolean(bool b);
     static ReportValue date(const QDateTime& dt, bool dateOnly);
+    // A local date and time given as its day and the milliseconds of that
+    // day: the same value as date(QDateTime(day, time), time == 00:00), kept
+    // as the two while the day has no change of the zone's offset (the
+    // date-time is made only when it is asked for).
+    static ReportValue localDate(const QDate& day, int msecs);
     // A value read from the database. `numericColumn` tells that the column
     // is numeric although the driver delivered text (exact decimals).
     static ReportValue fromVariant(const QVariant& v, bool numericColumn = false);
@@ -37,7 +42,7 @@ public:
     QString textValue() const { return m_text; }
     const Money& numberValue() const { return m_number; }
     bool boolValue() const { return m_bool; }
-    QDateTime dateValue() const { return m_date; }
+    QDateTime dateValue() const;
     bool dateOnly() const { return m_dateOnly; }
 
     // What a text item shows.
@@ -46,6 +51,8 @@ public:
     Money toNumber(bool* ok = nullptr) const;
     // As a date: dates and ISO text.
     bool toDate(QDateTime* out, bool* dateOnly = nullptr) const;
+    // The day and the milliseconds of the day of a date kept as the two.
+    bool localDayAndTime(QDate* day, int* msecs) const;
     bool truthy() const;
 
 private:
@@ -54,6 +61,9 @@ private:
     Money m_number;
     bool m_bool = false;
     QDateTime m_date;
+    // A date kept as its local day and time: m_msecs >= 0.
+    QDate m_day;
+    int m_msecs = -1;
     bool m_dateOnly = false;
 };
 
@@ -65,4 +75,6 @@ namespace ReportFormat {
 QString number(const Money& value, const QString& pattern);
 // Qt's date-time patterns ("yyyy-MM-dd", "yyyy年M月d日").
 QString date(const QDateTime& value, const QString& pattern);
+// The same for the local date-time of a day and the milliseconds of the day.
+QString date(const QDate& day, int msecs, const QString& pattern);
 }
