@@ -327,10 +327,12 @@ void GridLookup::refresh()
 
 void GridLookup::rebuildIndex()
 {
+    // The first text of a key counts: keys go in from the last item to the
+    // first, each replacing what a later item gave.
     m_map.clear();
-    for (const auto& it : m_items)
-        if (!m_map.contains(it.first))
-            m_map.insert(it.first, it.second);
+    m_map.reserve(m_items.size());
+    for (auto it = m_items.crbegin(); it != m_items.crend(); ++it)
+        m_map.insert(it->first, it->second);
     emit changed();
 }
 

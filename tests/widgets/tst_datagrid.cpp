@@ -192,6 +192,10 @@ private slots:
         QCOMPARE(goods->text("SP00000001"), QString("门锁"));
         // Names are checked against the schema, not sent.
         QVERIFY_THROWS_EXCEPTION(AppError, GridLookup::table("goods", "code", "name from goods; --"));
+        // A key given twice shows its first text.
+        GridLookup pairs;
+        pairs.setItems({{"A", "甲"}, {"B", "乙"}, {"A", "丙"}, {"B", "丁"}, {"C", "戊"}});
+        QCOMPARE((QStringList{pairs.text("A"), pairs.text("B"), pairs.text("C")}), (QStringList{"甲", "乙", "戊"}));
     }
 
     void sortingAndSelection()
