@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <bit>
+#include <functional>
 #include <limits>
 
 using namespace ReportTestData;
@@ -51,6 +52,22 @@ QString evaluate(const QString& text, const ReportDataSet& data = oneRow(), cons
     e.setParams(params);
     const PreparedReport r = e.prepare();
     return r.isEmpty() ? QString() : r.page(0).items.value(0).text;
+}
+
+// A table `name` (id, t TIMESTAMP, s) of one row a literal (cast on the
+// server), and its reader in id order.
+std::function<QSqlQuery()> timestampRows(const QSqlDatabase& db, const QString& name, const QVariantList& literals)
+{
+    Database::exec(db, QStringLiteral("CREATE TABLE %1 (id INTEGER, t TIMESTAMP, s VARCHAR(10))").arg(name));
+    for (int i = 0; i < literals.size(); ++i)
+        Database::exec(db, QStringLiteral("INSERT INTO %1 VALUES (?, CAST(? AS TIMESTAMP), 'x')").arg(name),
+                       {i, literals[i]});
+    return [db, name] {
+        QSqlQuery r(db);
+        r.setForwardOnly(true);
+        r.exec(QStringLiteral("SELECT id, t, s FROM %1 ORDER BY id").arg(name));
+        return r;
+    };
 }
 
 } // namespace
@@ -279,21 +296,12 @@ private slots:
             QSKIP("no PostgreSQL server");
         TestBook book("postgres");
         QSqlDatabase db = book.db();
-        Database::exec(db, QStringLiteral("CREATE TABLE times_t (id INTEGER, t TIMESTAMP, s VARCHAR(10))"));
         const QVariantList literals{"2024-01-02 03:04:05", "2024-01-02 03:04:05", QVariant(), "2024-01-02 03:04:05",
                                     "2024-01-02 03:04:05.5", "2024-01-02 03:04:05", "2024-02-29 12:00:00.123456",
                                     "2023-12-31 23:59:59.9996", "0099-03-04 05:06:07", "2038-01-19 03:14:08",
                                     "9999-12-31 23:59:59.999999", "2024-03-31 02:30:00", "2024-10-27 02:30:00",
                                     "infinity", "infinity", "-infinity", "0001-01-01 00:00:00 BC", QVariant()};
-        for (int i = 0; i < literals.size(); ++i)
-            Database::exec(db, QStringLiteral("INSERT INTO times_t VALUES (?, CAST(? AS TIMESTAMP), 'x')"),
-                           {i, literals[i]});
-        auto read = [&] {
-            QSqlQuery r(db);
-            r.setForwardOnly(true);
-            r.exec(QStringLiteral("SELECT id, t, s FROM times_t ORDER BY id"));
-            return r;
-        };
+        const auto read = timestampRows(db, "times_t", literals);
         QSqlQuery r = read();
         QString failure;
         const ReportDataSet ds = ReportDataSet::fromQuery(r, &failure);
@@ -340,7 +348,6 @@ private slots:
         }
         TestBook book("postgres");
         QSqlDatabase db = book.db();
-        Database::exec(db, QStringLiteral("CREATE TABLE zone_t (id INTEGER, t TIMESTAMP, s VARCHAR(10))"));
         const QVariantList literals{
             "2024-01-02 03:04:05", "2024-01-02 00:00:00", "2024-01-02 03:04:05", QVariant(), "2024-02-29 23:59:59",
             "2024-03-31 02:30:00", "2024-03-31 00:00:00", "2024-03-31 12:00:00", "2024-10-27 02:30:00",
@@ -348,15 +355,7 @@ private slots:
             "2019-02-16 23:30:00", "2019-02-17 00:00:00", "1988-04-10 02:30:00", "1988-09-11 01:30:00",
             "2024-01-02 03:04:05.5", "0099-03-04 05:06:07", "9999-12-31 23:59:59", "infinity",
             "0001-01-01 00:00:00 BC", "1970-01-01 00:00:00"};
-        for (int i = 0; i < literals.size(); ++i)
-            Database::exec(db, QStringLiteral("INSERT INTO zone_t VALUES (?, CAST(? AS TIMESTAMP), 'x')"),
-                           {i, literals[i]});
-        auto read = [&] {
-            QSqlQuery r(db);
-            r.setForwardOnly(true);
-            r.exec(QStringLiteral("SELECT id, t, s FROM zone_t ORDER BY id"));
-            return r;
-        };
+        const auto read = timestampRows(db, "zone_t", literals);
         QSqlQuery r = read();
         QString failure;
         const ReportDataSet ds = ReportDataSet::fromQuery(r, &failure);
