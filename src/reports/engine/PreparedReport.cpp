@@ -135,6 +135,12 @@ QString unpackDateText(qint64 p, int form)
     return s;
 }
 
+// Part `k` of a packed date text (year, month, day, hour, minute, second).
+int datePart(qint64 packed, int k)
+{
+    return int(packed >> kDateParts[k].shift & ((qint64(1) << kDateParts[k].bits) - 1));
+}
+
 // A PostgreSQL timestamp "2024-03-01 08:30:00" (a valid day and time of day,
 // whole seconds) packed as its date text's digits (form 1).
 bool packPgTimestamp(const char* t, int n, qint64* packed)
@@ -147,16 +153,15 @@ bool packPgTimestamp(const char* t, int n, qint64* packed)
     int form = 0;
     if (!packDateText(QStringView(wide, n), packed, &form) || form != 1)
         return false;
-    const auto part = [&](int k) { return int(*packed >> kDateParts[k].shift & ((qint64(1) << kDateParts[k].bits) - 1)); };
+    const auto part = [&](int k) { return datePart(*packed, k); };
     return part(0) > 0 && QDate::isValid(part(0), part(1), part(2)) && part(3) < 24 && part(4) < 60 && part(5) < 60;
 }
 
 // The day and the milliseconds of the day of a packed timestamp.
 QDate pgTimestampDay(qint64 p, int* msecs)
 {
-    const auto part = [&](int k) { return int(p >> kDateParts[k].shift & ((qint64(1) << kDateParts[k].bits) - 1)); };
-    *msecs = ((part(3) * 60 + part(4)) * 60 + part(5)) * 1000;
-    return QDate(part(0), part(1), part(2));
+    *msecs = ((datePart(p, 3) * 60 + datePart(p, 4)) * 60 + datePart(p, 5)) * 1000;
+    return QDate(datePart(p, 0), datePart(p, 1), datePart(p, 2));
 }
 
 // A cell's tag is its kind; a decimal's scale and a date text's form are
