@@ -269,9 +269,10 @@ private slots:
         HideRunInfo();
         QVERIFY(!box->isVisible());
         QVERIFY(box->Timer1()->isActive());
+        // Still running while hidden: the next tick comes (a busy machine
+        // may deliver it late).
         const QString before = box->dots();
-        QTest::qWait(600);
-        QVERIFY(box->dots() != before);  // still running while hidden
+        QTRY_VERIFY_WITH_TIMEOUT(box->dots() != before, 5000);
         ShowRunInfo(QString(70, 'x'));
         QVERIFY(box->isVisible());
         QCOMPARE(box->message(), QString(60, 'x') + "...");
