@@ -1441,38 +1441,11 @@ DataGrid::DataGrid(QWidget* parent, const QString& style) : QWidget(parent), m_m
 
     m_footer = new GridFooter(this);
     m_footer->hide();
-    m_filterBar = new QWidget(this);
-    m_filterBar->setAutoFillBackground(true);
-    auto* lay = new QHBoxLayout(m_filterBar);
-    lay->setContentsMargins(4, 1, 4, 1);
-    lay->setSpacing(4);
-    m_filterClear = new QToolButton(m_filterBar);
-    m_filterClear->setText(QStringLiteral("×"));
-    m_filterClear->setToolTip(QStringLiteral("清除过滤"));
-    m_filterClear->setAutoRaise(true);
-    m_filterCheck = new QCheckBox(m_filterBar);
-    m_filterCheck->setChecked(true);
-    m_filterCheck->setToolTip(QStringLiteral("启用过滤"));
-    m_filterLabel = new QLabel(m_filterBar);
-    lay->addWidget(m_filterClear);
-    lay->addWidget(m_filterCheck);
-    lay->addWidget(m_filterLabel, 1);
-    m_filterBar->hide();
-    Guard::connect(m_filterClear, &QToolButton::clicked, this, [this] {
-        emit filterEditStarting();
-        clearFilter();
-    });
-    Guard::connect(m_filterCheck, &QCheckBox::toggled, this, [this](bool on) {
-        emit filterEditStarting();
-        setFilterActive(on);
-    });
-
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
     box->addWidget(m_view, 1);
     box->addWidget(m_footer);
-    box->addWidget(m_filterBar);
 
     connect(m_model, &GridModel::filterChanged, this, [this] {
         updateFilterBar();
@@ -1652,11 +1625,8 @@ void DataGrid::setGridStyle(const QString& name)
     m_footer->color = c.footer;
     m_footer->setFont(c.font);
     m_footer->setFixedHeight(line);
-    QPalette bp = m_filterBar->palette();
-    bp.setColor(QPalette::Window, devExpress ? c.footer : c.header);
-    m_filterBar->setPalette(bp);
-    m_filterBar->setFont(c.font);
-    m_filterBar->setFixedHeight(line + 2);
+    if (m_filterBar)
+        styleFilterBar();
     m_view->verticalHeader()->setDefaultSectionSize(line);
     m_header->setFixedHeight(QFontMetrics(hf).height() + 10);
 }
@@ -1857,11 +1827,58 @@ void DataGrid::commitEditor()
     m_view->commitOpenEditor();
 }
 
-bool DataGrid::isFilterBarVisible() const { return !m_filterBar->isHidden(); }
+bool DataGrid::isFilterBarVisible() const { return m_filterBar && !m_filterBar->isHidden(); }
+
+// The bar under the grid that shows the filter; made when a filter is first set.
+void DataGrid::makeFilterBar()
+{
+    m_filterBar = new QWidget(this);
+    m_filterBar->hide();
+    m_filterBar->setAutoFillBackground(true);
+    auto* lay = new QHBoxLayout(m_filterBar);
+    lay->setContentsMargins(4, 1, 4, 1);
+    lay->setSpacing(4);
+    m_filterClear = new QToolButton(m_filterBar);
+    m_filterClear->setText(QStringLiteral("×"));
+    m_filterClear->setToolTip(QStringLiteral("清除过滤"));
+    m_filterClear->setAutoRaise(true);
+    m_filterCheck = new QCheckBox(m_filterBar);
+    m_filterCheck->setChecked(true);
+    m_filterCheck->setToolTip(QStringLiteral("启用过滤"));
+    m_filterLabel = new QLabel(m_filterBar);
+    lay->addWidget(m_filterClear);
+    lay->addWidget(m_filterCheck);
+    lay->addWidget(m_filterLabel, 1);
+    Guard::connect(m_filterClear, &QToolButton::clicked, this, [this] {
+        emit filterEditStarting();
+        clearFilter();
+    });
+    Guard::connect(m_filterCheck, &QCheckBox::toggled, this, [this](bool on) {
+        emit filterEditStarting();
+        setFilterActive(on);
+    });
+    static_cast<QBoxLayout*>(layout())->addWidget(m_filterBar);
+    styleFilterBar();
+}
+
+void DataGrid::styleFilterBar()
+{
+    const TPublic_StyleControl::GridColors c = TPublic_StyleControl::gridColors(m_style);
+    QPalette bp = m_filterBar->palette();
+    bp.setColor(QPalette::Window, m_style == QLatin1String("GridTableViewStyleSheetDevExpress") ? c.footer : c.header);
+    m_filterBar->setPalette(bp);
+    m_filterBar->setFont(c.font);
+    m_filterBar->setFixedHeight(QFontMetrics(c.font).height() + 10);
+}
 
 void DataGrid::updateFilterBar()
 {
     const bool any = !m_model->filter().isEmpty();
+    if (!m_filterBar) {
+        if (!any)
+            return;
+        makeFilterBar();
+    }
     m_filterLabel->setText(m_model->filterText());
     {
         const QSignalBlocker block(m_filterCheck);

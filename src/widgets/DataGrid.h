@@ -341,16 +341,18 @@ signals:
 private:
     friend class GridView;
     void updateFilterBar();
+    void makeFilterBar();
+    void styleFilterBar();
     void openFilterMenu(int section);
 
     GridModel* m_model;
     GridView* m_view;
     GridHeader* m_header;
     GridFooter* m_footer;
-    QWidget* m_filterBar;
-    QCheckBox* m_filterCheck;
-    QLabel* m_filterLabel;
-    QToolButton* m_filterClear;
+    QWidget* m_filterBar = nullptr;
+    QCheckBox* m_filterCheck = nullptr;
+    QLabel* m_filterLabel = nullptr;
+    QToolButton* m_filterClear = nullptr;
     bool m_footerVisible = false;
     bool m_columnFilter = true;
     bool m_customFilter = false;

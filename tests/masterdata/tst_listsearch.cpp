@@ -173,9 +173,6 @@ private slots:
         TForm_Client_List list;
         list.show();
         DataGrid* g = list.cxGrid1DBTableView1;
-        auto* barCheck = g->findChild<QCheckBox*>();
-        auto* barClear = g->findChild<QToolButton*>();
-        QVERIFY(barCheck && barClear);
         auto narrowSearch = [&](const QString& text) {
             list.cxDBTreeList2->focusId(t.A);
             search(list, text);
@@ -184,6 +181,9 @@ private slots:
 
         // The filter bar's switch shows every row, not the rows read.
         narrowSearch("kelvin");
+        auto* barCheck = g->findChild<QCheckBox*>();
+        auto* barClear = g->findChild<QToolButton*>();
+        QVERIFY(barCheck && barClear);
         QVERIFY(GuiSupport::saveShot(&list, "client_list_search_" + engine));
         barCheck->setChecked(false);
         QCOMPARE(gridValues(*g, "Corp_code"), allCodes());

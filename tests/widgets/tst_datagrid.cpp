@@ -9,6 +9,7 @@
 #include "TestBook.h"
 #include "public_Style.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -811,6 +812,7 @@ private slots:
         QVERIFY(before.contains("0:0"));
 
         const int height = f.grid.view()->height();
+        QVERIFY(!f.grid.findChild<QCheckBox*>());
         f.grid.setFilter(search({f.name}, "a"));
         QVERIFY(f.grid.isFilterBarVisible());
         QVERIFY2(f.grid.view()->height() < height, qPrintable(QString::number(f.grid.view()->height())));
@@ -819,6 +821,14 @@ private slots:
         f.grid.clearFilter();
         QCOMPARE(f.grid.view()->height(), height);
         QCOMPARE(columns(), before);
+
+        // The filter bar, made with the first filter, takes the grid's style
+        // and follows a change of it.
+        QWidget* bar = f.grid.findChild<QCheckBox*>()->parentWidget();
+        QCOMPARE(bar->palette().color(QPalette::Window), QColor(0xA4, 0xC4, 0xEB));
+        f.grid.setGridStyle("GridTableViewStyleSheetDevExpress");
+        QCOMPARE(bar->palette().color(QPalette::Window), QColor(0xFF, 0xFF, 0xE1));
+        QCOMPARE(bar->font().pointSize(), 8);
     }
 
     // Columns added while the grid is hidden are placed when it is shown
