@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSet>
+#include <memory>
+#include <utility>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QHeaderView>
@@ -460,7 +462,7 @@ void TForm_Quotation_Edit::InitForm()
     ADOTable_Detail->setSort(QStringLiteral("SortNo, id"));
     ADOTable_Detail->select();
     loadCustomerLookup();
-    loadGoodsLookups(true);
+    loadGoodsLookups(GoodsTexts::FirstLines);
     loadHead();
 }
 
@@ -481,7 +483,7 @@ QString TForm_Quotation_Edit::GoodsLookupSql()
                           "WHERE g.code IN (SELECT TRIM(GoodsNo) FROM Quotation_Detail WHERE HeadNo = ?)");
 }
 
-void TForm_Quotation_Edit::loadGoodsLookups(bool stored)
+void TForm_Quotation_Edit::loadGoodsLookups(GoodsTexts which)
 {
     QList<QPair<QString, QString>> names, sizes, units;
     auto read = [&](QSqlQuery& q) {
@@ -493,30 +495,7 @@ void TForm_Quotation_Edit::loadGoodsLookups(bool stored)
         });
     };
     const QSqlDatabase db = TDataModule1::ADOConnection_Main();
-    if (stored) {
-        // The lines as loaded: one statement.
-        if (ADOTable_Detail->rowCount() > 0) {
-            QSqlQuery q = Database::exec(db, GoodsLookupSql(), {headBillNo()});
-            read(q);
-        }
-    } else {
-        // Lines added since: only the codes not known yet.
-        names = LK_GoodsName->items();
-        sizes = LK_GoodsSize->items();
-        units = LK_GoodsUnit->items();
-        QSet<QString> seen;
-        for (const auto& it : std::as_const(names))
-            seen.insert(it.first);
-        QStringList codes;
-        const int col = ADOTable_Detail->fieldIndex(QStringLiteral("GoodsNo"));
-        for (int r = 0; col >= 0 && r < ADOTable_Detail->rowCount(); ++r) {
-            const QVariant v = ADOTable_Detail->value(r, col);
-            const QString code = v.isNull() ? QString() : v.toString().trimmed();
-            if (!code.isEmpty() && !seen.contains(code)) {
-                seen.insert(code);
-                codes << code;
-            }
-        }
+    auto readCodes = [&](const QStringList& codes) {
         constexpr int kChunk = 500;
         for (int i = 0; i < codes.size(); i += kChunk) {
             const QStringList part = codes.mid(i, kChunk);
@@ -533,10 +512,58 @@ void TForm_Quotation_Edit::loadGoodsLookups(bool stored)
                                          values);
             read(q);
         }
+    };
+    // Codes not in seen of the first lines of the grid (rows > 0) or of all
+    // lines (rows < 0).
+    const int col = ADOTable_Detail->fieldIndex(QStringLiteral("GoodsNo"));
+    auto newCodes = [&](int rows, QSet<QString>& seen) {
+        QStringList codes;
+        const bool gridOrder = rows >= 0;
+        if (!gridOrder)
+            rows = ADOTable_Detail->rowCount();
+        for (int r = 0; col >= 0 && r < rows; ++r) {
+            const int src = gridOrder ? cxGrid1DBTableView1->sourceRow(r) : r;
+            if (src < 0)
+                break;
+            const QVariant v = ADOTable_Detail->value(src, col);
+            const QString code = v.isNull() ? QString() : v.toString().trimmed();
+            if (!code.isEmpty() && !seen.contains(code)) {
+                seen.insert(code);
+                codes << code;
+            }
+        }
+        return codes;
+    };
+    const int lines = ADOTable_Detail->rowCount();
+    std::function<void()> rest;
+    if (which == GoodsTexts::FirstLines && lines > kFirstLines) {
+        // The lines shown first now; the rest when a line further down is
+        // shown or the texts are wanted otherwise (one statement, once).
+        QSet<QString> seen;
+        readCodes(newCodes(kFirstLines, seen));
+        rest = [this, done = std::make_shared<bool>(false)] {
+            if (!std::exchange(*done, true))
+                loadGoodsLookups(GoodsTexts::AllLines);
+        };
+    } else if (which != GoodsTexts::NewLines) {
+        // The lines as stored: one statement.
+        if (lines > 0) {
+            QSqlQuery q = Database::exec(db, GoodsLookupSql(), {headBillNo()});
+            read(q);
+        }
+    } else {
+        // Lines added since: only the codes not known yet.
+        names = LK_GoodsName->items();
+        sizes = LK_GoodsSize->items();
+        units = LK_GoodsUnit->items();
+        QSet<QString> seen;
+        for (const auto& it : std::as_const(names))
+            seen.insert(it.first);
+        readCodes(newCodes(-1, seen));
     }
-    LK_GoodsName->setItems(names);
-    LK_GoodsSize->setItems(sizes);
-    LK_GoodsUnit->setItems(units);
+    LK_GoodsName->setItems(names, rest);
+    LK_GoodsSize->setItems(sizes, rest);
+    LK_GoodsUnit->setItems(units, rest);
 }
 
 void TForm_Quotation_Edit::loadHead()
@@ -753,7 +780,7 @@ void TForm_Quotation_Edit::Action_AddGoodsExecute()
         return;
     const QList<int> added = QuotationRecords::addGoods(TDataModule1::ADOConnection_Main(), ADOTable_Detail,
                                                          r.values.value(QStringLiteral("SelectedGoods")).toStringList());
-    loadGoodsLookups(false);
+    loadGoodsLookups(GoodsTexts::NewLines);
     if (!added.isEmpty())
         cxGrid1DBTableView1->setCurrentSourceRow(added.last());
     ActionManager1->execute(QStringLiteral("Action_Save"));

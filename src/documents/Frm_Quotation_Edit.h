@@ -117,8 +117,11 @@ private:
     void onLineChanged(int row, int column);
     // Look-up texts of the head's customer and of the goods of the lines only.
     void loadCustomerLookup();
-    // `stored`: the lines as loaded, else only codes added since.
-    void loadGoodsLookups(bool stored);
+    // The lines as loaded (those shown first, or all), or only the codes
+    // added since.
+    enum class GoodsTexts { FirstLines, AllLines, NewLines };
+    static constexpr int kFirstLines = 100;
+    void loadGoodsLookups(GoodsTexts which);
 
     QHash<QString, QLineEdit*> m_headEdits;  // field -> editor (dates included)
     bool m_initialised = false;

@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // Exact decimal arithmetic for sums and number formats.
@@ -264,6 +265,7 @@ void GridLookup::setModel(QAbstractItemModel* model, const QString& keyField, co
     m_keyField = keyField;
     m_textField = textField;
     m_sql.clear();
+    m_loadRest = {};
     connect(model, &QAbstractItemModel::modelReset, this, &GridLookup::reloadFromModel);
     connect(model, &QAbstractItemModel::layoutChanged, this, &GridLookup::reloadFromModel);
     connect(model, &QAbstractItemModel::dataChanged, this, &GridLookup::reloadFromModel);
@@ -301,13 +303,34 @@ void GridLookup::setQuery(const QSqlDatabase& db, const QString& sql, const QVar
     m_connection = db.connectionName();
     m_sql = sql;
     m_values = values;
+    m_loadRest = {};
     refresh();
 }
 
-void GridLookup::setItems(const QList<QPair<QString, QString>>& items)
+void GridLookup::setItems(const QList<QPair<QString, QString>>& items, std::function<void()> loadRest)
 {
     m_items = items;
+    m_loadRest = std::move(loadRest);
     rebuildIndex();
+}
+
+void GridLookup::loadRest() const
+{
+    const std::function<void()> load = std::exchange(m_loadRest, {});
+    try {
+        load();
+    } catch (...) {
+        // Often asked for while a grid paints: the error shows after that.
+        QMetaObject::invokeMethod(
+            qApp, [e = std::current_exception()] { Guard::report(e); }, Qt::QueuedConnection);
+    }
+}
+
+const QList<QPair<QString, QString>>& GridLookup::items() const
+{
+    if (m_loadRest)
+        loadRest();
+    return m_items;
 }
 
 void GridLookup::refresh()
@@ -341,7 +364,12 @@ QString GridLookup::text(const QVariant& key) const
     if (!key.isValid() || key.isNull())
         return QString();
     const QString k = key.toString().trimmed();
-    return m_map.value(k, k);
+    auto it = m_map.constFind(k);
+    if (it == m_map.cend() && m_loadRest) {
+        loadRest();
+        it = m_map.constFind(k);
+    }
+    return it == m_map.cend() ? k : *it;
 }
 
 GridLookup* GridLookup::valueList(const QString& table, const QString& field, QObject* parent)

@@ -33,13 +33,14 @@ public:
     void setModel(QAbstractItemModel* model, const QString& keyField, const QString& textField);
     // Keys and texts from a statement's first two columns (values bound).
     void setQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
-    // Fixed pairs.
-    void setItems(const QList<QPair<QString, QString>>& items);
+    // Fixed pairs. With loadRest, only a part of them: the first text or
+    // list asked for that is not known yet runs loadRest, which sets them all.
+    void setItems(const QList<QPair<QString, QString>>& items, std::function<void()> loadRest = {});
     // Reads the statement again (setQuery only).
     void refresh();
 
     QString text(const QVariant& key) const;  // the key itself when unknown; empty for null
-    const QList<QPair<QString, QString>>& items() const { return m_items; }
+    const QList<QPair<QString, QString>>& items() const;
 
     // The entries of a value list bound to (table, field).
     static GridLookup* valueList(const QString& table, const QString& field, QObject* parent = nullptr);
@@ -57,12 +58,14 @@ signals:
 private:
     void reloadFromModel();
     void rebuildIndex();
+    void loadRest() const;
     QPointer<QAbstractItemModel> m_model;
     QString m_keyField, m_textField;
     QString m_connection, m_sql;
     QVariantList m_values;
     QList<QPair<QString, QString>> m_items;
     QHash<QString, QString> m_map;
+    mutable std::function<void()> m_loadRest;
 };
 
 // ---------------------------------------------------------------------------

@@ -375,6 +375,60 @@ private slots:
         QVERIFY(prompter.shown.isEmpty());
     }
 
+    // A long quotation: the goods texts of every line are right, the first
+    // lines shown as well as those further down, and after goods are added.
+    void goodsTextsOfALongQuotation_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void goodsTextsOfALongQuotation()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        login();
+        addGoods(book.db());
+        constexpr int n = 150;
+        QList<std::tuple<QString, QString, QString>> items;
+        for (int i = 1; i <= n; ++i) {
+            const QString code = QString("G%1").arg(i, 3, 10, QChar('0'));
+            Database::exec(book.db(), "insert into goods (code, Goods_name, Goods_size, Goods_unit) values (?, ?, ?, ?)",
+                           {code, QString("名称%1").arg(i), QString("%1x%1").arg(i), i % 2 ? "UN001" : "UN002"});
+            items.append({code, "1", "1"});
+        }
+        addQuotation(book.db(), "BJ0001", QVariant(), QVariant(), QVariant(), items);
+        // Shown last line first: the first lines of the grid are the last read.
+        Database::exec(book.db(), "update Quotation_Detail set SortNo = ? - SortNo", {n});
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Quotation_Edit f;
+        f.EditMode = 3;
+        f.QuotationBillNo = "BJ0001";
+        f.resize(960, 640);
+        f.show();
+        DataGrid* g = f.cxGrid1DBTableView1;
+        auto shown = [&](int r) {
+            return QStringList{g->displayText(r, col(f, "GoodsNo")), g->displayText(r, col(f, "goods_name")),
+                               g->displayText(r, col(f, "goods_size")), g->displayText(r, col(f, "unit_name"))}
+                .join('|');
+        };
+        auto expected = [](int i) {
+            return QString("G%1|名称%2|%2x%2|%3").arg(i, 3, 10, QChar('0')).arg(i).arg(i % 2 ? "樘" : "套");
+        };
+        QCOMPARE(shown(0), expected(n));
+        g->view()->scrollToBottom();
+        QVERIFY(GuiSupport::saveShot(&f, "quotation-edit-long-bottom"));
+        QCOMPARE(g->rowCountShown(), n);
+        for (int r = 0; r < n; ++r)
+            QCOMPARE(shown(r), expected(n - r));
+        answerBasket(opener, {"SP4"});
+        QVERIFY(run(f, "Action_AddGoods"));
+        QCOMPARE(g->rowCountShown(), n + 1);
+        QCOMPARE(shown(n), QString("SP4|折叠门|900x2100|樘"));
+        QCOMPARE(shown(n - 1), expected(1));
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
     void printsAfterTheQuestion()
     {
         TestBook book;

@@ -6,6 +6,7 @@
 #include "GridTextDelegate.h"
 #include "GuiSupport.h"
 #include "Public_data_model.h"
+#include "ScriptedPrompter.h"
 #include "TestBook.h"
 #include "public_Style.h"
 
@@ -197,6 +198,65 @@ private slots:
         GridLookup pairs;
         pairs.setItems({{"A", "甲"}, {"B", "乙"}, {"A", "丙"}, {"B", "丁"}, {"C", "戊"}});
         QCOMPARE((QStringList{pairs.text("A"), pairs.text("B"), pairs.text("C")}), (QStringList{"甲", "乙", "戊"}));
+    }
+
+    // A look-up given a part of its texts reads the rest, once, when a key
+    // it does not know is first asked for: by a cell being painted, a sort,
+    // or its list.
+    void lookupReadsTheRestWhenAsked()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Fixture f(engine);
+        const QList<QPair<QString, QString>> all{{"00007", "甲"}, {"00012", "乙"}, {"00100", "丙"}};
+        auto* lookup = new GridLookup(&f.grid);
+        int loads = 0;
+        const auto rest = [&] {
+            ++loads;
+            lookup->setItems(all);
+        };
+        lookup->setItems({{"00007", "甲"}, {"00012", "乙"}}, rest);
+        f.grid.setColumnLookup(f.name, lookup);
+        f.grid.setColumnReadOnly(f.name, true);
+        // Rows in id order: 00007, 00012, 00100, 00020; the column shows codes.
+        const int nameField = f.model.fieldIndex("name");
+        for (int r = 0; r < 4; ++r)
+            f.model.setValue(r, nameField, f.model.value(r, f.model.fieldIndex("code")));
+
+        QCOMPARE(f.grid.displayText(0, f.name), QString("甲"));
+        QCOMPARE(f.grid.displayText(1, f.name), QString("乙"));
+        QCOMPARE(lookup->text(QVariant()), QString());
+        QCOMPARE(loads, 0);
+        // The first row with a code not known: painted, it reads the rest.
+        f.grid.show();
+        QVERIFY(GuiSupport::saveShot(&f.grid, "lookup-rest"));
+        QCOMPARE(loads, 1);
+        QCOMPARE(f.shown(f.name), QStringList({"甲", "乙", "丙", "00020"}));
+        QCOMPARE(lookup->text("00099"), QString("00099"));  // known to be unknown: not read again
+        QCOMPARE(loads, 1);
+
+        // The list asked for: read first.
+        lookup->setItems({{"00007", "甲"}}, rest);
+        QCOMPARE(lookup->items(), all);
+        QCOMPARE(loads, 2);
+        // Set again from elsewhere: nothing more to read.
+        lookup->setItems({{"00007", "甲"}}, rest);
+        lookup->setItems({{"00007", "甲"}});
+        QCOMPARE(lookup->text("00012"), QString("00012"));
+        QCOMPARE(loads, 2);
+
+        // A failed read is shown once the paint is over, and not tried again.
+        ScriptedPrompter prompter;
+        int failed = 0;
+        lookup->setItems({{"00007", "甲"}}, [&] {
+            ++failed;
+            throw DbError(QStringLiteral("数据库操作失败：gone"));
+        });
+        QVERIFY(GuiSupport::saveShot(&f.grid, "lookup-failed"));
+        QCOMPARE(failed, 1);
+        QCOMPARE(f.grid.displayText(1, f.name), QString("00012"));
+        QTRY_COMPARE(prompter.texts(), QStringList{QStringLiteral("数据库操作失败：gone")});
+        QCOMPARE(lookup->text("00100"), QString("00100"));
+        QCOMPARE(failed, 1);
     }
 
     void sortingAndSelection()
