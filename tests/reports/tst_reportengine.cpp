@@ -70,6 +70,14 @@ std::function<QSqlQuery()> timestampRows(const QSqlDatabase& db, const QString& 
     };
 }
 
+// The rows of `read` as a report data set; `failure` is what reading them
+// reported (empty when it went well).
+ReportDataSet dataSetOf(const std::function<QSqlQuery()>& read, QString* failure)
+{
+    QSqlQuery r = read();
+    return ReportDataSet::fromQuery(r, failure);
+}
+
 } // namespace
 
 class tst_ReportEngine : public QObject {
@@ -302,9 +310,8 @@ private slots:
                                     "9999-12-31 23:59:59.999999", "2024-03-31 02:30:00", "2024-10-27 02:30:00",
                                     "infinity", "infinity", "-infinity", "0001-01-01 00:00:00 BC", QVariant()};
         const auto read = timestampRows(db, "times_t", literals);
-        QSqlQuery r = read();
         QString failure;
-        const ReportDataSet ds = ReportDataSet::fromQuery(r, &failure);
+        const ReportDataSet ds = dataSetOf(read, &failure);
         QCOMPARE(failure, QString());
         QCOMPARE(ds.rowCount(), literals.size());
         QSqlQuery again = read();
@@ -356,9 +363,8 @@ private slots:
             "2024-01-02 03:04:05.5", "0099-03-04 05:06:07", "9999-12-31 23:59:59", "infinity",
             "0001-01-01 00:00:00 BC", "1970-01-01 00:00:00"};
         const auto read = timestampRows(db, "zone_t", literals);
-        QSqlQuery r = read();
         QString failure;
-        const ReportDataSet ds = ReportDataSet::fromQuery(r, &failure);
+        const ReportDataSet ds = dataSetOf(read, &failure);
         QCOMPARE(failure, QString());
         QCOMPARE(ds.rowCount(), literals.size());
         const QStringList patterns{"yyyy-MM-dd",         "yyyy-MM-dd hh:mm",       "yyyy年M月d日", "yy/M/d H:m:s",
