@@ -1,4 +1,6 @@
 #pragma once
+#include "PackedCells.h"
+
 #include <QAbstractTableModel>
 #include <QBitArray>
 #include <QHash>
@@ -152,30 +154,6 @@ signals:
     void submitted();
 
 private:
-    // The values of a row as the database holds them, packed into one
-    // block: per cell its kind and its value (numbers inline, text as UTF-16);
-    // values of other types are kept aside as they are.
-    class PackedCells {
-    public:
-        PackedCells() = default;
-        explicit PackedCells(const QVector<QVariant>& values);
-        // The current row of an SQLite statement (sqlite3_stmt), read as the
-        // Qt driver reads it; floats as text when `floatAsText`.
-        static PackedCells fromSqliteRow(void* statement, int count, bool floatAsText);
-        // Row `row` of a PostgreSQL result (PGresult) that `query` is on, read
-        // as the Qt driver reads it: the columns marked in `textColumns` from
-        // the result's UTF-8 text, the others through the query.
-        static PackedCells fromPostgresRow(void* result, int row, const QSqlQuery& query,
-                                           const QVector<char>& textColumns);
-        QVariant value(int column) const;
-        bool textAt(int column, QStringView* text) const;
-        QVector<QVariant> unpack(int count) const;
-
-    private:
-        QByteArray m_data;            // offsets (count + 1), kinds (count), payload
-        QVector<QVariant> m_others;   // values of other types
-    };
-
     struct Row {
         PackedCells loaded;          // as in the database (empty for new rows)
         QVector<QVariant> values;    // current values once edited or new; empty = as loaded

@@ -1,0 +1,260 @@
+#include "BatchStatements.h"
+
+#include "AppError.h"
+
+#include <QHash>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace {
+
+QString placeholders(int n)
+{
+    QStringList p;
+    for (int i = 0; i < n; ++i)
+        p << QStringLiteral("?");
+    return p.join(QLatin1Char(','));
+}
+
+} // namespace
+
+QByteArray statementKey(const QString& table, char kind, const QBitArray& columns)
+{
+    QByteArray k = table.toLower().toUtf8();
+    k.append('\0');
+    k.append(kind);
+    const int n = int(columns.size());
+    k.append(reinterpret_cast<const char*>(&n), sizeof n);
+    k.append(columns.bits(), (columns.size() + 7) / 8);
+    return k;
+}
+
+QBitArray BatchTableModel::writableColumns() const
+{
+    QBitArray w(m_record.count());
+    for (int i = 0; i < m_record.count(); ++i)
+        w.setBit(i, m_tableRecord.indexOf(m_record.fieldName(i)) >= 0);
+    return w;
+}
+
+QBitArray BatchTableModel::insertColumns(const QBitArray& writable, const Row& r) const
+{
+    const int keyCol = keyIndex();
+    QBitArray cols(m_record.count());
+    for (int i = 0; i < m_record.count(); ++i) {
+        if (writable.testBit(i) && r.changed.testBit(i) && !(i == keyCol && r.values[i].isNull()))
+            cols.setBit(i);
+    }
+    return cols;
+}
+
+QBitArray BatchTableModel::updateColumns(const QBitArray& writable, const Row& r) const
+{
+    QBitArray cols(m_record.count());
+    for (int i = 0; i < m_record.count(); ++i)
+        if (r.changed.testBit(i) && writable.testBit(i))
+            cols.setBit(i);
+    return cols;
+}
+
+void BatchTableModel::insertRow(Statements& st, const QBitArray& writable, Row& r)
+{
+    const QBitArray cols = insertColumns(writable, r);
+    QVariantList values;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols.testBit(i))
+            values << r.values[i];
+    Statements::Entry& e = st.run(statementKey(m_table, 'I', cols), [&] {
+        QStringList names;
+        for (int i = 0; i < cols.size(); ++i)
+            if (cols.testBit(i))
+                names << quotedField(i);
+        QString sql = QStringLiteral("INSERT INTO ") + quotedTable();
+        if (names.isEmpty())
+            sql += QStringLiteral(" DEFAULT VALUES");
+        else
+            sql += QStringLiteral(" (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+                   + placeholders(int(names.size())) + QLatin1Char(')');
+        return sql + QStringLiteral(" RETURNING *");
+    }, values);
+    QSqlQuery& q = e.query;
+    if (q.next()) {
+        if (!e.mapped) {
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i)
+                e.resultColumns << m_record.indexOf(rec.fieldName(i));
+            e.mapped = true;
+        }
+        for (int i = 0; i < e.resultColumns.size(); ++i) {
+            const int c = e.resultColumns[i];
+            if (c >= 0)
+                r.values[c] = q.isNull(i) ? QVariant() : q.value(i);
+        }
+    }
+    q.finish();
+}
+
+void BatchTableModel::insertRun(Statements& st, const QBitArray& cols, const QVector<Row*>& run)
+{
+    const int keyCol = keyIndex();
+    QStringList names;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols.testBit(i))
+            names << quotedField(i);
+    const int chunk = Database::rowsPerInsert(st.db(), int(names.size()));
+    for (qsizetype at = 0; at < run.size(); at += chunk) {
+        const int n = int(std::min<qsizetype>(chunk, run.size() - at));
+        QVariantList values;
+        values.reserve(n * names.size());
+        for (qsizetype k = at; k < at + n; ++k)
+            for (int i = 0; i < cols.size(); ++i)
+                if (cols.testBit(i))
+                    values << run[k]->values[i];
+        QByteArray key = statementKey(m_table, 'M', cols);
+        key.append(reinterpret_cast<const char*>(&n), sizeof n);
+        Statements::Entry& e = st.run(key, [&] {
+            return QStringLiteral("INSERT INTO ") + quotedTable() + QStringLiteral(" (") + names.join(QLatin1Char(','))
+                   + QLatin1Char(')') + Database::valuesPlaceholders(int(names.size()), n)
+                   + QStringLiteral(" RETURNING *");
+        }, values);
+        QSqlQuery& q = e.query;
+        if (!e.mapped) {
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i)
+                e.resultColumns << m_record.indexOf(rec.fieldName(i));
+            e.mapped = true;
+        }
+        const int keyAt = int(e.resultColumns.indexOf(keyCol));
+        QVector<QVector<QVariant>> returned;
+        returned.reserve(n);
+        while (q.next()) {
+            QVector<QVariant> v(e.resultColumns.size());
+            for (int i = 0; i < v.size(); ++i)
+                v[i] = q.isNull(i) ? QVariant() : q.value(i);
+            returned.push_back(std::move(v));
+        }
+        q.finish();
+        if (returned.size() != n || keyAt < 0)
+            throw DbError(QStringLiteral("数据库返回的新记录与保存的记录数不符。"));
+        // The new keys grow in the order of the rows sent; the order in
+        // which the engine returns them is not promised.
+        std::stable_sort(returned.begin(), returned.end(), [keyAt](const QVector<QVariant>& a, const QVector<QVariant>& b) {
+            return a[keyAt].toLongLong() < b[keyAt].toLongLong();
+        });
+        for (int k = 0; k < n; ++k) {
+            Row& r = *run[at + k];
+            for (int i = 0; i < e.resultColumns.size(); ++i) {
+                const int c = e.resultColumns[i];
+                if (c >= 0)
+                    r.values[c] = returned[k][i];
+            }
+        }
+    }
+}
+
+void BatchTableModel::updateRow(Statements& st, const QBitArray& writable, const Row& r)
+{
+    const int keyCol = keyIndex();
+    if (keyCol < 0)
+        throw AppError(QStringLiteral("表“%1”没有关键字段“%2”。").arg(m_table, m_keyName));
+    const QBitArray cols = updateColumns(writable, r);
+    QVariantList values;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols.testBit(i))
+            values << r.values[i];
+    if (values.isEmpty())
+        return;
+    values << original(r, keyCol);
+    QSqlQuery& q = st.run(statementKey(m_table, 'U', cols), [&] {
+        QStringList sets;
+        for (int i = 0; i < cols.size(); ++i)
+            if (cols.testBit(i))
+                sets << quotedField(i) + QStringLiteral("=?");
+        return QStringLiteral("UPDATE ") + quotedTable() + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
+               + QStringLiteral(" WHERE ") + quotedField(keyCol) + QStringLiteral("=?");
+    }, values).query;
+    const int affected = q.numRowsAffected();
+    q.finish();
+    if (affected == 0)
+        throw DbError(QStringLiteral("要保存的记录已被其他用户删除，无法保存。"));
+}
+
+QStringList BatchTableModel::columnTypes(Statements& st) const
+{
+    // Type names without length or scale: the column's own rules (length,
+    // rounding) apply when the value is assigned, as in a one-row update.
+    QStringList types;
+    QSqlQuery& q = st.run(QByteArrayLiteral("T"), [] {
+        return QStringLiteral("SELECT a.attname, format_type(a.atttypid, NULL) FROM pg_attribute a "
+                              "WHERE a.attrelid = CAST(? AS regclass) AND a.attnum > 0 AND NOT a.attisdropped");
+    }, {quotedTable()}).query;
+    QHash<QString, QString> byName;
+    while (q.next())
+        byName.insert(q.value(0).toString().toLower(), q.value(1).toString());
+    q.finish();
+    for (int i = 0; i < m_record.count(); ++i)
+        types << byName.value(m_record.fieldName(i).toLower());
+    return types;
+}
+
+void BatchTableModel::updateRun(Statements& st, const QBitArray& cols, const QVector<const Row*>& run,
+                                QStringList& types)
+{
+    const int keyCol = keyIndex();
+    if (types.isEmpty())
+        types = columnTypes(st);
+    QList<int> set;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols.testBit(i))
+            set << i;
+    for (int c : set + QList<int>{keyCol})
+        if (types.value(c).isEmpty())
+            throw AppError(QStringLiteral("表“%1”没有字段“%2”。").arg(m_table, m_record.fieldName(c)));
+    const int perRow = int(set.size()) + 1;
+    const int chunk = Database::rowsPerInsert(st.db(), perRow);
+    for (qsizetype at = 0; at < run.size(); at += chunk) {
+        const int n = int(std::min<qsizetype>(chunk, run.size() - at));
+        QVariantList values;
+        values.reserve(n * perRow);
+        for (qsizetype k = at; k < at + n; ++k) {
+            values << original(*run[k], keyCol);
+            for (int c : set)
+                values << run[k]->values[c];
+        }
+        QByteArray key = statementKey(m_table, 'V', cols);
+        key.append(reinterpret_cast<const char*>(&n), sizeof n);
+        QSqlQuery& q = st.run(key, [&] {
+            QString row = QStringLiteral("(CAST(? AS ") + types[keyCol] + QLatin1Char(')');
+            QStringList sets, names{QStringLiteral("kv_key")};
+            for (int c : set) {
+                const QString alias = QStringLiteral("kv_%1").arg(c);
+                row += QStringLiteral(",CAST(? AS ") + types[c] + QLatin1Char(')');
+                sets << quotedField(c) + QStringLiteral("=v.") + alias;
+                names << alias;
+            }
+            row += QLatin1Char(')');
+            QStringList rows;
+            for (int k = 0; k < n; ++k)
+                rows << row;
+            return QStringLiteral("UPDATE ") + quotedTable() + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
+                   + QStringLiteral(" FROM (VALUES ") + rows.join(QLatin1Char(',')) + QStringLiteral(") AS v(")
+                   + names.join(QLatin1Char(',')) + QStringLiteral(") WHERE ") + quotedTable() + QLatin1Char('.')
+                   + quotedField(keyCol) + QStringLiteral("=v.kv_key");
+        }, values).query;
+        const int affected = q.numRowsAffected();
+        q.finish();
+        if (affected < n)
+            throw DbError(QStringLiteral("要保存的记录已被其他用户删除，无法保存。"));
+    }
+}
+
+void BatchTableModel::deleteKey(Statements& st, const QVariant& key)
+{
+    const int keyCol = keyIndex();
+    if (keyCol < 0)
+        throw AppError(QStringLiteral("表“%1”没有关键字段“%2”。").arg(m_table, m_keyName));
+    st.run(statementKey(m_table, 'D', QBitArray()), [&] {
+        return QStringLiteral("DELETE FROM ") + quotedTable() + QStringLiteral(" WHERE ") + quotedField(keyCol)
+               + QStringLiteral("=?");
+    }, {key}).query.finish();
+}
