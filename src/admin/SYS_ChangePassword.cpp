@@ -2,6 +2,7 @@
 
 #include "ActionList.h"
 #include "AppError.h"
+#include "BoxAnchor.h"
 #include "Database.h"
 #include "Guard.h"
 #include "PasswordHash.h"
@@ -9,7 +10,6 @@
 #include "Public_data_model.h"
 #include "Public_unit.h"
 #include "ScreenOpener.h"
-#include "frm_main.h"
 #include "public_Style.h"
 
 #include <QCheckBox>
@@ -96,9 +96,10 @@ TSYS_ChangePassword_Frm::~TSYS_ChangePassword_Frm()
 void TSYS_ChangePassword_Frm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (main_frm && main_frm->isVisible()) {
+    QWidget* anchor = boxAnchor();
+    if (anchor && anchor->isVisible()) {
         QRect r = rect();
-        r.moveCenter(main_frm->frameGeometry().center());
+        r.moveCenter(anchor->frameGeometry().center());
         move(r.topLeft());
     }
 }

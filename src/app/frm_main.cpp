@@ -2,6 +2,7 @@
 #include "Guard.h"
 
 #include "AppError.h"
+#include "BoxAnchor.h"
 #include "Login.h"
 #include "ProgramFolder.h"
 #include "Prompter.h"
@@ -143,12 +144,16 @@ Tmain_frm::Tmain_frm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    // The wait box and small dialogs centre on the main window.
+    setBoxAnchor(this);
 }
 
 Tmain_frm::~Tmain_frm()
 {
     if (main_frm == this)
         main_frm = nullptr;
+    if (boxAnchor() == this)
+        setBoxAnchor(nullptr);
 }
 
 QString Tmain_frm::skinFolder() { return ProgramFolder::path() + QStringLiteral("Resource/"); }

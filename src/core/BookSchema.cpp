@@ -1,6 +1,6 @@
 #include "BookSchema.h"
 
-#include "ActionList.h"
+#include "ActionCatalog.h"
 #include "AppError.h"
 #include "Database.h"
 

@@ -1,8 +1,9 @@
 #pragma once
+#include "ActionCatalog.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSqlDatabase>
 #include <QString>
 #include <functional>
 
@@ -10,12 +11,6 @@ class QAction;
 
 // The refusal of the rights check.
 inline const QString kNoRightText = QStringLiteral("对不起，您没有该功能的操作权限，详情请询问管理员。");
-
-// One command of a screen: its action name (stored rights data) and caption.
-struct ActionInfo {
-    QString name;
-    QString caption;
-};
 
 // A screen's action list (ActionManager1): named actions with captions.
 // Every run goes through CheckActionRight first; a refusal throws AppError
@@ -69,31 +64,6 @@ void CheckActionRight(const QString& actionName, const QString& formName);
 // The same for an action of an ActionList.
 void CheckActionRight(const QAction* action);
 
-// Files the actions of a screen in Sys_Operation_Table (lower-cased names and
-// captions). An action that is already filed for that screen is left as it
-// is, so registering twice adds nothing. One transaction.
+// RegisterFormActions (ActionCatalog.h) for the actions of a list, in the
+// main book, under the object name of `form` (else the list's form name).
 void RegisterFormActions(const ActionList& list, const QObject* form, const QString& parentModel, int parentId);
-void RegisterFormActions(const QSqlDatabase& db, const QString& formName, const QList<ActionInfo>& actions,
-                         const QString& parentModel, int parentId);
-
-// The action lists of every screen of the program, for filing them all in a
-// new book. Each screen adds its list once, at program start, with a static
-// ActionCatalog::Entry, naming the main-window action that opens it.
-namespace ActionCatalog {
-struct Screen {
-    QString formName;               // object name of the screen ("main_frm")
-    std::function<QList<ActionInfo>()> actions;
-    QString parentForm;             // the screen and action that open it; empty for a top-level screen
-    QString parentAction;
-};
-void add(const Screen& screen);
-QList<Screen> all();
-
-// Files every screen's actions in `db`: top-level screens under their own
-// name, the others under the row of the action that opens them.
-void registerAll(const QSqlDatabase& db);
-
-struct Entry {
-    explicit Entry(const Screen& screen) { add(screen); }
-};
-} // namespace ActionCatalog

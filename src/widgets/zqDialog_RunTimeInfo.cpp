@@ -1,7 +1,7 @@
 #include "zqDialog_RunTimeInfo.h"
+#include "BoxAnchor.h"
 #include "Guard.h"
 
-#include "frm_main.h"
 #include "public_Style.h"
 
 #include <QApplication>
@@ -100,7 +100,8 @@ void TzqDialog_RuntimeInfo_Frm::SetRunInfoText(const QString& msg)
     m_label->setText(m_message + m_dots);
     layoutToText();
     // Centred over the main window, else the active window or the screen.
-    QWidget* over = main_frm && main_frm->isVisible() ? static_cast<QWidget*>(main_frm) : QApplication::activeWindow();
+    QWidget* anchor = boxAnchor();
+    QWidget* over = anchor && anchor->isVisible() ? anchor : QApplication::activeWindow();
     QRect area = over && over != this ? over->frameGeometry()
                                       : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                                           : QRect(0, 0, 800, 600));
