@@ -12,6 +12,8 @@
 
 namespace {
 
+using ActionCatalog::asciiLower;
+
 QString expand(QString sql, bool pg)
 {
     struct Macro {
@@ -70,16 +72,6 @@ QList<BookSchema::UpgradeStep>& extraSteps()
 {
     static QList<BookSchema::UpgradeStep> steps;
     return steps;
-}
-
-// Lower-cases ASCII letters only, as the rights data is stored.
-QString asciiLower(const QString& s)
-{
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return out;
 }
 
 // Drops the book's views and creates them again from book.sql, so that they
