@@ -1,4 +1,5 @@
 #include "BatchTableModel.h"
+#include "ColumnValues.h"
 
 #include "AppError.h"
 #include "BatchStatements.h"
@@ -367,6 +368,21 @@ QVariant BatchTableModel::toColumnType(int column, const QVariant& v) const
     return ColumnTypes::toColumnType(type, v);
 }
 
+QVariant BatchTableModel::typedValue(int column, const QVariant& v) const
+{
+    if (v.typeId() != QMetaType::QString)
+        return v;
+    const QString field = m_record.fieldName(column);
+    const ColumnValues::Type type = ColumnValues::typeOf(m_table, field);
+    if (type.kind == ColumnValues::Type::Other)
+        return v;
+    try {
+        return ColumnValues::fromText(type, fieldCaption(field), v.toString());
+    } catch (const AppError&) {
+        return v;  // kept as given: the save refuses it before anything is written
+    }
+}
+
 void BatchTableModel::setValue(int row, int column, const QVariant& v)
 {
     if (row < 0 || row >= m_rows.size())
@@ -375,7 +391,7 @@ void BatchTableModel::setValue(int row, int column, const QVariant& v)
         throw AppError(QStringLiteral("数据集中没有该字段。"));
     requireTable("修改");
     Row& r = m_rows[row];
-    const QVariant value = toColumnType(column, v);
+    const QVariant value = toColumnType(column, typedValue(column, v));
     const QVariant old = cell(r, column);
     if (old.isNull() == value.isNull() && (value.isNull() || old == value)
         && old.typeId() == value.typeId())
@@ -532,6 +548,11 @@ void BatchTableModel::setFieldCaption(const QString& field, const QString& capti
     m_captions.insert(field.toLower(), caption);
 }
 
+QString BatchTableModel::fieldCaption(const QString& field) const
+{
+    return m_captions.value(field.toLower(), field);
+}
+
 void BatchTableModel::checkLengths(int row) const
 {
     if (isReadOnly() || row < 0 || row >= m_rows.size())
@@ -543,7 +564,9 @@ void BatchTableModel::checkLengths(int row) const
         if (!r.changed.testBit(c) && r.state != RowState::Inserted)
             continue;
         const QString field = m_record.fieldName(c);
-        TextRules::checkLength(m_table, field, r.values[c], m_captions.value(field.toLower(), field));
+        const QString caption = fieldCaption(field);
+        TextRules::checkLength(m_table, field, r.values[c], caption);
+        ColumnValues::check(ColumnValues::typeOf(m_table, field), caption, r.values[c]);
     }
 }
 

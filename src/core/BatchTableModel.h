@@ -106,8 +106,11 @@ public:
     int maxLength(int column) const;
     // The caption that messages use for a field (the field's name otherwise).
     void setFieldCaption(const QString& field, const QString& caption);
+    QString fieldCaption(const QString& field) const;
     // Throws AppError naming the field when a pending value is longer than
-    // its column allows (SQLite would store it as it is).
+    // its column allows (SQLite would store it as it is), or does not fit
+    // its number or date column (text set into such a column is read as
+    // its number or date, rounded to the column's scale, by setValue).
     void checkLengths() const;
     void checkLengths(int row) const;
 
@@ -173,6 +176,9 @@ private:
     QVector<QVariant>& editable(Row& r) const;
 
     QVariant toColumnType(int column, const QVariant& v) const;
+    // Text for a number or date column read as its value (rounded to the
+    // column's scale); text that is none, or does not fit, stays as it is.
+    QVariant typedValue(int column, const QVariant& v) const;
     void requireTable(const char* what) const;
     int keyIndex() const;
     QBitArray writableColumns() const;

@@ -95,18 +95,17 @@ void recreateViews(const QSqlDatabase& db)
         Database::exec(db, s);
 }
 
-
-// "table.column" (lower case) -> declared length, from every CREATE TABLE of
-// the schema scripts.
-QHash<QString, int> readLengths()
+// The declared type of every column of the book and system tables
+// ("NUMERIC(18,2)", "INTEGER", "DATETIME"), upper case, by "table.column" (lower case), from every CREATE TABLE of the schema scripts.
+QHash<QString, QString> readTypes()
 {
-    QHash<QString, int> out;
+    QHash<QString, QString> out;
     static const QRegularExpression table(QStringLiteral("CREATE\\s+TABLE\\s+(\\w+)\\s*\\((.*?)\\n\\s*\\)\\s*;"),
                                           QRegularExpression::CaseInsensitiveOption
                                               | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression column(
-        QStringLiteral("(?:^|,)\\s*(\\w+)\\s+(?:VARCHAR|CHAR|CHARACTER\\s+VARYING)\\s*\\(\\s*(\\d+)\\s*\\)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+        QStringLiteral("(?:^|,)\\s*(\\w+)\\s+(\\{\\{\\w+\\}\\}|\\w+(?:\\s*\\(\\s*\\d+\\s*(?:,\\s*\\d+\\s*)?\\))?)"),
+        QRegularExpression::MultilineOption);
     for (const char* path : {":/sql/book.sql", ":/sql/system.sql"}) {
         QFile f(QString::fromLatin1(path));
         if (!f.open(QIODevice::ReadOnly))
@@ -122,10 +121,26 @@ QHash<QString, int> readLengths()
             auto cols = column.globalMatch(t.captured(2));
             while (cols.hasNext()) {
                 const auto c = cols.next();
-                out.insert(name + '.' + c.captured(1).toLower(), c.captured(2).toInt());
+                QString type = c.captured(2).toUpper();
+                type.remove(QLatin1Char(' '));
+                type.remove(QLatin1String("{{"));
+                type.remove(QLatin1String("}}"));
+                out.insert(name + '.' + c.captured(1).toLower(), type);
             }
         }
     }
+    return out;
+}
+
+// The declared length of every text column, by "table.column".
+QHash<QString, int> readLengths()
+{
+    QHash<QString, int> out;
+    static const QRegularExpression text(QStringLiteral("^(?:VARCHAR|CHAR)\\((\\d+)\\)$"));
+    const QHash<QString, QString> types = readTypes();
+    for (auto it = types.cbegin(); it != types.cend(); ++it)
+        if (const auto m = text.match(it.value()); m.hasMatch())
+            out.insert(it.key(), m.captured(1).toInt());
     return out;
 }
 
@@ -242,6 +257,12 @@ int maxLength(const QString& table, const QString& column)
 {
     static const QHash<QString, int> lengths = readLengths();
     return lengths.value(table.toLower() + '.' + column.toLower(), -1);
+}
+
+QString declaredType(const QString& table, const QString& column)
+{
+    static const QHash<QString, QString> types = readTypes();
+    return types.value(table.toLower() + '.' + column.toLower());
 }
 
 

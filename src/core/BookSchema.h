@@ -60,6 +60,11 @@ void setExtraUpgradeSteps(const QList<UpgradeStep>& steps);
 // Names in any letter case.
 int maxLength(const QString& table, const QString& column);
 
+// The declared type of a column of a book or system table, upper case and
+// without blanks: "NUMERIC(18,2)", "INTEGER", "VARCHAR(20)", "DATETIME"
+// (both engines); empty when unknown. Names in any letter case.
+QString declaredType(const QString& table, const QString& column);
+
 // The system database: the AccountBook table.
 void createSystemDatabase(const QSqlDatabase& db);
 

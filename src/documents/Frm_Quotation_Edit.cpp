@@ -3,6 +3,7 @@
 #include "ActionList.h"
 #include "AppError.h"
 #include "BatchTableModel.h"
+#include "ColumnValues.h"
 #include "DataGrid.h"
 #include "Database.h"
 #include "Guard.h"
@@ -15,6 +16,7 @@
 #include "QuotationRecords.h"
 #include "ReceiptRecords.h"
 #include "ScreenOpener.h"
+#include "ValueEdits.h"
 #include "Frm_Receipt.h"
 
 #include <QAction>
@@ -27,7 +29,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSet>
 #include <memory>
 #include <utility>
@@ -72,11 +73,16 @@ QDate dateOf(const QVariant& v)
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
-QString moneyText(const QVariant& v)
+ColumnValues::Type headType(const QString& field)
+{
+    return ColumnValues::typeOf(QStringLiteral("Quotation_Head"), field);
+}
+
+QString moneyText(const QString& field, const QVariant& v)
 {
     if (v.isNull() || !v.isValid() || v.toString().trimmed().isEmpty())
         return QString();
-    return Money::fromVariant(v).toString(2);
+    return ColumnValues::numberText(headType(field), v);
 }
 
 // A label in the head panel.
@@ -208,15 +214,13 @@ TForm_Quotation_Edit::TForm_Quotation_Edit(QWidget* parent) : TCloseQueryDialog(
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
-    auto* moneyValidator = new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^[-+]?[0-9]{0,15}([.][0-9]{0,2})?$")), this);
     auto text = [&](const QString& name, const QString& field, int maxLength) {
         auto* e = new QLineEdit(headPanel);
         e->setObjectName(name);
         if (maxLength > 0)
             e->setMaxLength(maxLength);
         if (kindOf(field) == Kind::Money) {
-            e->setValidator(moneyValidator);
+            ValueEdits::apply(e, headType(field));
             e->setAlignment(Qt::AlignRight);
         }
         m_headEdits.insert(field, e);
@@ -438,6 +442,8 @@ QString TForm_Quotation_Edit::headBillNo() const
 void TForm_Quotation_Edit::InitForm()
 {
     ADOQuery_Head->setTable(QStringLiteral("Quotation_Head"));
+    for (const auto& [field, caption] : {std::pair{"Freight", "运费"}, {"earnest", "订金"}, {"preferential", "优惠"}})
+        ADOQuery_Head->setFieldCaption(QString::fromLatin1(field), QString::fromUtf8(caption));
     if (EditMode == 3)
         ADOQuery_Head->setFilter(QStringLiteral("BillNo = ?"), {QuotationBillNo});
     else
@@ -574,7 +580,7 @@ void TForm_Quotation_Edit::loadHead()
         const QVariant v = r < 0 ? QVariant() : ADOQuery_Head->value(r, it.key());
         switch (kindOf(it.key())) {
         case Kind::Money:
-            it.value()->setText(moneyText(v));
+            it.value()->setText(moneyText(it.key(), v));
             break;
         case Kind::Date:
             if (auto* d = qobject_cast<OptionalDateEdit*>(it.value()))
@@ -605,17 +611,12 @@ void TForm_Quotation_Edit::postHead()
         switch (kindOf(it.key())) {
         case Kind::Money: {
             const QString t = e->text().trimmed();
-            if (t == moneyText(stored))
+            if (t == moneyText(it.key(), stored))
                 break;
-            if (t.isEmpty()) {
-                ADOQuery_Head->setValue(r, it.key(), QVariant());
-                break;
-            }
-            bool ok = false;
-            const Money m = Money::fromString(t, &ok);
-            if (!ok)
-                throw AppError(QStringLiteral("“%1”不是有效的金额。").arg(t));
-            ADOQuery_Head->setValue(r, it.key(), m.toDb(2));
+            const QVariant value =
+                ColumnValues::fromText(headType(it.key()), ADOQuery_Head->fieldCaption(it.key()), t);
+            ADOQuery_Head->setValue(r, it.key(), value);
+            e->setText(moneyText(it.key(), value));
             break;
         }
         case Kind::Date: {
@@ -647,7 +648,7 @@ bool TForm_Quotation_Edit::isChanged() const
         const QVariant stored = ADOQuery_Head->value(r, it.key());
         switch (kindOf(it.key())) {
         case Kind::Money:
-            if (e->text().trimmed() != moneyText(stored))
+            if (e->text().trimmed() != moneyText(it.key(), stored))
                 return true;
             break;
         case Kind::Date:

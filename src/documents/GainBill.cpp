@@ -282,10 +282,10 @@ void Tfrm_GainBill::buildUi()
     m_binder->bind(cxDBTextEdit_Code, QStringLiteral("Order_Form_Code"));
     m_binder->bind(cxDBTextEdit_GainCustomerName, QStringLiteral("Gain_Customer_Name"));
     m_binder->bind(cxDBTextEdit_LinkMan, QStringLiteral("Link_man"));
-    m_binder->bind(cxDBTextEdit_Earnest, QStringLiteral("earnest"));
+    m_binder->bind(cxDBTextEdit_Earnest, QStringLiteral("earnest"), QStringLiteral("已收订金"));
     m_binder->bind(cxDBTextEdit_Telephon, QStringLiteral("telephon"));
     m_binder->bind(cxDBMemo_Remark, QStringLiteral("Remark_ShipmentForm"));
-    m_binder->bind(cxDBTextEdit_Preferential, QStringLiteral("preferential"));
+    m_binder->bind(cxDBTextEdit_Preferential, QStringLiteral("preferential"), QStringLiteral("优惠"));
 
     resize(820, 560);
 }

@@ -2,9 +2,9 @@
 
 #include "AppError.h"
 #include "BatchTableModel.h"
+#include "ColumnValues.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace PayoutRecords {
 
@@ -66,74 +66,14 @@ QString missingText(const BatchTableModel* model, int row)
 
 QVariant amountValue(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QVariant();
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    bool ok = false;
-    const int value = whole.match(t).hasMatch() ? t.toInt(&ok) : 0;
-    if (!ok)
-        throw AppError(QStringLiteral("支出金额“%1”不是有效的整数").arg(text));
-    return value;
+    return ColumnValues::fromText(ColumnValues::typeOf(QStringLiteral("payout"), QStringLiteral("totalprice")),
+                                  QStringLiteral("支出金额"), text);
 }
-
-namespace {
-
-QDate parseDay(const QString& t)
-{
-    static const QRegularExpression parts(QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})$"));
-    static const QRegularExpression packed(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
-    QRegularExpressionMatch m = parts.match(t);
-    if (!m.hasMatch())
-        m = packed.match(t);
-    if (!m.hasMatch())
-        return QDate();
-    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-}
-
-QTime parseTime(const QString& t)
-{
-    static const QRegularExpression time(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.\\d{1,3})?)?$"));
-    const QRegularExpressionMatch m = time.match(t);
-    if (!m.hasMatch())
-        return QTime();
-    return QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
-}
-
-// A date, or a date and time, from text; invalid when it is neither.
-QDateTime parseDateTime(const QString& text, bool* hasTime)
-{
-    QString t = text.trimmed();
-    *hasTime = false;
-    const int sep = t.indexOf(QRegularExpression(QStringLiteral("[ T]")));
-    QString timePart;
-    if (sep > 0) {
-        timePart = t.mid(sep + 1).trimmed();
-        t = t.left(sep);
-    }
-    const QDate day = parseDay(t);
-    if (!day.isValid())
-        return QDateTime();
-    if (timePart.isEmpty())
-        return day.startOfDay();
-    const QTime time = parseTime(timePart);
-    if (!time.isValid())
-        return QDateTime();
-    *hasTime = time != QTime(0, 0);
-    return QDateTime(day, time);
-}
-
-} // namespace
 
 QVariant dateValue(const QString& text)
 {
-    if (text.trimmed().isEmpty())
-        return QVariant();
-    bool hasTime = false;
-    const QDateTime dt = parseDateTime(text, &hasTime);
-    if (!dt.isValid())
-        throw AppError(QStringLiteral("发生日期“%1”不是有效的日期").arg(text));
-    return hasTime ? QVariant(dt) : QVariant(dt.date());
+    return ColumnValues::fromText(ColumnValues::typeOf(QStringLiteral("payout"), QStringLiteral("paytime")),
+                                  QStringLiteral("发生日期"), text);
 }
 
 QString dateText(const QVariant& value)
@@ -148,7 +88,7 @@ QString dateText(const QVariant& value)
         dt = value.toDateTime();
         hasTime = dt.time() != QTime(0, 0);
     } else {
-        dt = parseDateTime(value.toString(), &hasTime);
+        dt = ColumnValues::parseDateTime(value.toString(), &hasTime);
     }
     if (!dt.isValid())
         return value.toString();

@@ -210,9 +210,9 @@ void TPelmora_Order_Form_GoodsEdit_Frm::InitForm()
     m_binder = new RowBinder(m_model, m_row, this);
     m_binder->bind(cxDBTextEdit_GoodsCode, QStringLiteral("Goods_Code"));
     m_binder->bind(cxDBTextEdit_ModelSize, QStringLiteral("Model_Size"));
-    m_binder->bind(cxDBTextEdit_TotalPrice, QStringLiteral("Total_Price"));
-    m_binder->bind(cxDBTextEdit_Price, QStringLiteral("Price"));
-    m_binder->bind(cxDBTextEdit_Qty, QStringLiteral("QTY"));
+    m_binder->bind(cxDBTextEdit_TotalPrice, QStringLiteral("Total_Price"), QStringLiteral("合计金额"));
+    m_binder->bind(cxDBTextEdit_Price, QStringLiteral("Price"), QStringLiteral("单价"));
+    m_binder->bind(cxDBTextEdit_Qty, QStringLiteral("QTY"), QStringLiteral("货品数量"));
     Guard::connect(m_model.data(), &QAbstractItemModel::dataChanged, this,
                    [this](const QModelIndex& a, const QModelIndex& b) { modelChanged(a, b); });
     ADOQuery_LK_Goods_name = GridLookup::valueList(kTable, QStringLiteral("Goods_name"), this);

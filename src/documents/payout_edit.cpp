@@ -138,7 +138,7 @@ void Tfrm_payout_edit::buildUi()
     grid->addWidget(cxDBMemo_remark, 3, 0, 1, 2);
     grid->setRowStretch(3, 1);
 
-    m_binder->bind(cxDBTextEdit_totalprice, kTotal);
+    m_binder->bind(cxDBTextEdit_totalprice, kTotal, QStringLiteral("支出金额"));
     m_binder->bind(cxDBMemo_remark, QStringLiteral("remark"));
     showRow();
     resize(460, 320);

@@ -340,10 +340,10 @@ void Tfrm_Goods_edit::buildUi()
     m_binder->bind(cxDBTextEdit_CorpGoodsCode, QStringLiteral("Corp_Goods_Code"));
     m_binder->bind(cxDBTextEdit_GoodsName, QStringLiteral("Goods_name"));
     m_binder->bind(cxDBTextEdit_GoodsSize, QStringLiteral("Goods_size"));
-    m_binder->bind(cxDBTextEdit_DefaultTotalPrice, QStringLiteral("Default_TotalPrice"));
-    m_binder->bind(cxDBTextEdit_DefaultPrice, QStringLiteral("Default_price"));
-    m_binder->bind(cxDBTextEdit_DefaultQty, QStringLiteral("Default_Qty"));
-    m_binder->bind(cxDBTextEdit_PurchasePrice, QStringLiteral("purchase_price"));
+    m_binder->bind(cxDBTextEdit_DefaultTotalPrice, QStringLiteral("Default_TotalPrice"), QStringLiteral("默认总金额"));
+    m_binder->bind(cxDBTextEdit_DefaultPrice, QStringLiteral("Default_price"), QStringLiteral("默认单价"));
+    m_binder->bind(cxDBTextEdit_DefaultQty, QStringLiteral("Default_Qty"), QStringLiteral("默认数量"));
+    m_binder->bind(cxDBTextEdit_PurchasePrice, QStringLiteral("purchase_price"), QStringLiteral("入货价"));
     m_binder->bind(cxDBMemo_Remark, QStringLiteral("remark"));
 
     resize(760, 470);

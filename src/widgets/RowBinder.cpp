@@ -2,7 +2,9 @@
 #include "Guard.h"
 
 #include "BatchTableModel.h"
+#include "ColumnValues.h"
 #include "EditLimits.h"
+#include "ValueEdits.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,9 +37,13 @@ void RowBinder::setEditorText(QWidget* editor, const QString& text)
         e->setPlainText(text);
 }
 
-void RowBinder::bind(QWidget* editor, const QString& field)
+void RowBinder::bind(QWidget* editor, const QString& field, const QString& caption)
 {
     m_bindings.append({editor, field});
+    if (m_model && !caption.isEmpty())
+        m_model->setFieldCaption(field, caption);
+    if (auto* e = qobject_cast<QLineEdit*>(editor); e && m_model)
+        ValueEdits::apply(e, ColumnValues::typeOf(m_model->tableName(), field));
     EditLimits::applyColumn(editor, m_model ? m_model->tableName() : QString(), field);
     if (auto* e = qobject_cast<QLineEdit*>(editor))
         Guard::connect(e, &QLineEdit::textChanged, this, [this, e] { propagate(e); });
@@ -77,6 +83,8 @@ QString RowBinder::rowText(const QString& field) const
     if (!m_model)
         return QString();
     const QVariant v = m_model->value(m_row, field);
+    if (const ColumnValues::Type type = ColumnValues::typeOf(m_model->tableName(), field); type.isNumber())
+        return ColumnValues::numberText(type, v);
     return v.isNull() ? QString() : v.toString();
 }
 
@@ -101,11 +109,21 @@ void RowBinder::post()
 {
     if (!m_model)
         return;
+    QList<std::pair<QString, QVariant>> values;
     for (const Binding& b : m_bindings) {
         if (!b.editor)
             continue;
         const QString text = editorText(b.editor);
-        if (text != rowText(b.field))
-            m_model->setValue(m_row, b.field, text);
+        if (text == rowText(b.field))
+            continue;
+        // Numbers and dates are read first: a refused one writes nothing.
+        const ColumnValues::Type type = ColumnValues::typeOf(m_model->tableName(), b.field);
+        values.append({b.field, type.kind == ColumnValues::Type::Other
+                                    ? QVariant(text)
+                                    : ColumnValues::fromText(type, m_model->fieldCaption(b.field), text)});
     }
+    for (const auto& [field, value] : values)
+        m_model->setValue(m_row, field, value);
+    if (!values.isEmpty())
+        load();
 }

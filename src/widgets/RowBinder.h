@@ -17,8 +17,10 @@ public:
     RowBinder(BatchTableModel* model, int row, QObject* parent = nullptr);
 
     // QLineEdit, QPlainTextEdit or QTextEdit (plain text). The editor takes
-    // the column's length and refuses control characters.
-    void bind(QWidget* editor, const QString& field);
+    // the column's length and refuses control characters; the box of a
+    // number or date column takes only a number or a date. `caption`, when
+    // given, names the field in messages.
+    void bind(QWidget* editor, const QString& field, const QString& caption = QString());
 
     void setRow(int row);
     int row() const { return m_row; }
@@ -28,7 +30,9 @@ public:
     void load();
     // True while an editor holds text that the row does not.
     bool isEditing() const;
-    // Writes the editors' text into the row (only what differs).
+    // Writes the editors' text into the row (only what differs) and shows
+    // what the row holds then. Text that a number or date column cannot take
+    // throws AppError before anything is written.
     void post();
 
     static QString editorText(const QWidget* editor);

@@ -10,10 +10,12 @@
 
 #include "AppError.h"
 #include "CategoryTreeWidget.h"
+#include "ColumnValues.h"
 #include "DataGrid.h"
 #include "Database.h"
 #include "../masterdata/GoodsFixture.h"
 #include "Guard.h"
+#include "Money.h"
 #include "GuardedApplication.h"
 #include "../masterdata/MasterdataFixture.h"
 #include "Prompter.h"
@@ -38,6 +40,7 @@
 #include <QPrinter>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -485,6 +488,42 @@ class tst_RandomInput : public QObject {
                                               .arg(QLatin1String(member), QLatin1String(group)))
                          .toInt(),
                      0);
+        // Every value is what its column's type allows: numbers within their
+        // column's scale, real dates, text without NUL.
+        for (const QString& table : db.tables(QSql::Tables)) {
+            if (table.startsWith(QLatin1String("sqlite_")))
+                continue;
+            const QSqlRecord fields = db.record(table);
+            for (int f = 0; f < fields.count(); ++f) {
+                const QString column = fields.fieldName(f);
+                const ColumnValues::Type type = ColumnValues::typeOf(table, column);
+                QSqlQuery q(db);
+                q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+                QVERIFY(q.exec("select " + column + (book.isPostgres() ? "" : ", typeof(" + column + ")") + " from "
+                               + table + " where " + column + " is not null"));
+                while (q.next()) {
+                    const QVariant v = q.value(0);
+                    const QString where = QStringLiteral("%1.%2 holds \"%3\"").arg(table, column, v.toString());
+                    if (type.isNumber()) {
+                        bool ok = book.isPostgres() || q.value(1).toString() != QLatin1String("text");
+                        const Money m = ok ? Money::fromVariant(v, &ok) : Money();
+                        QVERIFY2(ok, qPrintable(where + ", no number"));
+                        QVERIFY2(m.rounded(type.scale) == m, qPrintable(where + ", beyond the column's scale"));
+                    } else if (type.isDate()) {
+                        bool hasTime = false;
+                        QVERIFY2(v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate
+                                     || ColumnValues::parseDateTime(v.toString(), &hasTime).isValid(),
+                                 qPrintable(where + ", no date"));
+                    } else if (v.typeId() == QMetaType::QString) {
+                        QVERIFY2(!v.toString().contains(QChar(0)), qPrintable(table + "." + column + " holds a NUL"));
+                    }
+                }
+            }
+        }
+        // Goods categories have names.
+        QCOMPARE(Database::scalar(db, "select count(*) from goods_group where trim(coalesce(Class_name, '')) = ''")
+                     .toInt(),
+                 0);
         // The numbering counter never goes back, and is not behind the codes the
         // book held before. (The code field is editable: a typed code such as
         // "0000a" or "00011" is the user's, not one the counter handed out.)

@@ -298,7 +298,8 @@ private slots:
         QTest::addColumn<QString>("price2");     // price typed last (empty: none)
         for (const QString& e : TestBook::engines()) {
             QTest::newRow(qPrintable(e + "/price then quantity")) << e << QVariant("12.5") << QVariant("4") << "50.00" << "";
-            QTest::newRow(qPrintable(e + "/rounded to cents")) << e << QVariant("3.333") << QVariant("3") << "10.00" << "";
+            // The price is stored as 3.33: the amount is computed from it.
+            QTest::newRow(qPrintable(e + "/rounded to cents")) << e << QVariant("3.333") << QVariant("3") << "9.99" << "";
         }
         QTest::newRow("quantity 0 keeps the amount") << "sqlite" << QVariant("12.5") << QVariant("0") << "7.00" << "";
         QTest::newRow("price 0 keeps the amount") << "sqlite" << QVariant("0") << QVariant("4") << "7.00" << "";

@@ -120,6 +120,14 @@ int DataGrid::columnMaxLength(int c) const
     return table->maxLength(table->fieldIndex(m_model->column(c).field));
 }
 
+ColumnValues::Type DataGrid::columnValueType(int c) const
+{
+    auto* table = qobject_cast<BatchTableModel*>(m_model->source());
+    if (!table || c < 0 || c >= m_model->columnCountAll() || m_model->column(c).lookup || table->isReadOnly())
+        return {};
+    return ColumnValues::typeOf(table->tableName(), m_model->column(c).field);
+}
+
 int DataGrid::addColumn(const QString& name, const QString& field, const QString& caption, bool visible)
 {
     GridColumn c;

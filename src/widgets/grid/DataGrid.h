@@ -1,4 +1,5 @@
 #pragma once
+#include "ColumnValues.h"
 #include "GridFilter.h"
 #include "GridLookup.h"
 #include "GridModel.h"
@@ -105,6 +106,9 @@ public:
 
     // The declared length of a column's field (-1: none); cell editors take it.
     int columnMaxLength(int c) const;
+    // The number or date type of a column's field (Other for a look-up
+    // column); cell editors take it.
+    ColumnValues::Type columnValueType(int c) const;
 
     // Commits the value of an open cell editor.
     void commitEditor();

@@ -30,6 +30,22 @@ bool toMoney(const QVariant& v, Money& out)
     return ok;
 }
 
+// A number with `decimals` places, or with more where its value has more
+// (stored decimals are never hidden; padding zeros are not shown).
+QString shownNumber(const Money& d, int decimals)
+{
+    QString t = d.toString();
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (t.endsWith(QLatin1Char('.')))
+            t.chop(1);
+    }
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    const int places = point < 0 ? 0 : int(t.size() - point - 1);
+    return places > decimals ? t : d.toString(decimals);
+}
+
 const QRegularExpression& numberPattern()
 {
     static const QRegularExpression re(QStringLiteral("[0#][0#,]*(\\.[0#]+)?"));
@@ -302,6 +318,13 @@ QVariant GridModel::rawValue(int row, int column) const
     return m_source->index(s, sc).data(Qt::EditRole);
 }
 
+static bool sourceColumnIsNumeric(QAbstractItemModel* source, int sc)
+{
+    if (auto* b = qobject_cast<BatchTableModel*>(source))
+        return isNumberType(b->record().field(sc).metaType().id());
+    return false;
+}
+
 QString GridModel::formatValue(int column, const QVariant& v) const
 {
     if (!v.isValid() || v.isNull())
@@ -322,7 +345,7 @@ QString GridModel::formatValue(int column, const QVariant& v) const
         const int decimals = formatDecimals(col.format, &has);
         Money d;
         if (has && toMoney(v, d))
-            return applyNumberFormat(col.format, d.toString(decimals));
+            return applyNumberFormat(col.format, shownNumber(d, decimals));
     }
     switch (v.typeId()) {
     case QMetaType::QDate:
@@ -335,7 +358,14 @@ QString GridModel::formatValue(int column, const QVariant& v) const
     case QMetaType::Double:
     case QMetaType::Float: {
         Money d;
-        return toMoney(v, d) ? d.toString() : v.toString();
+        return toMoney(v, d) ? shownNumber(d, 0) : v.toString();
+    }
+    case QMetaType::QString: {
+        // A number column whose engine gives its values as text ("3.0000").
+        Money d;
+        if (m_batch && sourceColumnIsNumeric(m_source, col.sourceColumn) && toMoney(v, d))
+            return shownNumber(d, 0);
+        return v.toString();
     }
     default:
         return v.toString();
@@ -344,12 +374,6 @@ QString GridModel::formatValue(int column, const QVariant& v) const
 
 QString GridModel::displayText(int row, int column) const { return formatValue(column, rawValue(row, column)); }
 
-static bool sourceColumnIsNumeric(QAbstractItemModel* source, int sc)
-{
-    if (auto* b = qobject_cast<BatchTableModel*>(source))
-        return isNumberType(b->record().field(sc).metaType().id());
-    return false;
-}
 
 void GridModel::sortRows(QVector<int>& rows) const
 {

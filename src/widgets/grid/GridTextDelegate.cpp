@@ -2,6 +2,10 @@
 
 #include "DataGrid.h"
 #include "EditLimits.h"
+#include "AppError.h"
+#include "ValueEdits.h"
+
+#include <QLineEdit>
 
 #include <QPainter>
 #include <QTextLayout>
@@ -122,8 +126,75 @@ void GridTextDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
 QWidget* GridTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const
 {
+    if (const ColumnValues::Type type = m_grid->columnValueType(index.column()); type.kind != ColumnValues::Type::Other) {
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        ValueEdits::apply(edit, type);
+        return edit;
+    }
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor)
         EditLimits::apply(editor, m_grid->columnMaxLength(index.column()));
     return editor;
+}
+
+namespace {
+
+// The text a number or date cell's editor started with.
+constexpr const char* kShownText = "kelvoraShownText";
+
+} // namespace
+
+void GridTextDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (!edit || m_grid->columnValueType(index.column()).kind == ColumnValues::Type::Other) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    const QString shown = index.data(Qt::DisplayRole).toString();
+    edit->setProperty(kShownText, shown);
+    edit->setText(shown);
+}
+
+QString GridTextDelegate::refusal(QWidget* editor, const QModelIndex& index) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    const ColumnValues::Type type = m_grid->columnValueType(index.column());
+    if (!edit || type.kind == ColumnValues::Type::Other || edit->text() == edit->property(kShownText).toString())
+        return QString();
+    try {
+        ColumnValues::fromText(type, m_grid->column(index.column()).caption, edit->text());
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+void GridTextDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    const ColumnValues::Type type = m_grid->columnValueType(index.column());
+    if (!edit || type.kind == ColumnValues::Type::Other) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    if (edit->text() == edit->property(kShownText).toString())
+        return;
+    // The view has refused text that cannot be stored before it gets here.
+    try {
+        model->setData(index, ColumnValues::fromText(type, m_grid->column(index.column()).caption, edit->text()));
+    } catch (const AppError&) {
+    }
+}
+
+bool GridTextDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        auto* editor = qobject_cast<QWidget*>(object);
+        const QModelIndex index = editor ? m_grid->view()->indexAt(editor->geometry().center()) : QModelIndex();
+        if (index.isValid() && !refusal(editor, index).isEmpty())
+            return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -2,6 +2,9 @@
 
 #include "DataGrid.h"
 #include "GridActivation.h"
+#include "GridTextDelegate.h"
+#include "AppError.h"
+#include "Guard.h"
 
 #include <QDrag>
 #include <QHeaderView>
@@ -14,6 +17,10 @@ void GridView::commitOpenEditor()
     if (state() != QAbstractItemView::EditingState)
         return;
     if (QWidget* editor = openEditor()) {
+        if (const QString why = refusal(editor); !why.isEmpty()) {
+            editor->setFocus();
+            throw AppError(why);
+        }
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
@@ -101,4 +108,35 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
         verticalHeader()->viewport()->update();
     if (current.row() != previous.row() || !previous.isValid())
         emit m_grid->currentSourceRowChanged(current.isValid() ? m_grid->m_model->sourceRow(current.row()) : -1);
+}
+
+QString GridView::refusal(QWidget* editor) const
+{
+    const QModelIndex index = indexAt(editor->geometry().center());
+    auto* delegate = qobject_cast<GridTextDelegate*>(itemDelegateForIndex(index));
+    return delegate && index.isValid() ? delegate->refusal(editor, index) : QString();
+}
+
+void GridView::commitData(QWidget* editor)
+{
+    if (const QString why = refusal(editor); !why.isEmpty()) {
+        m_refused = editor;
+        Guard::report(std::make_exception_ptr(AppError(why)));
+        return;
+    }
+    QTableView::commitData(editor);
+}
+
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor && editor == m_refused) {
+        m_refused = nullptr;
+        // Back to the refused cell, still in edit.
+        const QModelIndex index = indexAt(editor->geometry().center());
+        if (index.isValid() && index != currentIndex())
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        editor->setFocus();
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
 }

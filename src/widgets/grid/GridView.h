@@ -13,7 +13,8 @@ public:
     void layoutRowsNow() { executeDelayedItemsLayout(); }
 
     // Writes the value of the view's open cell editor into the row and
-    // closes it. Only an editor that the view opened for a cell counts.
+    // closes it. Only an editor that the view opened for a cell counts. Text
+    // that the cell cannot take throws AppError; the editor stays open.
     void commitOpenEditor();
     QWidget* openEditor() const;
 
@@ -27,8 +28,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // A cell's text that its column cannot take is refused with a message;
+    // the cell stays in edit and nothing is written.
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    QString refusal(QWidget* editor) const;
+
     DataGrid* m_grid;
     bool m_geometriesPending = false;
+    QWidget* m_refused = nullptr;
 };
