@@ -7,6 +7,8 @@
 #include "Frm_Quotation_Edit.h"
 #include "Frm_Receipt.h"
 #include "GainBill.h"
+#include "GainBillDocument.h"
+#include "Pelmora_Order_Form_GoodsEdit.h"
 #include "GuiSupport.h"
 #include "ScriptedOpener.h"
 #include "ScriptedPrompter.h"
@@ -255,6 +257,113 @@ private slots:
             if (fc >= 0 && !v.isNull())
                 QCOMPARE(g->displayText(0, fc), g->column(fc).format.isEmpty() ? want : Money::fromString(want).toString(2));
         }
+    }
+
+    // The quotation's head boxes: read exactly, refused by caption.
+    void quotationHeadBoxes_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/deposit keeps its cents")) << e << "earnest" << "50.505" << "" << "50.51";
+            QTest::newRow(qPrintable(e + "/seventeen digits"))
+                << e << "Freight" << "123456789012345.67"
+                << "运费“123456789012345.67”的有效数字超过15位，无法准确保存" << "123456789012345.67";
+            QTest::newRow(qPrintable(e + "/beyond precision"))
+                << e << "earnest" << "99999999999999999999" << "订金“99999999999999999999”超出允许的范围"
+                << "99999999999999999999";
+        }
+    }
+    void quotationHeadBoxes()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        TestBook book(engine);
+        login();
+        fixture(book.db());
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        Screen s = openQuotation();
+        auto* f = static_cast<TForm_Quotation_Edit*>(s.widget.get());
+        QLineEdit* box = field == "earnest" ? f->cxDBTextEdit_earnest : f->cxDBTextEdit_Freight;
+        const QString before = snapshot(book.db());
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        s.save();
+        QCOMPARE(prompter.lastText(), message);
+        QCOMPARE(box->text(), shown);
+        if (!message.isEmpty()) {
+            QCOMPARE(snapshot(book.db()), before);
+            return;
+        }
+        QCOMPARE(plain(Database::scalar(book.db(), "select " + field + " from Quotation_Head")), shown);
+        s = openQuotation();
+        f = static_cast<TForm_Quotation_Edit*>(s.widget.get());
+        QCOMPARE(f->cxDBTextEdit_earnest->text(), shown);
+    }
+
+    // An order-form line whose computed amount does not fit its column is
+    // refused before anything is written; quantities show as stored.
+    void orderFormLines_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void orderFormLines()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        login();
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        GainBillDocument doc;
+        doc.open(2, QString());
+        const int row = doc.appendLine();
+        BatchTableModel* m = doc.lines();
+        m->setValue(row, "Goods_name", 1);
+        m->setValue(row, "Goods_Unit", 1);
+        {
+            TPelmora_Order_Form_GoodsEdit_Frm e;
+            e.EditMode = 2;
+            e.DetailDataSet = m;
+            e.DetailRow = row;
+            e.HeadCode = doc.code();
+            e.show();
+            for (const auto& [box, text] : {std::pair{e.cxDBTextEdit_Price, "9999999999999.99"},
+                                            {e.cxDBTextEdit_Qty, "10000"}}) {
+                box->setText(text);
+                emit box->editingFinished();
+            }
+            QVERIFY(prompter.shown.isEmpty());
+            QCOMPARE(e.cxDBTextEdit_Price->text(), QString("9999999999999.99"));
+        }
+        try {
+            doc.save();
+            QFAIL("saved");
+        } catch (const AppError& e) {
+            QCOMPARE(e.message(), QString("合计金额“99999999999999900.00”超出允许的范围"));
+        }
+        QCOMPARE(count(book.db(), "select count(*) from Pelmora_Order_Form_Detail"), 0);
+        QCOMPARE(count(book.db(), "select count(*) from Pelmora_Order_Form_head"), 0);
+
+        // 2.5 x 3 fits: stored, and the grid shows the quantity as stored.
+        m->setValue(row, "Price", "2.5");
+        m->setValue(row, "QTY", "3");
+        m->setValue(row, "Total_Price", "7.50");
+        QCOMPARE(doc.save(), QString());
+        Tfrm_GainBill f;
+        f.EditMode = 3;
+        f.OrderFormCode = doc.code();
+        f.show();
+        DataGrid* g = f.cxGrid1DBTableView1;
+        QCOMPARE(g->displayText(0, g->columnIndex("cxGrid1DBTableView1QTY")), QString("3"));
+        QCOMPARE(g->displayText(0, g->columnIndex("cxGrid1DBTableView1Total_Price")), QString("7.50"));
     }
 };
 

@@ -129,6 +129,8 @@ QWidget* GridTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     if (const ColumnValues::Type type = m_grid->columnValueType(index.column()); type.kind != ColumnValues::Type::Other) {
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
+        if (type.isNumber())
+            edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ValueEdits::apply(edit, type);
         return edit;
     }
