@@ -335,6 +335,12 @@ private slots:
             e.DetailRow = row;
             e.HeadCode = doc.code();
             e.show();
+            // A box refuses what its column cannot hold, and writes nothing.
+            e.cxDBTextEdit_Price->setText("123456789012345.67");
+            emit e.cxDBTextEdit_Price->editingFinished();
+            QCOMPARE(prompter.lastText(), QString("单价“123456789012345.67”的有效数字超过15位，无法准确保存"));
+            QVERIFY(m->value(row, "Price").isNull());
+            prompter.clear();
             for (const auto& [box, text] : {std::pair{e.cxDBTextEdit_Price, "9999999999999.99"},
                                             {e.cxDBTextEdit_Qty, "10000"}}) {
                 box->setText(text);
