@@ -259,6 +259,39 @@ private slots:
         }
     }
 
+    // Enter, or a click on another cell, does not take a refused value: the
+    // message is shown and the cell stays current and in edit.
+    void leavingARefusedCell()
+    {
+        TestBook book;
+        login();
+        fixture(book.db());
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        Screen s = openReceipts();
+        DataGrid* g = s.grids[0];
+        const int c = g->columnIndex("TotalPrice");
+        QLineEdit* e = typeInto(g, 0, c, "12.5");
+        QVERIFY(e);
+        QTest::keyClick(e, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the delegate commits from a queued call
+        QCOMPARE(prompter.texts(), QStringList{"收款金额“12.5”不是有效的整数"});
+        QCOMPARE(g->view()->indexWidget(g->gridModel()->index(0, c)), e);
+        g->view()->setCurrentIndex(g->gridModel()->index(0, g->columnIndex("Remark")));
+        QCOMPARE(prompter.shown.size(), 2);
+        QCOMPARE(g->view()->currentIndex(), g->gridModel()->index(0, c));
+        QCOMPARE(g->view()->indexWidget(g->gridModel()->index(0, c)), e);
+        QVERIFY(!qobject_cast<BatchTableModel*>(g->sourceModel())->isModified());
+        // Corrected, it is taken.
+        e->selectAll();
+        QTest::keyClicks(e, "12");
+        QTest::keyClick(e, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(prompter.shown.size(), 2);
+        QVERIFY(!g->view()->indexWidget(g->gridModel()->index(0, c)));
+        QCOMPARE(g->displayText(0, c), QString("12"));
+    }
+
     // The quotation's head boxes: read exactly, refused by caption.
     void quotationHeadBoxes_data()
     {
