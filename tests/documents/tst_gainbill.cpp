@@ -107,6 +107,34 @@ private slots:
         TestBook::addEngineRows();
     }
 
+    // Text given to the order form's head and lines by code loses NUL and
+    // other control characters (line breaks and tabs of a remark stay).
+    void recordsDropControlCharacters()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Env env(engine);
+        GainBillDocument doc;
+        doc.open(2, QString());
+        doc.appendNewHead();
+        const QString nul(QChar(0));
+        doc.setHeadValue("Send_Date", QDate(2024, 3, 8));
+        doc.setHeadValue("Link_man", "王" + nul + "五\x01");
+        doc.setHeadValue("Remark_ShipmentForm", "一" + nul + "\n二\t" + QChar(0x7f));
+        const int row = doc.appendLine();
+        fill(doc.lines(), row, 1, 1, "1.00", "1", "1.00");
+        doc.lines()->setValue(row, "Goods_Code", "G" + nul + "1");
+        doc.lines()->setValue(row, "Model_Size", "9" + nul + "00\x1b");
+        QCOMPARE(doc.save(), QString());
+        QSqlQuery q = Database::exec(env.book.db(), "select Link_man, Remark_ShipmentForm from Pelmora_Order_Form_head");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("王五"));
+        QCOMPARE(q.value(1).toString(), QString("一\n二\t"));
+        q = Database::exec(env.book.db(), "select Goods_Code, Model_Size from Pelmora_Order_Form_Detail");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("G1"));
+        QCOMPARE(q.value(1).toString(), QString("900"));
+    }
+
     // The amounts of a line as the user types and chooses in the editor.
     void lineEditorRecomputes()
     {
