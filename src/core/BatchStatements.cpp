@@ -178,11 +178,13 @@ QString BatchTableModel::matchCondition(const QSqlDatabase& db, int column, cons
 
 void BatchTableModel::refuseConflict(Statements& st, const QVariantList& keys) const
 {
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + quotedTable() + QStringLiteral(" WHERE ")
-                        + quotedField(keyIndex()) + QStringLiteral(" IN (")
-                        + QStringList(keys.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    std::deque<QSqlQuery> keep;
-    QSqlQuery& q = runKept(keep, st.db(), sql, keys);
+    QByteArray key = statementKey(m_table, 'C', QBitArray());
+    const int n = int(keys.size());
+    key.append(reinterpret_cast<const char*>(&n), sizeof n);
+    QSqlQuery& q = st.run(key, [&] {
+        return QStringLiteral("SELECT COUNT(*) FROM ") + quotedTable() + QStringLiteral(" WHERE ") + quotedField(keyIndex())
+               + QStringLiteral(" IN (") + QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    }, keys).query;
     const qlonglong present = q.next() ? q.value(0).toLongLong() : 0;
     q.finish();
     if (present < keys.size())
@@ -288,6 +290,7 @@ void BatchTableModel::updateRun(Statements& st, const QBitArray& cols, const QVe
                 values << original(*run[k], c);
         }
         QByteArray key = statementKey(m_table, 'V', cols);
+        key.append(matched.bits(), (matched.size() + 7) / 8);
         key.append(reinterpret_cast<const char*>(&n), sizeof n);
         QSqlQuery& q = st.run(key, [&] {
             QString row = QStringLiteral("(CAST(? AS ") + types[keyCol] + QLatin1Char(')');

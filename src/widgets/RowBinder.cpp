@@ -3,7 +3,6 @@
 
 #include "BatchTableModel.h"
 #include "EditLimits.h"
-#include "TextRules.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -105,7 +104,7 @@ void RowBinder::post()
     for (const Binding& b : m_bindings) {
         if (!b.editor)
             continue;
-        const QString text = TextRules::storedText(editorText(b.editor), !qobject_cast<QLineEdit*>(b.editor));
+        const QString text = editorText(b.editor);
         if (text != rowText(b.field))
             m_model->setValue(m_row, b.field, text);
     }

@@ -28,8 +28,7 @@ public:
     void load();
     // True while an editor holds text that the row does not.
     bool isEditing() const;
-    // Writes the editors' text into the row (only what differs), cleaned
-    // by the one rule of stored text.
+    // Writes the editors' text into the row (only what differs).
     void post();
 
     static QString editorText(const QWidget* editor);

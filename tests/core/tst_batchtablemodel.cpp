@@ -662,6 +662,15 @@ private slots:
         const int written = Database::scalar(book.db(), "select count(*) from Quotation_Detail where Remark = '改'").toInt();
         QCOMPARE(written, refusal.isEmpty() ? edited : 0);
         QCOMPARE(m.pendingUpdates(), refusal.isEmpty() ? 0 : edited);
+        if (!refusal.isEmpty())
+            return;
+        // What was sent counts as read: the same rows save again.
+        for (int r = 2 - edited; r < 2; ++r) {
+            m.setValue(r, "Total_Price", "9.50");
+            m.setValue(r, "Remark", "再改");
+        }
+        m.submitAll();
+        QCOMPARE(Database::scalar(book.db(), "select count(*) from Quotation_Detail where Remark = '再改'").toInt(), edited);
     }
 
     // A number that SQLite keeps as a REAL which 15 digits do not restore

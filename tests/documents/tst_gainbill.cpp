@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QTest>
 #include <memory>
@@ -133,6 +134,23 @@ private slots:
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QString("G1"));
         QCOMPARE(q.value(1).toString(), QString("900"));
+    }
+
+    // A card's bound text box takes no control or format characters, also
+    // when its text is set whole; a memo keeps format characters.
+    void boundTextBoxesTakeCleanText()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != "sqlite")
+            QSKIP("no engine-specific SQL");
+        Env env;
+        auto f = env.newForm();
+        f->cxDBTextEdit_LinkMan->setText("\u200B王" + QString(QChar(0)) + "五\uFEFF");
+        f->cxDBMemo_Remark->setPlainText("一\u200D二");
+        f->postEdits();
+        QCOMPARE(f->document()->headValue("Link_man").toString(), QString("王五"));
+        QCOMPARE(f->cxDBTextEdit_LinkMan->text(), QString("王五"));
+        QCOMPARE(f->document()->headValue("Remark_ShipmentForm").toString(), QString("一\u200D二"));
     }
 
     // The amounts of a line as the user types and chooses in the editor.
