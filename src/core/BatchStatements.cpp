@@ -277,7 +277,9 @@ void BatchTableModel::updateRun(Statements& st, const QBitArray& cols, const QVe
         if (types.value(c).isEmpty())
             throw AppError(QStringLiteral("表“%1”没有字段“%2”。").arg(m_table, m_record.fieldName(c)));
     const int perRow = int(set.size() + match.size()) + 1;
-    const int chunk = Database::rowsPerInsert(st.db(), perRow);
+    // Rows per statement as for the assignments alone: the compared values
+    // cost the planner little, and fewer round trips save more.
+    const int chunk = Database::rowsPerInsert(st.db(), int(set.size()) + 1);
     for (qsizetype at = 0; at < run.size(); at += chunk) {
         const int n = int(std::min<qsizetype>(chunk, run.size() - at));
         QVariantList values;
