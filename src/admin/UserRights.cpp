@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "PasswordHash.h"
 #include "Public_unit.h"
+#include "TextRules.h"
 
 #include <QHash>
 #include <QSet>
@@ -153,7 +154,11 @@ qint64 save(const QSqlDatabase& db, const Edit& edit)
     // Hashing takes a while: done before the write lock is taken.
     const QString hash = edit.newPassword.isEmpty() ? QString() : PasswordHash::hash(edit.newPassword);
     Database::Transaction tx(db);
-    QString name = edit.name.trimmed();
+    // The group row and its rights rows are written under the one clean name.
+    QString name = TextRules::cleanKey(edit.name);
+    const QString telephone = TextRules::storedText(edit.telephone, false);
+    const QString email = TextRules::storedText(edit.email, false);
+    const QString remark = TextRules::storedText(edit.remark, true);
     QString oldName;
     int type = edit.type;
     if (edit.id != 0) {
@@ -183,14 +188,14 @@ qint64 save(const QSqlDatabase& db, const Edit& edit)
                                      QStringLiteral("insert into Sys_user (User_name, password, telephone, email,"
                                                     " User_Group, Remark, type) values (?,?,?,?,?,?,?) returning id"),
                                      {name, hash.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(hash),
-                                      edit.telephone, edit.email, group, edit.remark, type});
+                                      telephone, email, group, remark, type});
         if (!q.next())
             throw DbError(QStringLiteral("新记录没有返回编号。"));
         id = q.value(0).toLongLong();
     } else {
         Database::exec(db,
                        QStringLiteral("update Sys_user set User_name=?, telephone=?, email=?, Remark=? where id=?"),
-                       {name, edit.telephone, edit.email, edit.remark, id});
+                       {name, telephone, email, remark, id});
         if (!hash.isEmpty())
             Database::exec(db, QStringLiteral("update Sys_user set password=? where id=?"), {hash, id});
         if (type == 0 && name != oldName) {

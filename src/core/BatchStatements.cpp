@@ -152,6 +152,51 @@ void BatchTableModel::insertRun(Statements& st, const QBitArray& cols, const QVe
     }
 }
 
+QBitArray BatchTableModel::matchColumns(const QBitArray& cols) const
+{
+    QBitArray match = cols;
+    for (const QString& name : m_conflictNames) {
+        const int c = m_record.indexOf(name);
+        if (c >= 0 && m_tableRecord.indexOf(name) >= 0)
+            match.setBit(c);
+    }
+    const int keyCol = keyIndex();
+    if (keyCol >= 0)
+        match.clearBit(keyCol);
+    return match;
+}
+
+QString BatchTableModel::matchCondition(const QSqlDatabase& db, int column, const QString& value) const
+{
+    const QString field = quotedTable() + QLatin1Char('.') + quotedField(column);
+    if (Database::isPostgres(db))
+        return field + QStringLiteral(" IS NOT DISTINCT FROM ") + value;
+    // SQLite compares a number as the engine converts the bound value, or as
+    // the text it gave when read (a REAL that 15 digits do not restore).
+    return QStringLiteral("(%1 IS %2 OR CAST(%1 AS TEXT) IS CAST(%2 AS TEXT))").arg(field, value);
+}
+
+void BatchTableModel::refuseConflict(Statements& st, const QVariantList& keys) const
+{
+    QByteArray key = statementKey(m_table, 'C', QBitArray());
+    const int n = int(keys.size());
+    key.append(reinterpret_cast<const char*>(&n), sizeof n);
+    QSqlQuery& q = st.run(key, [&] {
+        return QStringLiteral("SELECT COUNT(*) FROM ") + quotedTable() + QStringLiteral(" WHERE ") + quotedField(keyIndex())
+               + QStringLiteral(" IN (") + QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    }, keys).query;
+    const qlonglong present = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    if (present < keys.size())
+        throw DbError(QStringLiteral("要保存的记录已被其他用户删除，无法保存。"));
+    throw DbError(changedByOtherText());
+}
+
+QString BatchTableModel::changedByOtherText()
+{
+    return QStringLiteral("数据已被其他用户修改，请关闭后重新打开再保存。");
+}
+
 void BatchTableModel::updateRow(Statements& st, const QBitArray& writable, const Row& r)
 {
     const int keyCol = keyIndex();
@@ -164,19 +209,36 @@ void BatchTableModel::updateRow(Statements& st, const QBitArray& writable, const
             values << r.values[i];
     if (values.isEmpty())
         return;
+    // The row is written only where the columns it writes, and those its
+    // values were computed from, still hold what was read.
+    const QBitArray match = matchColumns(cols);
+    const bool postgres = Database::isPostgres(st.db());
     values << original(r, keyCol);
-    QSqlQuery& q = st.run(statementKey(m_table, 'U', cols), [&] {
+    for (int i = 0; i < match.size(); ++i) {
+        if (!match.testBit(i))
+            continue;
+        values << original(r, i);
+        if (!postgres)
+            values << original(r, i);
+    }
+    QByteArray key = statementKey(m_table, 'U', cols);
+    key.append(match.bits(), (match.size() + 7) / 8);
+    QSqlQuery& q = st.run(key, [&] {
         QStringList sets;
         for (int i = 0; i < cols.size(); ++i)
             if (cols.testBit(i))
                 sets << quotedField(i) + QStringLiteral("=?");
-        return QStringLiteral("UPDATE ") + quotedTable() + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
-               + QStringLiteral(" WHERE ") + quotedField(keyCol) + QStringLiteral("=?");
+        QString sql = QStringLiteral("UPDATE ") + quotedTable() + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
+                      + QStringLiteral(" WHERE ") + quotedField(keyCol) + QStringLiteral("=?");
+        for (int i = 0; i < match.size(); ++i)
+            if (match.testBit(i))
+                sql += QStringLiteral(" AND ") + matchCondition(st.db(), i, QStringLiteral("?"));
+        return sql;
     }, values).query;
     const int affected = q.numRowsAffected();
     q.finish();
     if (affected == 0)
-        throw DbError(QStringLiteral("要保存的记录已被其他用户删除，无法保存。"));
+        refuseConflict(st, {original(r, keyCol)});
 }
 
 QStringList BatchTableModel::columnTypes(Statements& st) const
@@ -203,15 +265,21 @@ void BatchTableModel::updateRun(Statements& st, const QBitArray& cols, const QVe
     const int keyCol = keyIndex();
     if (types.isEmpty())
         types = columnTypes(st);
-    QList<int> set;
-    for (int i = 0; i < cols.size(); ++i)
+    QList<int> set, match;
+    const QBitArray matched = matchColumns(cols);
+    for (int i = 0; i < cols.size(); ++i) {
         if (cols.testBit(i))
             set << i;
-    for (int c : set + QList<int>{keyCol})
+        if (matched.testBit(i))
+            match << i;
+    }
+    for (int c : set + match + QList<int>{keyCol})
         if (types.value(c).isEmpty())
             throw AppError(QStringLiteral("表“%1”没有字段“%2”。").arg(m_table, m_record.fieldName(c)));
-    const int perRow = int(set.size()) + 1;
-    const int chunk = Database::rowsPerInsert(st.db(), perRow);
+    const int perRow = int(set.size() + match.size()) + 1;
+    // Rows per statement as for the assignments alone: the compared values
+    // cost the planner little, and fewer round trips save more.
+    const int chunk = Database::rowsPerInsert(st.db(), int(set.size()) + 1);
     for (qsizetype at = 0; at < run.size(); at += chunk) {
         const int n = int(std::min<qsizetype>(chunk, run.size() - at));
         QVariantList values;
@@ -220,8 +288,11 @@ void BatchTableModel::updateRun(Statements& st, const QBitArray& cols, const QVe
             values << original(*run[k], keyCol);
             for (int c : set)
                 values << run[k]->values[c];
+            for (int c : match)
+                values << original(*run[k], c);
         }
         QByteArray key = statementKey(m_table, 'V', cols);
+        key.append(matched.bits(), (matched.size() + 7) / 8);
         key.append(reinterpret_cast<const char*>(&n), sizeof n);
         QSqlQuery& q = st.run(key, [&] {
             QString row = QStringLiteral("(CAST(? AS ") + types[keyCol] + QLatin1Char(')');
@@ -232,6 +303,13 @@ void BatchTableModel::updateRun(Statements& st, const QBitArray& cols, const QVe
                 sets << quotedField(c) + QStringLiteral("=v.") + alias;
                 names << alias;
             }
+            QString matches;
+            for (int c : match) {
+                const QString alias = QStringLiteral("ko_%1").arg(c);
+                row += QStringLiteral(",CAST(? AS ") + types[c] + QLatin1Char(')');
+                matches += QStringLiteral(" AND ") + matchCondition(st.db(), c, QStringLiteral("v.") + alias);
+                names << alias;
+            }
             row += QLatin1Char(')');
             QStringList rows;
             for (int k = 0; k < n; ++k)
@@ -239,12 +317,16 @@ void BatchTableModel::updateRun(Statements& st, const QBitArray& cols, const QVe
             return QStringLiteral("UPDATE ") + quotedTable() + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
                    + QStringLiteral(" FROM (VALUES ") + rows.join(QLatin1Char(',')) + QStringLiteral(") AS v(")
                    + names.join(QLatin1Char(',')) + QStringLiteral(") WHERE ") + quotedTable() + QLatin1Char('.')
-                   + quotedField(keyCol) + QStringLiteral("=v.kv_key");
+                   + quotedField(keyCol) + QStringLiteral("=v.kv_key") + matches;
         }, values).query;
         const int affected = q.numRowsAffected();
         q.finish();
-        if (affected < n)
-            throw DbError(QStringLiteral("要保存的记录已被其他用户删除，无法保存。"));
+        if (affected < n) {
+            QVariantList keys;
+            for (qsizetype k = at; k < at + n; ++k)
+                keys << original(*run[k], keyCol);
+            refuseConflict(st, keys);
+        }
     }
 }
 

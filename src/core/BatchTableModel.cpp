@@ -391,7 +391,14 @@ void BatchTableModel::setValue(int row, int column, const QVariant& v)
         throw AppError(QStringLiteral("数据集中没有该字段。"));
     requireTable("修改");
     Row& r = m_rows[row];
-    const QVariant value = toColumnType(column, typedValue(column, v));
+    QVariant value = toColumnType(column, typedValue(column, v));
+    // Text set by code obeys the editors' rule too: no NUL or other control
+    // characters (line breaks and tabs stay).
+    if (value.typeId() == QMetaType::QString) {
+        const QString clean = TextRules::withoutControlChars(value.toString(), true);
+        if (clean.size() != value.toString().size())
+            value = clean;
+    }
     const QVariant old = cell(r, column);
     if (old.isNull() == value.isNull() && (value.isNull() || old == value)
         && old.typeId() == value.typeId())
@@ -758,8 +765,11 @@ void BatchTableModel::deleteRowsNow(QList<int> rows)
         const bool was = self->isModified();
         const int c = self->keyIndex();
         for (int row = int(self->m_rows.size()) - 1; row >= 0; --row) {
-            const Row& r = self->m_rows[row];
+            Row& r = self->m_rows[row];
             if (r.state != RowState::Inserted && gone.contains(original(r, c).toString())) {
+                // A pending edit of a deleted row has nothing left to write
+                // (the grid may post its rows while this one leaves it).
+                r.state = RowState::Unchanged;
                 self->beginRemoveRows(QModelIndex(), row, row);
                 self->m_rows.removeAt(row);
                 self->endRemoveRows();

@@ -51,6 +51,11 @@ public:
     // The key column that identifies a row for updates and deletes ("id").
     void setKeyColumn(const QString& column) { m_keyName = column; }
     QString keyColumn() const { return m_keyName; }
+    // Columns that an update of a row also finds unchanged since it was read,
+    // besides those it writes: the sources of values computed from them.
+    void setConflictColumns(const QStringList& fields) { m_conflictNames = fields; }
+    // The message of a save refused because another user changed a row.
+    static QString changedByOtherText();
     // A fixed condition written in code, with ? placeholders for its values.
     void setFilter(const QString& where, const QVariantList& values = {});
     // An ORDER BY list written in code.
@@ -193,6 +198,12 @@ private:
     // (VALUES ...) statements; `types` (the columns' types) is read once.
     void updateRun(Statements& st, const QBitArray& cols, const QVector<const Row*>& run, QStringList& types);
     QStringList columnTypes(Statements& st) const;
+    // The columns an update matches with their values as read (not the key).
+    QBitArray matchColumns(const QBitArray& cols) const;
+    // "column equals `value`", NULL equal to NULL, exact for numbers.
+    QString matchCondition(const QSqlDatabase& db, int column, const QString& value) const;
+    // Throws the message for rows of `keys` that an update did not find.
+    [[noreturn]] void refuseConflict(Statements& st, const QVariantList& keys) const;
     void deleteKey(Statements& st, const QVariant& key);
     // Sends every pending change inside the open transaction; the cache is
     // marked clean when the outermost transaction commits.
@@ -208,6 +219,7 @@ private:
     QString m_connection;
     QString m_table;
     QString m_keyName = QStringLiteral("id");
+    QStringList m_conflictNames;
     QString m_where;
     QVariantList m_whereValues;
     QString m_orderBy;

@@ -45,6 +45,12 @@ QString withoutControlChars(const QString& text, bool multiLine)
     return out;
 }
 
+QString storedText(const QString& text, bool multiLine)
+{
+    const QString clean = withoutControlChars(text, multiLine);
+    return multiLine ? clean : withoutFormatChars(clean);
+}
+
 int length(const QString& text)
 {
     int n = 0;

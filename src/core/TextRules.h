@@ -18,6 +18,11 @@ bool isRefusedControl(char32_t c, bool multiLine);
 // The text without refused control characters.
 QString withoutControlChars(const QString& text, bool multiLine);
 
+// Text as a screen stores it: without refused control characters (NUL
+// included) and, in single-line text (every name and code), without format
+// characters. Blanks stay.
+QString storedText(const QString& text, bool multiLine);
+
 // Length as the engines count it: in characters (code points).
 int length(const QString& text);
 

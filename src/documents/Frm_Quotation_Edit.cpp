@@ -6,6 +6,7 @@
 #include "ColumnValues.h"
 #include "DataGrid.h"
 #include "Database.h"
+#include "EditLimits.h"
 #include "Guard.h"
 #include "Money.h"
 #include "OptionalDateEdit.h"
@@ -16,6 +17,7 @@
 #include "QuotationRecords.h"
 #include "ReceiptRecords.h"
 #include "ScreenOpener.h"
+#include "TextRules.h"
 #include "ValueEdits.h"
 #include "Frm_Receipt.h"
 
@@ -222,6 +224,8 @@ TForm_Quotation_Edit::TForm_Quotation_Edit(QWidget* parent) : TCloseQueryDialog(
         if (kindOf(field) == Kind::Money) {
             ValueEdits::apply(e, headType(field));
             e->setAlignment(Qt::AlignRight);
+        } else {
+            EditLimits::apply(e, maxLength > 0 ? maxLength : -1);
         }
         m_headEdits.insert(field, e);
         return e;
@@ -451,7 +455,7 @@ void TForm_Quotation_Edit::InitForm()
     ADOQuery_Head->select();
     if (EditMode == 3) {
         if (ADOQuery_Head->rowCount() == 0)
-            throw AppError(QStringLiteral("该订货单不存在或尚未保存"));
+            throw AppError(ReceiptRecords::kNoQuotationText);
     } else {
         const int row = QuotationRecords::appendNewHead(ADOQuery_Head, CurrUser ? CurrUser->user_name : QString(),
                                                         QDate::currentDate());
@@ -464,6 +468,8 @@ void TForm_Quotation_Edit::InitForm()
     }
     m_initialised = true;
     ADOTable_Detail->setTable(QStringLiteral("Quotation_Detail"));
+    // The line amounts are computed from these.
+    ADOTable_Detail->setConflictColumns({QStringLiteral("QTY"), QStringLiteral("Price"), QStringLiteral("purchase_Price")});
     ADOTable_Detail->setMasterFilter(QStringLiteral("HeadNo"), headBillNo());
     ADOTable_Detail->setSort(QStringLiteral("SortNo, id"));
     ADOTable_Detail->select();
@@ -626,10 +632,12 @@ void TForm_Quotation_Edit::postHead()
                 ADOQuery_Head->setValue(r, it.key(), typed.isValid() ? QVariant(typed) : QVariant());
             break;
         }
-        case Kind::Text:
-            if (e->text() != (stored.isNull() ? QString() : stored.toString()))
-                ADOQuery_Head->setValue(r, it.key(), e->text());
+        case Kind::Text: {
+            const QString t = TextRules::storedText(e->text(), false);
+            if (t != (stored.isNull() ? QString() : stored.toString()))
+                ADOQuery_Head->setValue(r, it.key(), t);
             break;
+        }
         }
     }
 }
@@ -760,8 +768,12 @@ void TForm_Quotation_Edit::openAfterQuestion(const QString& screen, const QVaria
     if (!ActionManager1->action(QStringLiteral("Action_CheckChange"))->isChecked())
         return;
     const QString billNo = headBillNo();
-    if (billNo.isEmpty())
+    if (billNo.isEmpty()) {
+        // A new quotation dropped at the question has no receipts.
+        if (screen == QLatin1String("TForm_Receipt"))
+            MasterdataUi::info(ReceiptRecords::kNoQuotationText);
         return;
+    }
     QVariantMap f = fields;
     for (auto it = f.begin(); it != f.end(); ++it)
         if (it.key() == QLatin1String("PrintBillNo") || it.key() == QLatin1String("QuotationBillNo"))
@@ -879,7 +891,7 @@ void TForm_Quotation_Edit::Action_BuildReceiptLinesExecute()
         return;
     const QString billNo = headBillNo();
     if (!ReceiptRecords::quotationExists(TDataModule1::ADOConnection_Main(), billNo)) {
-        MasterdataUi::info(QStringLiteral("该订货单不存在或尚未保存"));
+        MasterdataUi::info(ReceiptRecords::kNoQuotationText);
         return;
     }
     TForm_Receipt::ResetReceiptLines(billNo);

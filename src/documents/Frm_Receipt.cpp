@@ -35,7 +35,6 @@ const ScreenOpener::Registration registration(QStringLiteral("TForm_Receipt"), [
 const ActionCatalog::Entry catalog({QStringLiteral("Form_Receipt"), &TForm_Receipt::actionInfos,
                                     QStringLiteral("Form_Quotation_List"), QStringLiteral("Action1")});
 
-const QString kNoQuotation = QStringLiteral("该订货单不存在或尚未保存");
 
 // The lines could not be generated: everything of the generation is rolled back.
 void showGenerationFailure(const AppError& e)
@@ -332,13 +331,14 @@ void TForm_Receipt::InitForm()
     const ReceiptRecords::Opening done =
         ReceiptRecords::openReceipts(db, QuotationBillNo, CurrUser ? CurrUser->user_name : QString());
     if (!(done.listed || (done.depositError && ReceiptRecords::quotationExists(db, QuotationBillNo)))) {
-        MasterdataUi::info(kNoQuotation);
+        MasterdataUi::info(ReceiptRecords::kNoQuotationText);
         return;
     }
     ADOTable_Receipt_head->setTable(QStringLiteral("Receipt_Head"));
     ADOTable_Receipt_head->setMasterFilter(QStringLiteral("QuotationNo"), QuotationBillNo);
     ADOTable_Receipt_head->setSort(QStringLiteral("id"));
     ADOTable_Receipt_Detail->setTable(QStringLiteral("Receipt_Detail"));
+    ADOTable_Receipt_Detail->setConflictColumns({QStringLiteral("QTY"), QStringLiteral("Price")});
     ADOTable_Receipt_Detail->setMasterFilter(QStringLiteral("HeadNo"), QuotationBillNo);
     ADOTable_Receipt_Detail->setSort(QStringLiteral("id"));
     m_opened = true;

@@ -75,6 +75,7 @@ void GainBillDocument::open(int editMode, const QString& code)
         m_head->setFilter(kCode + QStringLiteral("=?"), {code});
     m_head->select();
     m_lines->setTable(kLineTable);
+    m_lines->setConflictColumns({QStringLiteral("QTY"), QStringLiteral("Price")});
     m_lines->setSort(QStringLiteral("ID"));
     m_lines->setMasterFilter(QStringLiteral("Head_Code"), hasHead() ? QVariant(this->code()) : QVariant());
     m_lines->select();

@@ -48,7 +48,7 @@ HeadFacts lockHead(const QSqlDatabase& db, const QString& billNo)
                              + SqlDialect::forUpdate(db),
                          {billNo});
     if (!q.next())
-        throw AppError(QStringLiteral("该订货单不存在或尚未保存"));
+        throw AppError(ReceiptRecords::kNoQuotationText);
     HeadFacts f;
     f.earnest = Money::fromVariant(q.value(0));
     f.freight = Money::fromVariant(q.value(1));

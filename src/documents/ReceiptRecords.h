@@ -11,6 +11,8 @@
 // Errors are DbError (nothing written).
 namespace ReceiptRecords {
 
+inline const QString kNoQuotationText = QStringLiteral("该订货单不存在或尚未保存");
+
 // True when the quotation is listed (stored and not marked deleted).
 bool quotationExists(const QSqlDatabase& db, const QString& billNo);
 

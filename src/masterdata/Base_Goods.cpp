@@ -15,6 +15,7 @@
 #include "Public_data_model.h"
 #include "Public_unit.h"
 #include "ScreenOpener.h"
+#include "TextRules.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -483,6 +484,21 @@ void Tbase_goods_frm::readWholeRows()
         requeryGoods();
 }
 
+namespace {
+
+// The name the category dialog ended with, as stored; empty when it was
+// cancelled or the name is blank (nothing is written, as in the customer
+// and supplier trees).
+QString categoryName(const ScreenOpener::Result& r)
+{
+    if (!r.ok())
+        return QString();
+    const QString name = TextRules::storedText(r.values.value(QStringLiteral("Class_name")).toString(), false);
+    return name.trimmed().isEmpty() ? QString() : name;
+}
+
+} // namespace
+
 void Tbase_goods_frm::Action_AddGroupExecute()
 {
     const int id = cxDBTreeList1->focusedId();
@@ -503,10 +519,11 @@ void Tbase_goods_frm::Action_AddGroupExecute()
         {{QStringLiteral("Class_name"), QString()}, {QStringLiteral("Class_Size"), QString()},
          {QStringLiteral("Class_Unit"), QString()}},
         {QStringLiteral("Class_name"), QStringLiteral("Class_Size"), QStringLiteral("Class_Unit")});
-    if (!r.ok())
+    const QString name = categoryName(r);
+    if (name.isEmpty())
         return;
-    const int newId = GoodsRecords::addCategory(id, r.values.value(QStringLiteral("Class_name")).toString(),
-                                                r.values.value(QStringLiteral("Class_Size")).toString(),
+    const int newId = GoodsRecords::addCategory(id, name,
+                                                TextRules::storedText(r.values.value(QStringLiteral("Class_Size")).toString(), false),
                                                 r.values.value(QStringLiteral("Class_Unit")).toString(), moveGoods);
     ADOTable_Goods_Group.load();
     reloadTree(newId);
@@ -527,10 +544,10 @@ void Tbase_goods_frm::Action_EditGroupExecute()
         {{QStringLiteral("Class_name"), c.name}, {QStringLiteral("Class_Size"), c.size},
          {QStringLiteral("Class_Unit"), c.unit}},
         {QStringLiteral("Class_name"), QStringLiteral("Class_Size"), QStringLiteral("Class_Unit")});
-    if (!r.ok())
+    const QString name = categoryName(r);
+    if (name.isEmpty())
         return;
-    GoodsRecords::updateCategory(id, r.values.value(QStringLiteral("Class_name")).toString(),
-                                 r.values.value(QStringLiteral("Class_Size")).toString(),
+    GoodsRecords::updateCategory(id, name, TextRules::storedText(r.values.value(QStringLiteral("Class_Size")).toString(), false),
                                  r.values.value(QStringLiteral("Class_Unit")).toString());
     ADOTable_Goods_Group.load();
     reloadTree(id);

@@ -11,7 +11,7 @@
 
 QValidator::State NoControlCharsValidator::validate(QString& input, int& pos) const
 {
-    const QString clean = TextRules::withoutControlChars(input, false);
+    const QString clean = TextRules::storedText(input, false);
     if (clean.size() != input.size()) {
         pos = std::max(0, int(pos - (input.size() - clean.size())));
         input = clean;
@@ -19,7 +19,7 @@ QValidator::State NoControlCharsValidator::validate(QString& input, int& pos) co
     return Acceptable;
 }
 
-void NoControlCharsValidator::fixup(QString& input) const { input = TextRules::withoutControlChars(input, false); }
+void NoControlCharsValidator::fixup(QString& input) const { input = TextRules::storedText(input, false); }
 
 namespace {
 
@@ -29,7 +29,7 @@ void limitMemo(Edit* e, int maxLength)
 {
     Guard::connect(e, &Edit::textChanged, e, [e, maxLength] {
         const QString text = e->toPlainText();
-        const QString fixed = TextRules::truncated(TextRules::withoutControlChars(text, true), maxLength);
+        const QString fixed = TextRules::truncated(TextRules::storedText(text, true), maxLength);
         if (fixed == text)
             return;
         const int pos = e->textCursor().position();

@@ -381,6 +381,52 @@ private slots:
         QCOMPARE(book.count("select count(*) from Sys_user"), 8);
     }
 
+    // A group's name is stored without invisible format characters, and its
+    // rights rows under the same name, also when an old row still has one;
+    // the card's texts lose control characters.
+    void cardTextsAreCleaned()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Book book(engine);
+        const QString bom(QChar(0xFEFF));
+        UserRights::Edit e;
+        e.type = 0;
+        e.name = bom + "采购组";
+        e.rightsChanged = true;
+        e.heldIds = {book.action21};
+        e.id = UserRights::save(book.db(), e);
+        e.rightsChanged = false;
+        e.heldIds = {};
+        UserRights::save(book.db(), e);
+        QCOMPARE(book.count("select count(*) from Sys_user where User_name=?", {QString("采购组")}), 1);
+        QCOMPARE(book.held("采购组"), QList<int>({book.action21}));
+        QVERIFY(mayRun("采购组", "action21"));
+
+        // An old row whose name still has one (SQLite drops a leading BOM
+        // from bound text, so a zero width space stands for it here).
+        const QString old = "\u200B空组";
+        Database::exec(book.db(), "update Sys_user set User_name=? where User_name='空组'", {old});
+        Database::exec(book.db(), "update Sys_user_Operation set User_name=? where User_name='空组'", {old});
+        e = {};
+        e.id = book.count("select id from Sys_user where User_name=?", {old});
+        e.type = 0;
+        e.name = old;
+        UserRights::save(book.db(), e);
+        QCOMPARE(book.held("空组"), QList<int>({book.action20}));
+        QCOMPARE(book.count("select count(*) from Sys_user_Operation where User_name=?", {old}), 0);
+
+        e = {};
+        e.id = book.count("select id from Sys_user where User_name='张三'");
+        e.name = QString("张\u200B三 ");
+        e.telephone = QString("12") + QChar(0) + "3\t";
+        e.email = QString("a\u200Bb@c") + QChar(0x1b);
+        e.remark = QString("x") + QChar(0) + "y\nz\t" + QChar(0x7f);
+        UserRights::save(book.db(), e);
+        QCOMPARE(book.field("张三", "telephone"), QString("123"));
+        QCOMPARE(book.field("张三", "email"), QString("ab@c"));
+        QCOMPARE(book.field("张三", "Remark"), QString("xy\nz\t"));
+    }
+
     void deletes_data()
     {
         QTest::addColumn<QString>("node");

@@ -594,6 +594,101 @@ private slots:
         QVERIFY(!m.isModified());
     }
 
+    // An update is written only where the columns it writes, and the columns
+    // its values come from, still hold what was read; another connection's
+    // change to any of them refuses the whole save. One edited row takes the
+    // single-row statement, two the chunked one on PostgreSQL.
+    void updatesFindWhatWasRead_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("edited");
+        QTest::addColumn<QString>("meanwhile");  // another connection's statement
+        QTest::addColumn<QString>("refusal");    // empty: saved
+        const QString changed = "数据已被其他用户修改，请关闭后重新打开再保存。";
+        const QString gone = "要保存的记录已被其他用户删除，无法保存。";
+        for (const QString& e : TestBook::engines()) {
+            for (int edited : {1, 2}) {
+                auto row = [&](const char* tag) {
+                    return &QTest::newRow(qPrintable(QString("%1/%2 rows/%3").arg(e).arg(edited).arg(tag)));
+                };
+                *row("nothing") << e << edited << "" << "";
+                *row("other column") << e << edited << "update Quotation_Detail set SortNo = 9" << "";
+                *row("same value again") << e << edited << "update Quotation_Detail set QTY = 7" << "";
+                *row("written column") << e << edited << "update Quotation_Detail set Total_Price = 15" << changed;
+                *row("source column") << e << edited << "update Quotation_Detail set Price = 3" << changed;
+                *row("null source filled") << e << edited << "update Quotation_Detail set purchase_Price = 1" << changed;
+                *row("null written filled") << e << edited << "update Quotation_Detail set Remark = 'x'" << changed;
+                *row("row gone") << e << edited << "delete from Quotation_Detail where GoodsNo = 'G1'" << gone;
+            }
+        }
+    }
+    void updatesFindWhatWasRead()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, edited);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, refusal);
+        TestBook book(engine);
+        // QTY 7 x Price 2 = 14; no purchase price, no remark.
+        for (const char* goods : {"G0", "G1"})
+            Database::exec(book.db(), "insert into Quotation_Detail (HeadNo, GoodsNo, QTY, Price, Total_Price, SortNo) "
+                                      "values ('BJ1', ?, 7, 2, 14, 0)",
+                           {QString(goods)});
+        BatchTableModel m;
+        m.setTable("Quotation_Detail");
+        m.setConflictColumns({"QTY", "Price", "purchase_Price"});
+        m.setMasterFilter("HeadNo", "BJ1");
+        m.setSort("GoodsNo");
+        m.select();
+        for (int r = 2 - edited; r < 2; ++r) {
+            m.setValue(r, "Total_Price", "10");
+            m.setValue(r, "Remark", "改");
+        }
+        {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(book.db(), "other");
+            QVERIFY(other.open());
+            if (!meanwhile.isEmpty())
+                Database::exec(other, meanwhile);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+        QString message;
+        try {
+            m.submitAll();
+        } catch (const DbError& e) {
+            message = e.message();
+        }
+        QCOMPARE(message, refusal);
+        const int written = Database::scalar(book.db(), "select count(*) from Quotation_Detail where Remark = '改'").toInt();
+        QCOMPARE(written, refusal.isEmpty() ? edited : 0);
+        QCOMPARE(m.pendingUpdates(), refusal.isEmpty() ? 0 : edited);
+        if (!refusal.isEmpty())
+            return;
+        // What was sent counts as read: the same rows save again.
+        for (int r = 2 - edited; r < 2; ++r) {
+            m.setValue(r, "Total_Price", "9.50");
+            m.setValue(r, "Remark", "再改");
+        }
+        m.submitAll();
+        QCOMPARE(Database::scalar(book.db(), "select count(*) from Quotation_Detail where Remark = '再改'").toInt(), edited);
+    }
+
+    // A number that SQLite keeps as a REAL which 15 digits do not restore
+    // (written by another program) still counts as unchanged.
+    void inexactRealCountsAsRead()
+    {
+        TestBook book("sqlite");
+        Database::exec(book.db(), "insert into Quotation_Detail (HeadNo, GoodsNo, QTY, Price) values ('BJ1', 'G0', 1, 0.1 + 0.2)");
+        QVERIFY(Database::scalar(book.db(), "select count(*) from Quotation_Detail where Price = 0.3").toInt() == 0);
+        BatchTableModel m;
+        m.setTable("Quotation_Detail");
+        m.setConflictColumns({"QTY", "Price"});
+        m.select();
+        m.setValue(0, "Remark", "改");
+        m.submitAll();
+        QCOMPARE(Database::scalar(book.db(), "select Remark from Quotation_Detail").toString(), QString("改"));
+    }
+
     // Dates, date-times, flags and money edited in several rows together come
     // back as they were given.
     void editedRowsOfEveryKind_data()

@@ -72,6 +72,27 @@ private slots:
         QCOMPARE(TextRules::withoutControlChars("A\u200BB", false), QString("A\u200BB"));
     }
 
+    // The one rule of stored text: control characters go everywhere, format
+    // characters in single-line text (names, codes); blanks stay.
+    void storedText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("multiLine");
+        QTest::addColumn<QString>("stored");
+        const QString nul(QChar(0));
+        QTest::newRow("name") << QString(" \uFEFF王" + nul + "先\u200B生\x01 ") << false << QString(" 王先生 ");
+        QTest::newRow("line break in a line") << QString("a\nb\tc") << false << QString("abc");
+        QTest::newRow("memo") << QString("a" + nul + "\nb\t\u200Dc\x7f") << true << QString("a\nb\t\u200Dc");
+        QTest::newRow("plain") << QString("平开门 800x2000") << false << QString("平开门 800x2000");
+    }
+    void storedText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, multiLine);
+        QFETCH(QString, stored);
+        QCOMPARE(TextRules::storedText(typed, multiLine), stored);
+    }
+
     void lengthsCountCharacters()
     {
         const QString s = QString("a") + QString::fromUcs4(U"\U00020BB7") + "b";

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QTest>
 #include <memory>
@@ -105,6 +106,51 @@ private slots:
     {
         QTest::addColumn<QString>("engine");
         TestBook::addEngineRows();
+    }
+
+    // Text given to the order form's head and lines by code loses NUL and
+    // other control characters (line breaks and tabs of a remark stay).
+    void recordsDropControlCharacters()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Env env(engine);
+        GainBillDocument doc;
+        doc.open(2, QString());
+        doc.appendNewHead();
+        const QString nul(QChar(0));
+        doc.setHeadValue("Send_Date", QDate(2024, 3, 8));
+        doc.setHeadValue("Link_man", "王" + nul + "五\x01");
+        doc.setHeadValue("Remark_ShipmentForm", "一" + nul + "\n二\t" + QChar(0x7f));
+        const int row = doc.appendLine();
+        fill(doc.lines(), row, 1, 1, "1.00", "1", "1.00");
+        doc.lines()->setValue(row, "Goods_Code", "G" + nul + "1");
+        doc.lines()->setValue(row, "Model_Size", "9" + nul + "00\x1b");
+        QCOMPARE(doc.save(), QString());
+        QSqlQuery q = Database::exec(env.book.db(), "select Link_man, Remark_ShipmentForm from Pelmora_Order_Form_head");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("王五"));
+        QCOMPARE(q.value(1).toString(), QString("一\n二\t"));
+        q = Database::exec(env.book.db(), "select Goods_Code, Model_Size from Pelmora_Order_Form_Detail");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("G1"));
+        QCOMPARE(q.value(1).toString(), QString("900"));
+    }
+
+    // A card's bound text box takes no control or format characters, also
+    // when its text is set whole; a memo keeps format characters.
+    void boundTextBoxesTakeCleanText()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != "sqlite")
+            QSKIP("no engine-specific SQL");
+        Env env;
+        auto f = env.newForm();
+        f->cxDBTextEdit_LinkMan->setText("\u200B王" + QString(QChar(0)) + "五\uFEFF");
+        f->cxDBMemo_Remark->setPlainText("一\u200D二");
+        f->postEdits();
+        QCOMPARE(f->document()->headValue("Link_man").toString(), QString("王五"));
+        QCOMPARE(f->cxDBTextEdit_LinkMan->text(), QString("王五"));
+        QCOMPARE(f->document()->headValue("Remark_ShipmentForm").toString(), QString("一\u200D二"));
     }
 
     // The amounts of a line as the user types and chooses in the editor.

@@ -249,6 +249,147 @@ private slots:
         QVERIFY(opener.opened.isEmpty());
     }
 
+    // 收据 of a new quotation answered No: the quotation is dropped, so there
+    // are no receipts to open, and the user is told.
+    void receiptsOfADroppedQuotation_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("new") << 2;
+        QTest::newRow("copy") << 5;
+    }
+    void receiptsOfADroppedQuotation()
+    {
+        QFETCH(int, mode);
+        TestBook book;
+        login();
+        addGoods(book.db());
+        addQuotation(book.db(), "BJ0001", "30", "50", "5", {{"SP1", "1", "2"}});
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Quotation_Edit f;
+        f.EditMode = mode;
+        f.CopySourceBillNo = "BJ0001";
+        f.show();
+        prompter.answer(QMessageBox::No);
+        QVERIFY(run(f, "Action1"));
+        QCOMPARE(prompter.texts(), (QStringList{"该收据已修改但还未保存，是否要保存？", "该订货单不存在或尚未保存"}));
+        QVERIFY(opener.opened.isEmpty());
+        QCOMPARE(count(book.db(), "select count(*) from Quotation_Head"), 1);
+    }
+
+    // The head's text boxes store no NUL, control or format characters, on
+    // both engines, and the quotation can be saved again afterwards.
+    void headTextsAreCleaned_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void headTextsAreCleaned()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        login();
+        addGoods(book.db());
+        addQuotation(book.db(), "BJ0001", "30", "50", "5", {{"SP1", "1", "2"}});
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Quotation_Edit f;
+        f.EditMode = 3;
+        f.QuotationBillNo = "BJ0001";
+        f.show();
+        const QString nul(QChar(0));
+        f.cxDBTextEdit_ClientName->setText("李" + nul + "四\u200B");
+        f.cxDBTextEdit_Rummery->setText("海\x01景" + nul);
+        f.cxDBTextEdit_Country->setText("\uFEFF中国");
+        f.cxDBTextEdit_telephon->setText("12" + nul + "3\t");
+        f.cxDBTextEdit_Remark->setText("备" + nul + "注\x1b");
+        QVERIFY(run(f, "Action_Save"));
+        QVERIFY(f.ActionManager1->action("Action_Save")->isChecked());
+        auto head = [&] {
+            QSqlQuery q = Database::exec(book.db(), "select Add_ClientName, Rummery, Country, telephon, Remark "
+                                                    "from Quotation_Head where BillNo = 'BJ0001'");
+            QStringList out;
+            q.next();
+            for (int i = 0; i < 5; ++i)
+                out << q.value(i).toString();
+            return out;
+        };
+        QCOMPARE(head(), (QStringList{"李四", "海景", "中国", "123", "备注"}));
+        // Typed characters are refused as they come.
+        f.cxDBTextEdit_Remark->clear();
+        f.cxDBTextEdit_Remark->insert("新\u200B备注");
+        f.cxDBTextEdit_Remark->insert("\x02!");
+        QCOMPARE(f.cxDBTextEdit_Remark->text(), QString("新备注!"));
+        QVERIFY(run(f, "Action_Save"));
+        QCOMPARE(head().last(), QString("新备注!"));
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    // Two screens on one quotation, or a screen and another program: the
+    // later save of a line changed meanwhile is refused, nothing of it is
+    // written and its edits stay on the screen.
+    void lostUpdateRefused_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("otherScreen");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + "/two screens")) << e << true;
+            QTest::newRow(qPrintable(e + "/another program")) << e << false;
+        }
+    }
+    void lostUpdateRefused()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, otherScreen);
+        TestBook book(engine);
+        login();
+        addGoods(book.db());
+        addQuotation(book.db(), "BJ0001", QVariant(), QVariant(), QVariant(), {{"SP1", "1", "2"}});
+        Database::exec(book.db(), "update Quotation_Detail set Price = 2, purchase_Price = 1, Gain_Money = 1");
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        auto open = [](TForm_Quotation_Edit& f) {
+            f.EditMode = 3;
+            f.QuotationBillNo = "BJ0001";
+            f.show();
+        };
+        auto setQty = [&](TForm_Quotation_Edit& f, const char* qty) {
+            GridModel* gm = f.cxGrid1DBTableView1->gridModel();
+            QVERIFY(gm->setData(gm->index(gm->rowOfSource(0), col(f, "QTY")), qty));
+        };
+        TForm_Quotation_Edit a, b;
+        open(a);
+        open(b);
+        QStringList stored;
+        if (otherScreen) {
+            setQty(a, "7");
+            QVERIFY(run(a, "Action_Save"));
+            stored = QStringList{"SP1|7|2.00|14.00|7.00|0"};
+        } else {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(book.db(), "other");
+            QVERIFY(other.open());
+            Database::exec(other, "update Quotation_Detail set Price = 3");
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase("other");
+            stored = QStringList{"SP1|1|3.00|2.00|1.00|0"};
+        }
+        QCOMPARE(lines(book.db(), "BJ0001"), stored);
+        QVERIFY(prompter.shown.isEmpty());
+
+        setQty(b, "5");
+        b.cxDBTextEdit_Remark->setText("乙改");
+        QVERIFY(run(b, "Action_Save"));
+        QCOMPARE(prompter.texts(),
+                 QStringList{"保存订货单出错，数据库提示：数据已被其他用户修改，请关闭后重新打开再保存。"});
+        QVERIFY(!b.ActionManager1->action("Action_Save")->isChecked());
+        QCOMPARE(lines(book.db(), "BJ0001"), stored);
+        QCOMPARE(Database::scalar(book.db(), "select Remark from Quotation_Head").toString(), QString("备注一"));
+        QVERIFY(b.isChanged());
+        QCOMPARE(plain(b.ADOTable_Detail->value(0, "QTY")), QString("5"));
+        QCOMPARE(b.cxDBTextEdit_Remark->text(), QString("乙改"));
+    }
+
     void failedSaveKeepsEverything()
     {
         TestBook book;

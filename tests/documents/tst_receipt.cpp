@@ -653,6 +653,38 @@ private slots:
         QVERIFY(GuiSupport::saveShot(&f, "receipts"));
     }
 
+    // A line edited but not yet posted and then deleted is simply gone: the
+    // edit is not sent to the deleted row.
+    void editedLineDeleted_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void editedLineDeleted()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        login();
+        generationFixture(book.db());
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Receipt f;
+        f.QuotationBillNo = "BJ0001";
+        f.show();
+        const QStringList before = receiptLines(book.db());
+        QCOMPARE(before.size(), 4);
+        GridModel* gm = f.cxGrid_Detail->gridModel();
+        f.cxGrid_Detail->setCurrentSourceRow(1);
+        QVERIFY(gm->setData(gm->index(gm->rowOfSource(1), 3), "9"));
+        QCOMPARE(f.ADOTable_Receipt_Detail->rowState(1), BatchTableModel::RowState::Modified);
+        f.cxGrid_Detail->selectSourceRows({1});
+        QVERIFY(f.ActionManager1->trigger("Action_DeleteGoods"));
+        QCOMPARE(prompter.texts(), QStringList());
+        QCOMPARE(receiptLines(book.db()), (QStringList{before[0], before[2], before[3]}));
+        QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 3);
+        QVERIFY(!f.ADOTable_Receipt_Detail->isModified());
+    }
+
     void messages_data()
     {
         QTest::addColumn<QString>("action");

@@ -136,6 +136,37 @@ private slots:
         QCOMPARE(goodsPlaces(env.book.db()).first(), QString("SP00000001@A1"));
     }
 
+    // A category name of blanks or invisible characters only adds or renames
+    // nothing, and no goods move; invisible characters inside a name go.
+    void blankCategoryNames_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void blankCategoryNames()
+    {
+        QFETCH(QString, engine);
+        Env env(engine);
+        const QStringList places = goodsPlaces(env.book.db());
+        const int categories = Database::scalar(env.book.db(), "select count(*) from goods_group").toInt();
+        env.focus(env.t.A);
+        env.prompter.answer(QMessageBox::Yes);
+        env.categoryDialog(true, "");
+        env.run("Action_AddGroup");
+        env.prompter.answer(QMessageBox::Yes);
+        env.categoryDialog(true, "\uFEFF \u200B");
+        env.run("Action_AddGroup");
+        env.categoryDialog(true, " \u2060");
+        env.run("Action_EditGroup");
+        QCOMPARE(goodsPlaces(env.book.db()), places);
+        QCOMPARE(Database::scalar(env.book.db(), "select count(*) from goods_group").toInt(), categories);
+        QCOMPARE(GoodsRecords::category(env.t.A).name, QString("A"));
+
+        env.categoryDialog(true, "\uFEFF门\u200B类 ");
+        env.run("Action_EditGroup");
+        QCOMPARE(GoodsRecords::category(env.t.A).name, QString("门类 "));
+    }
+
     void deletingCategories()
     {
         Env env;

@@ -115,6 +115,11 @@ private slots:
         QVERIFY(editor);
         QCOMPARE(editor->maxLength(), 20);
         editor->clear();
+        // Invisible format characters go as they are typed or pasted.
+        editor->clear();
+        editor->insert("\uFEFF白\u200B");
+        QCOMPARE(editor->text(), QString("白"));
+        editor->clear();
         // Pasted text is cut at 20 characters; the NUL and the line break in it go.
         editor->insert("白" + kNul + "色\n" + QString(30, QChar(u'木')));
         QCOMPARE(editor->text(), "白色" + QString(16, QChar(u'木')));
