@@ -444,7 +444,7 @@ bool Tfrm_Goods_edit::CheckInput()
     // Invisible characters in the code and the name go.
     for (const char* field : {"code", "Goods_name"}) {
         const QVariant v = m_model->value(m_row, QLatin1String(field));
-        const QString clean = TextRules::withoutFormatChars(v.toString());
+        const QString clean = TextRules::storedText(v.toString(), false);
         if (!v.isNull() && clean != v.toString())
             setField(QLatin1String(field), clean);
     }

@@ -149,7 +149,7 @@ bool TCorpEditBase::CheckInput()
 {
     const int row = m_binder->row();
     const QVariant typed = m_model->value(row, QStringLiteral("Corp_code"));
-    const QString code = TextRules::withoutFormatChars(typed.toString());
+    const QString code = TextRules::storedText(typed.toString(), false);
     if (!typed.isNull() && code != typed.toString()) {
         m_model->setValue(row, QStringLiteral("Corp_code"), code);
         m_binder->load();

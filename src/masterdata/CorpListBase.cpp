@@ -278,7 +278,7 @@ void TCorpListBase::SpeedButton3Click()
         moveMembers = true;
     }
     const auto typed = Prompter::instance().inputText(m_config.addBoxCaption, m_config.addBoxPrompt, QString());
-    const QString name = typed ? TextRules::withoutFormatChars(*typed) : QString();
+    const QString name = typed ? TextRules::storedText(*typed, false) : QString();
     if (name.trimmed().isEmpty())
         return;
     const int newId = ADOTable_customer_group.addChild(id, name, moveMembers);
@@ -307,7 +307,7 @@ void TCorpListBase::SpeedButton6Click()
     const int id = node->id;
     const auto typed =
         Prompter::instance().inputText(QStringLiteral("更改类别名称"), QStringLiteral("请输入类别名称："), node->name);
-    const QString name = typed ? TextRules::withoutFormatChars(*typed) : QString();
+    const QString name = typed ? TextRules::storedText(*typed, false) : QString();
     if (name.trimmed().isEmpty())
         return;
     ADOTable_customer_group.rename(id, name);
