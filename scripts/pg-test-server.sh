@@ -2,12 +2,18 @@
 # A throw-away PostgreSQL cluster for the tests: its own data folder and port.
 #   pg-test-server.sh start DIR   prints "127.0.0.1:PORT"
 #   pg-test-server.sh stop DIR
+#   pg-test-server.sh halt DIR     stops the server, keeping its cluster
+#   pg-test-server.sh resume DIR   starts it again on the same port
 # With a third argument "keep", start reuses the cluster in DIR when there is
 # one and stop leaves it in place (the benchmarks keep their book).
 set -euo pipefail
 cmd=$1 dir=$2 keep=${3:-}
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+serve() {
+  as_pg "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
+    -o "-p $1 -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" >/dev/null 2>&1
+}
 
 case "$cmd" in
 start)
@@ -23,13 +29,19 @@ start)
   port=""
   for p in $(seq 55432 55631); do
     (exec 3<>/dev/tcp/127.0.0.1/$p) 2>/dev/null && continue
-    if as_pg "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
-         -o "-p $p -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" >/dev/null 2>&1; then
+    if serve "$p"; then
       port=$p; break
     fi
   done
   [ -n "$port" ] || { echo "the test server did not start (see $dir/server.log)" >&2; exit 1; }
+  echo "$port" >"$dir/port"
   echo "127.0.0.1:$port"
+  ;;
+halt)
+  as_pg "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1
+  ;;
+resume)
+  serve "$(cat "$dir/port")" || { echo "the test server did not start again (see $dir/server.log)" >&2; exit 1; }
   ;;
 stop)
   if [ "$keep" = keep ]; then

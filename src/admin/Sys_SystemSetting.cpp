@@ -118,10 +118,11 @@ void TSYS_SystemSetting_Frm::cxButton1Click()
     }
     if (!SysIniFile)
         throw AppError(QStringLiteral("没有打开配置文件 config.ini。"));
-    SysIniFile->WriteString(QStringLiteral("SYS_Setting"), QStringLiteral("ShowCustomFilter"),
-                            cxCheckBox_ShowCustomFilter->isChecked() ? QStringLiteral("true")
-                                                                     : QStringLiteral("false"));
-    SysIniFile->WriteString(QStringLiteral("SYS_Setting"), QStringLiteral("picPath"), folder);
+    SysIniFile->WriteStrings(QStringLiteral("SYS_Setting"),
+                             {{QStringLiteral("ShowCustomFilter"),
+                               cxCheckBox_ShowCustomFilter->isChecked() ? QStringLiteral("true")
+                                                                        : QStringLiteral("false")},
+                              {QStringLiteral("picPath"), folder}});
     Edit1->setText(folder);
     PictureFolder = folder;
     accept();

@@ -4,6 +4,8 @@
 #include "Guard.h"
 #include "public_Style.h"
 
+#include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -12,12 +14,34 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 TForm_Sys_SystemSetting_picPath* Form_Sys_SystemSetting_picPath = nullptr;
 
 namespace {
+// Plain folder and file icons from the entry's kind alone: nothing is opened
+// or read to draw an entry (a special file can block a read for ever).
+class PlainIcons : public QAbstractFileIconProvider {
+public:
+    // Made on the interface thread; the model asks from its reading thread.
+    PlainIcons()
+        : m_folder(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+          m_file(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
+    {
+    }
+    QIcon icon(IconType type) const override { return type == File ? m_file : m_folder; }
+    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? m_folder : m_file; }
+    QString type(const QFileInfo& info) const override
+    {
+        return info.isDir() ? QStringLiteral("文件夹") : QStringLiteral("文件");
+    }
+
+private:
+    QIcon m_folder, m_file;
+};
+
 // Single-line text: no control characters.
 void refuseControlChars(QLineEdit* e)
 {
@@ -38,6 +62,9 @@ TForm_Sys_SystemSetting_picPath::TForm_Sys_SystemSetting_picPath(QWidget* parent
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(6, 6, 6, 6);
     m_model = new QFileSystemModel(this);
+    m_icons = std::make_unique<PlainIcons>();
+    m_model->setIconProvider(m_icons.get());
+    m_model->setOptions(QFileSystemModel::DontWatchForChanges | QFileSystemModel::DontUseCustomDirectoryIcons);
     m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     m_model->setRootPath(QDir::rootPath());
     ShellTreeView1 = new QTreeView(this);
@@ -80,6 +107,7 @@ TForm_Sys_SystemSetting_picPath::TForm_Sys_SystemSetting_picPath(QWidget* parent
 
 TForm_Sys_SystemSetting_picPath::~TForm_Sys_SystemSetting_picPath()
 {
+    delete m_model;  // before its icon provider
     if (Form_Sys_SystemSetting_picPath == this)
         Form_Sys_SystemSetting_picPath = nullptr;
 }

@@ -1,5 +1,8 @@
 #pragma once
 #include <QDialog>
+#include <memory>
+
+class QAbstractFileIconProvider;
 
 class QFileSystemModel;
 class QLabel;
@@ -30,6 +33,7 @@ public:
     void cxButton1Click();
 
 private:
+    std::unique_ptr<QAbstractFileIconProvider> m_icons;  // outlives the model
     QFileSystemModel* m_model = nullptr;
 };
 

@@ -2,6 +2,7 @@
 #include "sys_BuiltAccoutBook.h"
 
 #include "AccountBookCopy.h"
+#include "ProgramFolder.h"
 #include "AppError.h"
 #include "BatchTableModel.h"
 #include "DataGrid.h"
@@ -154,7 +155,11 @@ void Tsys_BuiltAccoutBook_frm::showEvent(QShowEvent* e)
     Guard::run([this] { FormShow(); });
 }
 
-void Tsys_BuiltAccoutBook_frm::FormShow() { openQuery(); }
+void Tsys_BuiltAccoutBook_frm::FormShow()
+{
+    AccountBookCopy::removeStaleCopies(ProgramFolder::resolveRelative(QStringLiteral("db")));
+    openQuery();
+}
 
 void Tsys_BuiltAccoutBook_frm::cxButton1Click()
 {

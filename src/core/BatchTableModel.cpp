@@ -111,6 +111,7 @@ QSqlDatabase BatchTableModel::database() const { return QSqlDatabase::database(m
 
 void BatchTableModel::setTable(const QString& table)
 {
+    Database::reopenIfLost(database());
     const QSqlDatabase db = database();
     QString found;
     QSqlRecord record;
@@ -146,6 +147,9 @@ void BatchTableModel::setTable(const QString& table)
                 break;
             }
         }
+        // A broken server connection lists no tables at all.
+        if (found.isEmpty() && Database::connectionLost(db))
+            throw DbError(Database::lostMessage(db.lastError().text()));
         if (found.isEmpty())
             throw AppError(QStringLiteral("帐套数据库中没有表“%1”。").arg(table));
         record = db.record(found);

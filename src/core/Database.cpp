@@ -1,8 +1,13 @@
 #include "Database.h"
 
 #include "AppError.h"
+#include "PostgresRows.h"
+#include "SqliteRows.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
@@ -19,6 +24,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -43,10 +51,44 @@ void openOrThrow(QSqlDatabase& db)
     }
 }
 
-void sqlitePragmas(QSqlDatabase& db)
+Database::BusyNotice g_busyNotice = nullptr;
+
+// Waits for another program's write on the same book: short sleeps, so that
+// the lock is taken soon after it is free; after half a second the user is
+// told through the notice (the wait box). Gives up after a minute.
+int busyWait(void*, int count)
+{
+    thread_local QElapsedTimer waited;
+    thread_local bool noticed = false;
+    if (count == 0) {
+        waited.start();
+        noticed = false;
+    }
+    if (waited.elapsed() > 60000)
+        return 0;
+    if (!noticed && waited.elapsed() >= 500) {
+        noticed = true;
+        if (g_busyNotice)
+            g_busyNotice();
+    }
+    QThread::usleep(count < 20 ? 500 : 2000);
+    return 1;
+}
+
+// `log`: switch the book to the write-ahead log (never on an empty file,
+// which the switch would turn into a database).
+void sqlitePragmas(QSqlDatabase& db, bool log)
 {
     QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+    if (sqlite3* handle = SqliteRows::connection(db))
+        sqlite3_busy_handler(handle, busyWait, nullptr);
+    else
+        q.exec(QStringLiteral("PRAGMA busy_timeout=60000"));
+    // Several programs on one book: readers never block the writer, and a
+    // commit is on disk before it is reported.
+    if (log)
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
 }
 
@@ -70,6 +112,57 @@ void useLocalTimeZone(QSqlDatabase& db)
     q.exec(QStringLiteral("SET TIME ZONE INTERVAL '") + hhmm + QStringLiteral("' HOUR TO MINUTE"));
 }
 
+QMutex g_lostMutex;
+QSet<QString> g_lost;  // server connections that broke and are not open again yet
+QSet<QString> g_server;  // connections opened on a server
+
+void noteServer(const QString& connection)
+{
+    QMutexLocker lock(&g_lostMutex);
+    g_server.insert(connection);
+}
+
+void markLost(const QString& connection)
+{
+    QMutexLocker lock(&g_lostMutex);
+    g_lost.insert(connection);
+}
+
+void forgetLost(const QString& connection)
+{
+    QMutexLocker lock(&g_lostMutex);
+    g_lost.remove(connection);
+}
+
+bool markedLost(const QString& connection)
+{
+    QMutexLocker lock(&g_lostMutex);
+    return g_lost.contains(connection);
+}
+
+// Whether the server connection behind `driver` is broken (libpq's own state).
+bool brokenServerConnection(const QSqlDriver* driver)
+{
+    PGconn* conn = PostgresRows::connectionOf(driver);
+    return conn && PQstatus(conn) != CONNECTION_OK;
+}
+
+// What libpq and the server say when the connection is gone or cannot be made.
+bool saysConnectionLost(const QString& text)
+{
+    static const char* const kTexts[] = {
+        "server closed the connection unexpectedly", "no connection to the server",
+        "terminating connection due to administrator command", "could not connect to server",
+        "could not receive data from server", "could not send data to server", "connection refused",
+        "the database system is shutting down", "the database system is starting up",
+        "ssl syscall error", "connection to server", "lost synchronization with server"};
+    for (const char* t : kTexts) {
+        if (text.contains(QLatin1String(t), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace Database {
@@ -85,8 +178,15 @@ QSqlDatabase openSqlite(const QString& name, const QString& filePath)
                        + QStringLiteral("?mode=rw"));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     openOrThrow(db);
-    sqlitePragmas(db);
+    sqlitePragmas(db, fi.size() > 0);
     return db;
+}
+
+void removeSqliteFile(const QString& filePath)
+{
+    QFile::remove(filePath);
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        QFile::remove(filePath + QLatin1String(side));
 }
 
 QSqlDatabase createSqlite(const QString& name, const QString& filePath)
@@ -107,10 +207,10 @@ QSqlDatabase createSqlite(const QString& name, const QString& filePath)
     try {
         openOrThrow(db);
     } catch (...) {
-        QFile::remove(fi.absoluteFilePath());
+        removeSqliteFile(fi.absoluteFilePath());
         throw;
     }
-    sqlitePragmas(db);
+    sqlitePragmas(db, true);
     return db;
 }
 
@@ -138,6 +238,8 @@ QSqlDatabase openPostgres(const QString& name, const QString& server, const QStr
     db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     openOrThrow(db);
     useLocalTimeZone(db);
+    forgetLost(db.connectionName());
+    noteServer(db.connectionName());
     return db;
 }
 
@@ -211,21 +313,116 @@ bool isPostgres(const QSqlDatabase& db)
     return db.driverName() == QLatin1String("QPSQL");
 }
 
+namespace {
+int depthOf(const QString& connection);
+}
+
+void setBusyNotice(BusyNotice notice)
+{
+    g_busyNotice = notice;
+}
+
 QString errorMessage(const QString& engineText)
 {
     const QString text = engineText.trimmed();
+    if (saysConnectionLost(text))
+        return lostMessage(text);
+    if (text.contains(QLatin1String("database is locked")) || text.contains(QLatin1String("database table is locked")))
+        return QStringLiteral("其他程序长时间占用帐册，操作没有完成，请稍后再试。");
     if (text.isEmpty())
         return QStringLiteral("数据库操作失败。");
     return QStringLiteral("数据库操作失败：") + text;
 }
 
+QString lostMessage(const QString& engineText)
+{
+    const QString text = engineText.trimmed();
+    const QString said = QStringLiteral("与数据库服务器的连接已断开，请检查服务器和网络后再试");
+    return text.isEmpty() ? said + QStringLiteral("。") : said + QStringLiteral("：") + text;
+}
+
+bool connectionLost(const QSqlDatabase& db)
+{
+    // (Qt's driver counts a broken connection as closed.)
+    return isPostgres(db) && (markedLost(db.connectionName()) || brokenServerConnection(db.driver()));
+}
+
+void reopenIfLost(QSqlDatabase db)
+{
+    if (!connectionLost(db) || depthOf(db.connectionName()) > 0)
+        return;
+    markLost(db.connectionName());
+    db.close();
+    if (!db.open())
+        throw DbError(lostMessage(db.lastError().text()));
+    useLocalTimeZone(db);
+    forgetLost(db.connectionName());
+}
+
+void reopenLostConnections()
+{
+    QSet<QString> names;
+    {
+        QMutexLocker lock(&g_lostMutex);
+        names = g_server;
+    }
+    for (const QString& name : std::as_const(names)) {
+        if (!QSqlDatabase::contains(name))
+            continue;
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (!db.isValid() || !connectionLost(db))
+            continue;
+        try {
+            reopenIfLost(db);
+        } catch (const DbError&) {
+            // still away: the action's own statements say so
+        }
+    }
+}
+
 void fail(const QSqlQuery& q)
 {
-    throw DbError(errorMessage(q.lastError().text()));
+    const QString text = q.lastError().text();
+    if (brokenServerConnection(q.driver()))
+        throw DbError(lostMessage(text));
+    throw DbError(errorMessage(text));
 }
+
+namespace {
+// Whether a transaction that Qt or SQL began is open on an SQLite connection.
+bool insideTransaction(const QSqlDatabase& db)
+{
+    sqlite3* handle = SqliteRows::connection(db);
+    return !handle || !sqlite3_get_autocommit(handle);
+}
+
+// A statement that writes, as its first word says.
+bool writes(const QString& sql)
+{
+    static const QLatin1String kWords[] = {QLatin1String("insert"), QLatin1String("update"),
+                                           QLatin1String("delete"), QLatin1String("replace")};
+    const QString head = sql.trimmed().left(8);
+    for (const QLatin1String& w : kWords) {
+        if (head.startsWith(w, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
+    reopenIfLost(db);
+    // A single write on a shared SQLite book takes the write lock first, as
+    // every transaction does (a statement giving rows is left to its caller's
+    // transaction: its rows are read after the commit would have to run).
+    if (!isPostgres(db) && depthOf(db.connectionName()) == 0 && writes(sql)
+        && !sql.contains(QLatin1String("returning"), Qt::CaseInsensitive) && !insideTransaction(db)) {
+        Transaction t(db);
+        QSqlQuery q = exec(db, sql, values);
+        t.commit();
+        return q;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (values.isEmpty()) {
@@ -397,6 +594,7 @@ void run(const QSqlDatabase& db, const QString& sql)
 
 Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
 {
+    reopenIfLost(m_db);
     const int depth = depthOf(m_db.connectionName());
     if (depth > 0) {
         m_savepoint = QStringLiteral("kv_sp%1").arg(depth);

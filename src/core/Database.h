@@ -16,6 +16,10 @@ QSqlDatabase openSqlite(const QString& name, const QString& filePath);
 // Creates a new SQLite file (refused when it exists) and opens it as `name`.
 QSqlDatabase createSqlite(const QString& name, const QString& filePath);
 
+// Deletes an SQLite file and the files SQLite keeps beside it (its rollback
+// journal, write-ahead log and shared-memory index). Call it closed.
+void removeSqliteFile(const QString& filePath);
+
 // Why an open SQLite file cannot be used as a database: the engine's own
 // report (PRAGMA quick_check), else a missing header or a file shorter than
 // its header says. Empty when the file is sound.
@@ -49,11 +53,32 @@ void insertRows(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QStri
                 const QList<QVariantList>& rows);
 
 // The message the user sees for an engine's error: "数据库操作失败：" and
-// the engine's own text after it.
+// the engine's own text after it; a lost server connection and a book that
+// other programs held too long are said in their own words.
 QString errorMessage(const QString& engineText);
 
-// Throws DbError with the query's message.
+// The message for a lost server connection: "与数据库服务器的连接已断开" and
+// the engine's own text after it.
+QString lostMessage(const QString& engineText);
+
+// Throws DbError with the query's message (the lost-connection message when
+// the server connection broke).
 [[noreturn]] void fail(const QSqlQuery& q);
+
+// Whether `db` is a server connection that broke (the server stopped, the
+// network went) and has not been opened again.
+bool connectionLost(const QSqlDatabase& db);
+// Opens a lost server connection again, with the session's settings; does
+// nothing for a sound connection or inside an open transaction. Throws
+// DbError with the lost-connection message while the server is away.
+void reopenIfLost(QSqlDatabase db);
+// reopenIfLost for every connection that broke; one still away stays as it is.
+void reopenLostConnections();
+
+// Called once when a write on an SQLite book has waited half a second for
+// another program (the screen layer shows the wait box).
+using BusyNotice = void (*)();
+void setBusyNotice(BusyNotice notice);
 
 // A transaction that rolls back unless committed. SQLite takes the write lock
 // at the start (BEGIN IMMEDIATE). A Transaction opened while another is open

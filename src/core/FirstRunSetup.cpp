@@ -59,7 +59,7 @@ void createBookFile(const QString& filePath, const QString& adminPassword)
             BookSchema::createBook(db, hash);
         } catch (...) {
             db.close();
-            QFile::remove(filePath);
+            Database::removeSqliteFile(filePath);
             throw;
         }
     }
@@ -99,7 +99,7 @@ Result ensure(const QString& programFolder, const std::function<QString()>& askP
                             QStringLiteral("首个帐套"), 1, QDate::currentDate().toString(Qt::ISODate)});
         } catch (...) {
             sysDb.close();
-            QFile::remove(systemPath);
+            Database::removeSqliteFile(systemPath);
             throw;
         }
         r.createdSystemDatabase = true;

@@ -141,6 +141,59 @@ bool createPrivate(const QString& fileName)
     return true;
 }
 
+// Puts `key`=`value` into `lines`: over the key's line, else at the end of
+// its section, else in a new section at the end.
+void setValue(QList<Line>& lines, const QByteArray& eol, const QString& section, const QString& key,
+              const QByteArray& value)
+{
+    qsizetype sectionStart = -1;  // index of the section's header line
+    qsizetype lastInSection = -1; // last non-blank line inside the section
+    qsizetype keyLine = -1;
+    bool inSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray& text = lines[i].text;
+        QByteArray sec = sectionOf(text);
+        if (!sec.isNull()) {
+            if (inSection)
+                break; // the first matching section ends here
+            inSection = sameName(sec, section);
+            if (inSection) {
+                sectionStart = i;
+                lastInSection = i;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!text.trimmed().isEmpty())
+            lastInSection = i;
+        if (isComment(text))
+            continue;
+        qsizetype eq = text.indexOf('=');
+        if (eq >= 0 && sameName(text.left(eq), key)) {
+            keyLine = i;
+            break;
+        }
+    }
+
+    if (keyLine >= 0) {
+        Line& l = lines[keyLine];
+        l.text = l.text.left(l.text.indexOf('=') + 1) + value;
+    } else if (sectionStart >= 0) {
+        Line& prev = lines[lastInSection];
+        if (prev.ending.isEmpty())
+            prev.ending = eol;
+        lines.insert(lastInSection + 1, Line{key.toUtf8() + '=' + value, eol});
+    } else {
+        if (!lines.isEmpty() && lines.last().ending.isEmpty())
+            lines.last().ending = eol;
+        if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
+            lines.append(Line{QByteArray(), eol});
+        lines.append(Line{'[' + section.toUtf8() + ']', eol});
+        lines.append(Line{key.toUtf8() + '=' + value, eol});
+    }
+}
+
 } // namespace
 
 IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
@@ -190,10 +243,25 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
 
 void IniFile::WriteBytes(const QString& section, const QString& key, const QByteArray& value)
 {
-    if (value.contains('\n') || value.contains('\r') || section.contains(']')
-        || key.contains('=') || key.trimmed().isEmpty())
-        throw AppError(QStringLiteral("设置项 [%1] %2 的值无效，不能写入“%3”。")
-                           .arg(section, key, m_fileName));
+    WriteAll({Value{section, key, value}});
+}
+
+void IniFile::WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values)
+{
+    QList<Value> all;
+    for (const auto& [key, value] : values)
+        all.append(Value{section, key, value.toUtf8()});
+    WriteAll(all);
+}
+
+void IniFile::WriteAll(const QList<Value>& values)
+{
+    for (const Value& v : values) {
+        if (v.value.contains('\n') || v.value.contains('\r') || v.section.contains(']')
+            || v.key.contains('=') || v.key.trimmed().isEmpty())
+            throw AppError(QStringLiteral("设置项 [%1] %2 的值无效，不能写入“%3”。")
+                               .arg(v.section, v.key, m_fileName));
+    }
 
     bool exists = false, bom = false;
     QList<Line> lines = splitLines(readAll(m_fileName, &exists, &bom));
@@ -209,53 +277,8 @@ void IniFile::WriteBytes(const QString& section, const QString& key, const QByte
     }
     if (!exists)
         eol = "\n";
-
-    qsizetype sectionStart = -1;  // index of the section's header line
-    qsizetype lastInSection = -1; // last non-blank line inside the section
-    qsizetype keyLine = -1;
-    bool inSection = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray& text = lines[i].text;
-        QByteArray sec = sectionOf(text);
-        if (!sec.isNull()) {
-            if (inSection)
-                break; // the first matching section ends here
-            inSection = sameName(sec, section);
-            if (inSection) {
-                sectionStart = i;
-                lastInSection = i;
-            }
-            continue;
-        }
-        if (!inSection)
-            continue;
-        if (!text.trimmed().isEmpty())
-            lastInSection = i;
-        if (isComment(text))
-            continue;
-        qsizetype eq = text.indexOf('=');
-        if (eq >= 0 && sameName(text.left(eq), key)) {
-            keyLine = i;
-            break;
-        }
-    }
-
-    if (keyLine >= 0) {
-        Line& l = lines[keyLine];
-        l.text = l.text.left(l.text.indexOf('=') + 1) + value;
-    } else if (sectionStart >= 0) {
-        Line& prev = lines[lastInSection];
-        if (prev.ending.isEmpty())
-            prev.ending = eol;
-        lines.insert(lastInSection + 1, Line{key.toUtf8() + '=' + value, eol});
-    } else {
-        if (!lines.isEmpty() && lines.last().ending.isEmpty())
-            lines.last().ending = eol;
-        if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
-            lines.append(Line{QByteArray(), eol});
-        lines.append(Line{'[' + section.toUtf8() + ']', eol});
-        lines.append(Line{key.toUtf8() + '=' + value, eol});
-    }
+    for (const Value& v : values)
+        setValue(lines, eol, v.section, v.key, v.value);
 
     QByteArray out = bom ? kBom : QByteArray();
     for (const Line& l : lines)

@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // The settings file: an INI file whose section and key names match without
@@ -27,8 +29,16 @@ public:
     // value is not a single line.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteBytes(const QString& section, const QString& key, const QByteArray& value);
+    // Writes every (key, value) of `section` in one replacement of the file:
+    // either all of them are written or none.
+    void WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values);
 
 private:
+    struct Value {
+        QString section, key;
+        QByteArray value;
+    };
+    void WriteAll(const QList<Value>& values);
     bool find(const QString& section, const QString& key, QByteArray* value) const;
     QString m_fileName;
 };

@@ -9,9 +9,6 @@
 
 namespace PostgresRows {
 
-namespace {
-
-// The libpq connection behind a Qt PostgreSQL driver, or null.
 PGconn* connectionOf(const QSqlDriver* driver)
 {
     if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
@@ -21,8 +18,6 @@ PGconn* connectionOf(const QSqlDriver* driver)
         return nullptr;
     return *static_cast<PGconn* const*>(h.constData());
 }
-
-} // namespace
 
 QVector<char> textColumns(const QSqlQuery& q)
 {

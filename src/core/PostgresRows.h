@@ -4,11 +4,15 @@
 
 class QSqlDriver;
 class QSqlQuery;
+struct pg_conn;
 struct pg_result;
 
 // Reading rows straight from the PostgreSQL result behind a Qt query. Needs
 // the program and Qt's driver to use the same libpq.
 namespace PostgresRows {
+
+// The libpq connection behind a Qt PostgreSQL driver, or null.
+pg_conn* connectionOf(const QSqlDriver* driver);
 
 // The columns of a PostgreSQL query that the Qt driver gives as texts
 // decoded from UTF-8 (1), the others (0); empty when the query is not on

@@ -98,13 +98,16 @@ void TSys_ViewPicture_Frm::FormShow()
         cxButton1->setEnabled(false);
         return;
     }
-    Image1->setPixmap(QPixmap::fromImage(m_picture.image));
+    // One full-size copy: the decoded image moves into the pixmap shown.
+    const QSize natural = m_picture.image.size();
+    Image1->setPixmap(QPixmap::fromImage(std::move(m_picture.image)));
+    m_picture.image = QImage();
     dxLayoutControl1Item1->setText(PictureCaption);
     m_saveName = SaveAsName;
     cxButton1->setEnabled(true);
     // The window fits the picture, within the screen.
     const QSize extra(24, dxLayoutControl1Item1->sizeHint().height() + cxButton1->sizeHint().height() + 40);
-    QSize want = m_picture.image.size() + extra;
+    QSize want = natural + extra;
     // Wide enough for the caption on one line.
     want.setWidth(qMax(want.width(),
                        dxLayoutControl1Item1->fontMetrics().horizontalAdvance(PictureCaption) + 40));

@@ -1,6 +1,7 @@
 #include "Guard.h"
 
 #include "AppError.h"
+#include "Database.h"
 #include "Prompter.h"
 
 #include <QGuiApplication>
@@ -25,9 +26,15 @@ void Guard::report(std::exception_ptr error)
     }
 }
 
+void Guard::beforeHandler()
+{
+    Database::reopenLostConnections();
+}
+
 bool Guard::run(const std::function<void()>& fn)
 {
     try {
+        beforeHandler();
         fn();
         return true;
     } catch (...) {

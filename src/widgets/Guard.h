@@ -15,6 +15,10 @@ namespace Guard {
 // message with the error's text after it).
 void report(std::exception_ptr error);
 
+// Opens again a server connection that broke, so that the next action of
+// the user works once the server is back (one still away stays closed).
+void beforeHandler();
+
 // Runs fn under the guard; false when it failed.
 bool run(const std::function<void()>& fn);
 
@@ -37,6 +41,7 @@ struct Slot {
         if (receiver && !receiver->metaObject()->inherits(type))
             return;
         try {
+            beforeHandler();
             std::invoke(f, std::forward<A>(a)...);
         } catch (...) {
             report(std::current_exception());

@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
+
+#include "Database.h"
 
 TzqDialog_RuntimeInfo_Frm* zqDialog_RuntimeInfo_Frm = nullptr;
 
@@ -94,7 +97,7 @@ void TzqDialog_RuntimeInfo_Frm::layoutToText()
     resize(labelWidth + 2 * kLabelLeft, kHeight);
 }
 
-void TzqDialog_RuntimeInfo_Frm::SetRunInfoText(const QString& msg)
+void TzqDialog_RuntimeInfo_Frm::placeAndShow(const QString& msg)
 {
     m_message = cutMessage(msg);
     m_label->setText(m_message + m_dots);
@@ -109,6 +112,11 @@ void TzqDialog_RuntimeInfo_Frm::SetRunInfoText(const QString& msg)
     show();
     raise();
     repaint();
+}
+
+void TzqDialog_RuntimeInfo_Frm::SetRunInfoText(const QString& msg)
+{
+    placeAndShow(msg);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -171,3 +179,21 @@ RunInfoScope::~RunInfoScope()
     if (--s_depth == 0)
         HideRunInfo();
 }
+
+namespace {
+// A write that waits for another program on the same book: the box shows
+// until control is back in the event loop. No events are handled meanwhile:
+// the engine is still inside the statement.
+const bool g_busyNotice = [] {
+    Database::setBusyNotice([] {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())
+            || QThread::currentThread() != qApp->thread()
+            || (zqDialog_RuntimeInfo_Frm && zqDialog_RuntimeInfo_Frm->isVisible()))
+            return;
+        CreateRunInfoBox();
+        zqDialog_RuntimeInfo_Frm->placeAndShow(QStringLiteral("其他程序正在修改帐册，请稍候"));
+        QTimer::singleShot(0, qApp, [] { HideRunInfo(); });
+    });
+    return true;
+}();
+} // namespace

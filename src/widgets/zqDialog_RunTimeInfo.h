@@ -25,6 +25,8 @@ public:
     static int ansiLength(const QString& s);
 
     void SetRunInfoText(const QString& msg);
+    // SetRunInfoText without handling events (the box paints itself once).
+    void placeAndShow(const QString& msg);
     void Timer1Timer();
 
     QString message() const { return m_message; }

@@ -23,6 +23,10 @@
 #include <QTest>
 #include <QValidator>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 const QString kServerText = QStringLiteral(
     "服务器版的帐册都在 config.ini 指定的服务器数据库中，不能在这里创建。请在服务器上新建空数据库，"
@@ -46,7 +50,10 @@ QStringList books()
 
 QStringList dbFiles(const TestBook& book)
 {
-    return QDir(book.folder() + "db").entryList({"*"}, QDir::Files, QDir::Name).filter(QRegularExpression("^(?!System\\.db$)"));
+    // Book files and anything left beside them, but not the open books' logs.
+    return QDir(book.folder() + "db")
+        .entryList({"*"}, QDir::Files | QDir::Hidden, QDir::Name)
+        .filter(QRegularExpression("^(?!System\\.db)(?!.*\\.db-(wal|shm)$)"));
 }
 
 QString counter(const QSqlDatabase& db)
@@ -198,6 +205,43 @@ private slots:
         QCOMPARE(books().value(1).section('|', 0, 2), QString("分公司|UserAccountBook003|db/UserAccountBook003.db"));
         QCOMPARE(QFileInfo(taken).size(), 0);
         QVERIFY(QFileInfo(book.folder() + "db/UserAccountBook003.db").size() > 0);
+    }
+
+    // A copy cut off by the end of its program leaves only its temporary
+    // files; the screen removes them when it opens, but not a copy that
+    // another program is still making (it holds a lock on its file).
+    void staleCopiesAreRemoved()
+    {
+        Fixture book;
+        const QString db = book.folder() + "db/";
+        const QStringList stale{"UserAccountBook007.db.1a2b3c4d5e6f.newbook",
+                                "UserAccountBook007.db.1a2b3c4d5e6f.newbook-journal"};
+        const QString busy = "UserAccountBook008.db.0f0f0f0f0f0f.newbook";
+        for (const QString& name : stale + QStringList{busy, "notes.newbook.txt"}) {
+            QFile f(db + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("part");
+        }
+        const int fd = ::open(QFile::encodeName(db + busy).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        ScriptedPrompter prompter;
+        {
+            Tsys_BuiltAccoutBook_frm f;
+            f.show();
+        }
+        ::close(fd);
+        QCOMPARE(dbFiles(book), QStringList({"UserAccountBook001.db", busy, "notes.newbook.txt"}));
+
+        // A new book leaves no temporary file behind.
+        Tsys_BuiltAccoutBook_frm f;
+        f.show();
+        QCOMPARE(dbFiles(book), QStringList({"UserAccountBook001.db", "notes.newbook.txt"}));
+        f.cxTextEdit1->setText("分公司");
+        f.cxButton1->click();
+        QVERIFY(prompter.texts().isEmpty());
+        QCOMPARE(dbFiles(book),
+                 QStringList({"UserAccountBook001.db", "UserAccountBook002.db", "notes.newbook.txt"}));
     }
 
     void missingSourceFile()

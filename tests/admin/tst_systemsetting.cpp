@@ -10,7 +10,9 @@
 #include "about.h"
 #include "public_Style.h"
 
+#include <QAbstractFileIconProvider>
 #include <QCheckBox>
+#include <QFileSystemModel>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 QString setting(const char* key) { return SysIniFile->ReadString("SYS_Setting", QLatin1String(key), "<none>"); }
@@ -145,6 +150,39 @@ private slots:
         QCOMPARE(PictureFolder, folder);
     }
 
+    // Both keys go into config.ini with one replacement of the file (one
+    // rename onto it), so that no failure can leave one written without the
+    // other.
+    void bothKeysInOneReplacement()
+    {
+        TestBook book(QStringLiteral("sqlite"), false);
+        ScriptedPrompter prompter;
+        TSYS_SystemSetting_Frm f;
+        f.show();
+        f.cxCheckBox_ShowCustomFilter->setChecked(true);
+        f.Edit1->setText("/data/pics");
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(book.folder()).constData(), IN_MOVED_TO | IN_CREATE) >= 0);
+        f.cxButton1->click();
+        int replaced = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;) {
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                // (the temporary files' creations keep the renames apart)
+                if ((e->mask & IN_MOVED_TO) && e->len && QByteArray(e->name) == "config.ini")
+                    ++replaced;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        ::close(watch);
+        QVERIFY(prompter.texts().isEmpty());
+        QCOMPARE(replaced, 1);
+        QCOMPARE(setting("ShowCustomFilter"), QString("true"));
+        QCOMPARE(setting("picPath"), QString("/data/pics/"));
+    }
+
     void folderDialog()
     {
         TestBook book(QStringLiteral("sqlite"), false);
@@ -196,6 +234,25 @@ private slots:
         QVERIFY(prompter.texts().isEmpty());
         delete dlg;
         QVERIFY(!Form_Sys_SystemSetting_picPath);
+    }
+
+    // Entries are drawn from their kind alone: a file whose content is a PNG
+    // (no name extension) would be typed "PNG image" if it were read.
+    void folderTreeReadsNoContent()
+    {
+        TestBook book(QStringLiteral("sqlite"), false);
+        const QString blob = book.folder() + "blob";
+        {
+            QFile f(blob);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"));
+        }
+        TForm_Sys_SystemSetting_picPath dlg;
+        const QAbstractFileIconProvider* icons = dlg.folders()->iconProvider();
+        QVERIFY(icons);
+        QCOMPARE(icons->type(QFileInfo(blob)), QString("文件"));
+        QCOMPARE(icons->type(QFileInfo(book.folder())), QString("文件夹"));
+        QVERIFY(!icons->icon(QFileInfo(blob)).isNull());
     }
 
     void aboutBox()

@@ -25,8 +25,11 @@ class tst_DataModule : public QObject {
         QDir d(folder);
         for (const QString& f : d.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
             out << f;
-        for (const QString& f : QDir(folder + "db").entryList(QDir::Files))
-            out << "db/" + f;
+        // (an open book's write-ahead log and index are not files of the book)
+        for (const QString& f : QDir(folder + "db").entryList(QDir::Files)) {
+            if (!f.endsWith("-wal") && !f.endsWith("-shm"))
+                out << "db/" + f;
+        }
         out.sort();
         return out;
     }

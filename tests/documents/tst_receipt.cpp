@@ -312,8 +312,8 @@ private slots:
                 f.show();
                 QVERIFY(f.isOpened());
                 QCOMPARE(prompter.shown.size(), 1);
-                QVERIFY(prompter.shown[0].text.startsWith("数据库操作失败："));
-                QVERIFY(prompter.shown[0].text.contains("locked"));
+                // Said in the user's words, never the engine's "database is locked".
+                QCOMPARE(prompter.shown[0].text, QString("其他程序长时间占用帐册，操作没有完成，请稍后再试。"));
                 QCOMPARE(f.headText("BillNo"), QString("BJ0001"));
                 QCOMPARE(f.ADOTable_Receipt_head->rowCount(), 0);
                 QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 0);

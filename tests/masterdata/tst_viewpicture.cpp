@@ -45,6 +45,9 @@ private slots:
         v.show();
         QCOMPARE(v.dxLayoutControl1Item1->text(), v.PictureCaption);
         QCOMPARE(v.Image1->pixmap().size(), QSize(64, 48));  // natural size
+        // One full-size copy: the shown pixmap, not the decoded image besides.
+        QVERIFY(v.picture().image.isNull());
+        QCOMPARE(v.picture().bytes, jpeg);
         QVERIFY(v.cxButton1->isEnabled());
         QCOMPARE(v.saveDialogName(), QString("SP1_螺丝"));
 
