@@ -673,12 +673,13 @@ private slots:
         TForm_Receipt f;
         f.QuotationBillNo = "BJ0001";
         f.show();
-        // Receivable 63 + 30 - 5 = 88.00; the deposit receipt holds 50.50.
+        // Receivable 63 + 30 - 5 = 88.00; the deposit receipt holds the
+        // deposit 50.50 in whole yuan: 51.
         const auto shown = [&f](const char* field) {
             return f.findChild<QLineEdit*>(QString("cxDBTextEdit_") + field)->text();
         };
-        QCOMPARE(shown("sum_payed_money"), QString("50.50"));
-        QCOMPARE(shown("Leave_money"), QString("37.50"));
+        QCOMPARE(shown("sum_payed_money"), QString("51.00"));
+        QCOMPARE(shown("Leave_money"), QString("37.00"));
         QVERIFY(f.ActionManager1->trigger("Action1"));  // 增加收据
         DataGrid* g = f.cxGrid_Receipt;
         BatchTableModel* m = f.ADOTable_Receipt_head;
@@ -690,8 +691,8 @@ private slots:
         QVERIFY(gm->setData(gm->index(gm->rowOfSource(hand), g->columnIndex("cxGridReceiptTotalPrice")), "20"));
         g->setCurrentSourceRow(deposit);
         QCOMPARE(receipts(book.db()), (QStringList{"0|51|-|总控账户", "1|20|备注一|总控账户"}));
-        QCOMPARE(shown("sum_payed_money"), QString("70.50"));
-        QCOMPARE(shown("Leave_money"), QString("17.50"));
+        QCOMPARE(shown("sum_payed_money"), QString("71.00"));
+        QCOMPARE(shown("Leave_money"), QString("17.00"));
 
         g->setCurrentSourceRow(hand);
         QVERIFY(gm->setData(gm->index(gm->rowOfSource(hand), g->columnIndex("cxGridReceiptTotalPrice")), "30"));
