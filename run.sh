@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-scripts/build.sh
+# The program and its tools only; ./test.sh builds the test programs.
+scripts/build.sh kelvora_app kelvora_setup kelvora_render
 cmake --install build --prefix "$(pwd)/dist" >/dev/null
 dist/kelvora_setup --folder "$(pwd)/dist" "$@"
 exec dist/kelvora

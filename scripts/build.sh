@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (through ccache when it is installed).
+# Configures and builds into build/ (through ccache when it is installed):
+# everything, or only the targets named as arguments.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 launcher=()
@@ -8,4 +9,8 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-cmake --build build -j"$(nproc)"
+targets=()
+for t in "$@"; do
+    targets+=(--target "$t")
+done
+cmake --build build -j"$(nproc)" "${targets[@]}"

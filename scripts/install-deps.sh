@@ -4,6 +4,7 @@
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
       libgl1-mesa-dev zlib1g-dev libjpeg62-turbo-dev libxlsxwriter-dev libsodium-dev libsqlite3-dev libpq-dev fonts-noto-cjk
+      qt6-translations-l10n
       postgresql sqlite3)
 missing=()
 for p in "${pkgs[@]}"; do

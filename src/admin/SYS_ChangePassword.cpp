@@ -5,6 +5,7 @@
 #include "BoxAnchor.h"
 #include "Database.h"
 #include "Guard.h"
+#include "PasswordEcho.h"
 #include "PasswordHash.h"
 #include "Prompter.h"
 #include "Public_data_model.h"
@@ -52,7 +53,7 @@ TSYS_ChangePassword_Frm::TSYS_ChangePassword_Frm(QWidget* parent) : QDialog(pare
     auto edit = [this](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
-        e->setEchoMode(QLineEdit::Password);
+        PasswordEcho::apply(e);
         e->setMaxLength(kPasswordLength);
         return e;
     };

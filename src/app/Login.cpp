@@ -6,6 +6,7 @@
 #include "AppTerminate.h"
 #include "Database.h"
 #include "IniFile.h"
+#include "PasswordEcho.h"
 #include "PasswordHash.h"
 #include "Prompter.h"
 #include "Public_data_model.h"
@@ -14,7 +15,6 @@
 #include "frm_main.h"
 #include "public_Style.h"
 
-#include <QProxyStyle>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -29,18 +29,6 @@ TLoginFrm* LoginFrm = nullptr;
 
 namespace {
 const QString kNoBookText = QStringLiteral("找不到该账本所在的位置！");
-// The application's style, with "*" as the password character.
-class PasswordStarStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_LineEdit_PasswordCharacter)
-            return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
 const QString kWrongPasswordText = QStringLiteral("密码错误,请重新输入密码");
 }
 
@@ -72,7 +60,8 @@ TLoginFrm::TLoginFrm(QWidget* parent)
     cxComboBox_Username->setInsertPolicy(QComboBox::NoInsert);
     cxTextEdit_Password = new QLineEdit(this);
     cxTextEdit_Password->setObjectName(QStringLiteral("cxTextEdit_Password"));
-    cxTextEdit_Password->setEchoMode(QLineEdit::Password);
+    // The password box echoes "*".
+    PasswordEcho::apply(cxTextEdit_Password);
     cxComboBox_AccountBook = new QComboBox(this);
     cxComboBox_AccountBook->setObjectName(QStringLiteral("cxComboBox_AccountBook"));
     cxComboBox_AccountBook->setEditable(true);
@@ -82,10 +71,6 @@ TLoginFrm::TLoginFrm(QWidget* parent)
         edit->setFixedHeight(22);
         edit->setMinimumWidth(150);
     }
-    // The password box echoes "*".
-    auto* star = new PasswordStarStyle;
-    star->setParent(cxTextEdit_Password);
-    cxTextEdit_Password->setStyle(star);
 
     auto button = [this](const char* name, const QString& text) {
         auto* b = new QPushButton(text, this);

@@ -579,7 +579,7 @@ void Tmain_frm::RefreshLoginState()
     if (!name.isEmpty())
         cxLabel_LoginTime->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HH:mm:ss")));
     selectPage(5);
-    setBarState(1, BarState::Active);
+    activateBar(1);
     if (DataModule1)
         DataModule1->ConnectDatabases();
     Label_version->setText(QStringLiteral("软件版本:") + (SoftwareInfo ? SoftwareInfo->FullTitle : QString()));
@@ -644,6 +644,14 @@ void Tmain_frm::setBarState(int n, BarState state)
     loadSkin(m_barButtons[n], SkinArt::barButtonFile(n, state), SkinArt::barButton(n, BarState::Normal));
 }
 
+void Tmain_frm::activateBar(int n)
+{
+    setBarState(n, BarState::Active);
+    for (int i = 1; i <= kBarButtonCount; ++i)
+        if (i != n && m_barTags[i] != int(BarState::Normal))
+            setBarState(i, BarState::Normal);
+}
+
 void Tmain_frm::BarMouseMove(int n, const QPoint& pos)
 {
     if (m_barTags[n] == 1) {
@@ -669,10 +677,7 @@ void Tmain_frm::BarClick(int n)
                                      QString::fromLocal8Bit(e.what()), QMessageBox::Ok);
     }
     if (ran) {
-        setBarState(n, BarState::Active);
-        for (int i = 1; i <= kBarButtonCount; ++i)
-            if (i != n && m_barTags[i] != 1)
-                setBarState(i, BarState::Normal);
+        activateBar(n);
     } else {
         for (int i = 1; i <= kBarButtonCount; ++i)
             if (m_barTags[i] == 2)

@@ -100,6 +100,8 @@ private:
                           const QString& glyph, const QColor& color, bool hoverBorder, const QString& actionName);
 
     void setBarState(int n, SkinArt::BarState state);
+    // The bar button n becomes the active one; every other one is normal.
+    void activateBar(int n);
     void loadSkin(PictureBox* box, const QString& file, const QImage& fallback);
     void openScreen(const QString& className, const QVariantMap& fields = {});
     void openScreenGuarded(const QString& className);

@@ -3,6 +3,7 @@
 #include "Login.h"
 #include "Public_data_model.h"
 #include "Public_unit.h"
+#include "QtTranslations.h"
 #include "Sys_SystemSetting_PicPath.h"
 #include "frm_main.h"
 #include "public_Style.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
 {
     LocalZone::pinSystemZone();
     GuardedApplication app(argc, argv);
+    QtTranslations::install();
     // The session records and config.ini, then the wait box.
     InitSession();
     TPublic_StyleControl::installFontSubstitutions();

@@ -4,6 +4,7 @@
 #include "AppError.h"
 #include "BatchTableModel.h"
 #include "DataGrid.h"
+#include "EditLimits.h"
 #include "GainBillDocument.h"
 #include "Guard.h"
 #include "OptionalDateEdit.h"
@@ -279,13 +280,11 @@ void Tfrm_GainBill::buildUi()
     g->setStretchLastColumn(true);
     root->addWidget(g, 1);
 
-    m_binder->bind(cxDBTextEdit_Code, QStringLiteral("Order_Form_Code"));
-    m_binder->bind(cxDBTextEdit_GainCustomerName, QStringLiteral("Gain_Customer_Name"));
-    m_binder->bind(cxDBTextEdit_LinkMan, QStringLiteral("Link_man"));
-    m_binder->bind(cxDBTextEdit_Earnest, QStringLiteral("earnest"), QStringLiteral("已收订金"));
-    m_binder->bind(cxDBTextEdit_Telephon, QStringLiteral("telephon"));
-    m_binder->bind(cxDBMemo_Remark, QStringLiteral("Remark_ShipmentForm"));
-    m_binder->bind(cxDBTextEdit_Preferential, QStringLiteral("preferential"), QStringLiteral("优惠"));
+    // Messages about a head field name the caption the user sees.
+    for (const HeadBox& b : headBoxes()) {
+        m_binder->bind(b.editor, b.field, b.caption);
+        ADOQuery_Head->setFieldCaption(b.field, b.caption);
+    }
 
     resize(820, 560);
 }
@@ -301,10 +300,26 @@ void Tfrm_GainBill::showEvent(QShowEvent* e)
     ActionManager1->trigger(QStringLiteral("Action_InitDataSource"));
 }
 
+QList<Tfrm_GainBill::HeadBox> Tfrm_GainBill::headBoxes() const
+{
+    return {{cxDBTextEdit_Code, QStringLiteral("Order_Form_Code"), QStringLiteral("贵宾号"), true},
+            {cxDBTextEdit_GainCustomerName, QStringLiteral("Gain_Customer_Name"), QStringLiteral("酒楼名称"), true},
+            {cxDBTextEdit_LinkMan, QStringLiteral("Link_man"), QStringLiteral("客户名称"), true},
+            {cxDBTextEdit_Earnest, QStringLiteral("earnest"), QStringLiteral("已收订金"), false},
+            {cxDBTextEdit_Telephon, QStringLiteral("telephon"), QStringLiteral("电话"), true},
+            {cxDBMemo_Remark, QStringLiteral("Remark_ShipmentForm"), QStringLiteral("备注"), true},
+            {cxDBTextEdit_Preferential, QStringLiteral("preferential"), QStringLiteral("优惠"), false}};
+}
+
 void Tfrm_GainBill::InitForm()
 {
     m_doc->open(EditMode, OrderFormCode);
     if (!ADOQuery_LK_Goods_name) {
+        // The head's table is known from here on: its text boxes take the
+        // lengths of their columns.
+        for (const HeadBox& b : headBoxes())
+            if (b.text)
+                EditLimits::applyColumn(b.editor, ADOQuery_Head->tableName(), b.field);
         ADOQuery_LK_Goods_name = GridLookup::valueList(QStringLiteral("Pelmora_Order_Form_Detail"),
                                                        QStringLiteral("Goods_name"), this);
         ADOQuery_LK_Goods_Unit = GridLookup::valueList(QStringLiteral("Pelmora_Order_Form_Detail"),
@@ -432,20 +447,11 @@ void Tfrm_GainBill::Action_CheckChangeExecute()
 
 bool Tfrm_GainBill::FormCloseQuery()
 {
+    // Closing does not pass the rights check of 退出检查是否已修改: a user
+    // without that right is still asked, and can always close.
     m_checkOk = false;
-    try {
-        ActionManager1->execute(QStringLiteral("Action_CheckChange"));
-    } catch (const AppError& e) {
-        Guard::report(std::current_exception());
-        if (e.message() != kNoRightText)
-            return false;
-        // Refused: the close goes on without saving.
-        m_doc->reload();
-        return true;
-    } catch (...) {
-        Guard::report(std::current_exception());
+    if (!Guard::run([this] { Action_CheckChangeExecute(); }))
         return false;
-    }
     return m_checkOk;
 }
 

@@ -80,6 +80,14 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // A head box, its field and the caption that names it in messages.
+    struct HeadBox {
+        QWidget* editor;
+        QString field;
+        QString caption;
+        bool text;  // limited to its column's length
+    };
+    QList<HeadBox> headBoxes() const;
     void buildUi();
     void InitForm();
     void showHead();

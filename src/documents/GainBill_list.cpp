@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "BatchTableModel.h"
+#include "GeneratedForms.h"
 #include "Guard.h"
 #include "MasterdataUi.h"
 #include "OptionalDateEdit.h"
@@ -65,7 +66,10 @@ QList<ActionInfo> Tfrm_GainBill_list::actionInfos()
             {QStringLiteral("Action_CreateWareOutForm"), QStringLiteral("生成出仓单")},
             {QStringLiteral("Action_CreateShipmentForm"), QStringLiteral("生成出货单")},
             {QStringLiteral("Action_Pigeonhole"), QStringLiteral("归档")},
-            {QStringLiteral("Action_Pigeonhole_Cancle"), QStringLiteral("取消归档")}};
+            {QStringLiteral("Action_Pigeonhole_Cancle"), QStringLiteral("取消归档")},
+            {QStringLiteral("Action_ViewWorkForm"), QStringLiteral("查看工作单")},
+            {QStringLiteral("Action_ViewWareOutForm"), QStringLiteral("查看出仓单")},
+            {QStringLiteral("Action_ViewShipmentForm"), QStringLiteral("查看出货单")}};
 }
 
 Tfrm_GainBill_list::Tfrm_GainBill_list(QWidget* parent) : QDialog(parent)
@@ -105,8 +109,10 @@ Tfrm_GainBill_list::Tfrm_GainBill_list(QWidget* parent) : QDialog(parent)
     SpeedButton_Edit = toolButton(top, QStringLiteral("SpeedButton_Edit"), QStringLiteral("编辑"));
     SpeedButton_Delete = toolButton(top, QStringLiteral("SpeedButton_Delete"), QStringLiteral("删除"));
     SpeedButton_Print = toolButton(top, QStringLiteral("SpeedButton_Print"), QStringLiteral("打印"));
+    SpeedButton_Operate = toolButton(top, QStringLiteral("SpeedButton_Operate"), QStringLiteral("操作"));
     SpeedButton_Close = toolButton(top, QStringLiteral("SpeedButton_Close"), QStringLiteral("关闭窗口"));
-    tp.addRight({SpeedButton_Add, SpeedButton_Edit, SpeedButton_Delete, SpeedButton_Print, SpeedButton_Close});
+    tp.addRight({SpeedButton_Add, SpeedButton_Edit, SpeedButton_Delete, SpeedButton_Print, SpeedButton_Operate,
+                 SpeedButton_Close});
     root->addWidget(top);
 
     // The date filter on a second row, so that the header fits the narrowest window.
@@ -149,7 +155,8 @@ Tfrm_GainBill_list::Tfrm_GainBill_list(QWidget* parent) : QDialog(parent)
     const int earnest = col("cxGrid1DBTableView1earnest", "earnest", QStringLiteral("已收订金"));
     const int pref = col("cxGrid1DBTableView1preferential", "preferential", QStringLiteral("优惠金额"));
     const int isPay = col("cxGrid1DBTableView1DBColumn_ispay", "isPay", QStringLiteral("收款情况"));
-    col("cxGrid1DBTableView1isPigeonhole", "isPigeonhole", QStringLiteral("归档情况"), false);
+    // The archive mark is shown, by name, as the confirmation of 归档 and 取消归档.
+    const int archived = col("cxGrid1DBTableView1isPigeonhole", "isPigeonhole", QStringLiteral("归档情况"));
     col("cxGrid1DBTableView1Remark_ShipmentForm", "Remark_ShipmentForm", QStringLiteral("备注"));
     col("cxGrid1DBTableView1IsDelete", "IsDelete", QStringLiteral("状态"), false);
     for (int c : {sendDate, keyinDate})
@@ -159,13 +166,16 @@ Tfrm_GainBill_list::Tfrm_GainBill_list(QWidget* parent) : QDialog(parent)
     const struct {
         int column, chars;
     } widths[] = {{code, 7}, {hotel, 6}, {linkMan, 5}, {sendDate, 6}, {keyinDate, 6},
-                  {sum, 5},  {earnest, 5}, {pref, 5},   {isPay, 5}};
+                  {sum, 5},  {earnest, 5}, {pref, 5},   {isPay, 5}, {archived, 5}};
     for (const auto& w : widths)
         g->setColumnWidthChars(w.column, w.chars);
     g->setStretchLastColumn(true);
     ADOQuery_LK_isPay = GridLookup::valueList(QStringLiteral("Pelmora_Order_Form_head"), QStringLiteral("isPay"), this);
     ADOQuery_LK_isPay->setObjectName(QStringLiteral("ADOQuery_LK_isPay"));
     g->setColumnLookup(isPay, ADOQuery_LK_isPay);
+    auto* archiveNames = new GridLookup(this);
+    archiveNames->setItems({{QStringLiteral("1"), QStringLiteral("归档")}, {QStringLiteral("0"), QStringLiteral("未归档")}});
+    g->setColumnLookup(archived, archiveNames);
     g->setFooterSummary(code, GridSummary::Count, QStringLiteral("共 0 份收据"));
     g->setFooterVisible(true);
     g->setEditable(false);
@@ -190,6 +200,9 @@ Tfrm_GainBill_list::Tfrm_GainBill_list(QWidget* parent) : QDialog(parent)
         {"Action_CreateShipmentForm", [this] { CreateForm(int(FormKind::Shipment)); }},
         {"Action_Pigeonhole", [this] { SetPigeonhole(true); }},
         {"Action_Pigeonhole_Cancle", [this] { SetPigeonhole(false); }},
+        {"Action_ViewWorkForm", [this] { ViewForm(int(FormKind::Work)); }},
+        {"Action_ViewWareOutForm", [this] { ViewForm(int(FormKind::WareOut)); }},
+        {"Action_ViewShipmentForm", [this] { ViewForm(int(FormKind::Shipment)); }},
     };
     for (const auto& h : handlers)
         ActionManager1->setHandler(QLatin1String(h.name), h.fn);
@@ -218,6 +231,12 @@ Tfrm_GainBill_list::Tfrm_GainBill_list(QWidget* parent) : QDialog(parent)
     PopupMenu_Operate->addSeparator();
     for (const char* name : {"Action_Pigeonhole", "Action_Pigeonhole_Cancle"})
         PopupMenu_Operate->addAction(ActionManager1->action(QLatin1String(name)));
+    PopupMenu_Operate->addSeparator();
+    for (const char* name : {"Action_ViewWorkForm", "Action_ViewWareOutForm", "Action_ViewShipmentForm"})
+        PopupMenu_Operate->addAction(ActionManager1->action(QLatin1String(name)));
+    // The same menu from the tool bar.
+    SpeedButton_Operate->setMenu(PopupMenu_Operate);
+    SpeedButton_Operate->setPopupMode(QToolButton::InstantPopup);
     g->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     Guard::connect(g->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu_Operate->popup(cxGrid1DBTableView1->view()->viewport()->mapToGlobal(pos));
@@ -383,6 +402,19 @@ void Tfrm_GainBill_list::CreateForm(int kindNumber)
                                            QDateTime::currentDateTime(), overwrite);
           });
     info(OrderFormRecords::doneText(kind));
+}
+
+void Tfrm_GainBill_list::ViewForm(int kindNumber)
+{
+    const auto kind = FormKind(kindNumber);
+    const QStringList codes = selectedCodes();
+    const QString refusal = GeneratedForms::checkView(kind, codes);
+    if (!refusal.isEmpty()) {
+        info(refusal);
+        return;
+    }
+    ScreenOpener::instance().open(QStringLiteral("TReport_Pelmora_Generated_Form_Frm"),
+                                  {{QStringLiteral("HeadCode"), codes.first()}, {QStringLiteral("FormKind"), kindNumber}});
 }
 
 void Tfrm_GainBill_list::SetPigeonhole(bool archive)

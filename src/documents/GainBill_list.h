@@ -13,7 +13,8 @@ class QToolButton;
 // The order-form list, shown to the user as receipts ("收据记录表"): every
 // order form with its total; adds and edits them in the order-form editor,
 // deletes them with what was generated from them, prints the shipment form,
-// generates work, ware-out and shipment forms and sets the archive mark.
+// generates work, ware-out and shipment forms, shows and prints them, and
+// sets the archive mark.
 class Tfrm_GainBill_list : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +37,7 @@ public:
     QToolButton* SpeedButton_Edit = nullptr;
     QToolButton* SpeedButton_Delete = nullptr;
     QToolButton* SpeedButton_Print = nullptr;
+    QToolButton* SpeedButton_Operate = nullptr; // 操作: the operations menu
     QToolButton* SpeedButton_Close = nullptr;   // 关闭窗口
 
     void InitForm();
@@ -58,6 +60,8 @@ private:
     void Action_printExecute();
     void CreateForm(int kind);
     void SetPigeonhole(bool archive);
+    // Shows the forms of the kind generated from the selected order form.
+    void ViewForm(int kind);
     QStringList selectedCodes() const;
 
     bool m_shown = false;

@@ -129,9 +129,11 @@ TQuery_Panel_Frm::TQuery_Panel_Frm(QWidget* parent) : QDialog(parent)
 
     Guard::connect(cxButton1, &QPushButton::clicked, this, &TQuery_Panel_Frm::cxButton1Click);
     Guard::connect(cxButton2, &QPushButton::clicked, this, [this] { close(); });
-    // Enter in any field runs 查询.
+    // Enter in any control, the buttons included, runs 查询.
     for (QLineEdit* e : findChildren<QLineEdit*>())
         e->installEventFilter(this);
+    for (QPushButton* b : {cxButton1, cxButton2})
+        b->installEventFilter(this);
 
     resize(430, 440);
 }

@@ -242,6 +242,12 @@ private slots:
         f.cxCheckBox1->click();
         QCOMPARE(f.cxTextEdit_newpsw->echoMode(), QLineEdit::Password);
         QCOMPARE(f.cxTextEdit_comfirm->echoMode(), QLineEdit::Password);
+        // Hidden text is echoed as "*", as in every other password box.
+        f.cxTextEdit_newpsw->setText("ab1");
+        f.cxTextEdit_comfirm->setText("ab12");
+        QCOMPARE(f.cxTextEdit_newpsw->displayText(), QStringLiteral("***"));
+        QCOMPARE(f.cxTextEdit_comfirm->displayText(), QStringLiteral("****"));
+        QVERIFY(GuiSupport::saveShot(&f, QStringLiteral("change_password")));
 
         // Texts that differ (only in case): message, both cleared, still open.
         f.cxTextEdit_newpsw->setText("Secret");

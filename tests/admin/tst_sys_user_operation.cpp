@@ -12,6 +12,7 @@
 #include "zqDialog_RunTimeInfo.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -611,10 +612,40 @@ private slots:
         f.show();
         f.rightNode(book.action24)->setExpanded(true);
         QVERIFY(GuiSupport::saveShot(&f, "sys_user_operation_group"));
+        // The group page as pictured: the group's name, its rights tree with
+        // the expanded command and its children, and the tree's buttons.
+        QCOMPARE(f.cxPageControl1->currentIndex(), 1);
+        QCOMPARE(f.cxDBTextEdit_GropName->text(), QString("管理员组"));
+        QTreeWidgetItem* node = f.rightNode(book.action24);
+        QCOMPARE(node->text(0), Database::scalar(book.db(), "select Action_Title from Sys_Operation_Table where id=?",
+                                                 {book.action24})
+                                     .toString());
+        QVERIFY(node->isExpanded());
+        QVERIFY(node->childCount() > 0);
+        QVERIFY(!f.cxDBTreeList1->visualItemRect(node->child(0)).isEmpty());
+        QVERIFY(TSys_User_Operation_Frm::isHeld(node));
+        QStringList buttons;
+        for (QPushButton* b : {f.cxButton1, f.cxButton2, f.cxButton4, f.cxButton7}) {
+            QVERIFY(b->isVisible());
+            buttons << b->text();
+        }
+        QCOMPARE(buttons, (QStringList{"全选", "全不选", "全部展开", "全部折叠"}));
+
         f.cxDBTreeList_user->expandAll();
         clickNode(f.cxDBTreeList_user, f.userNode("张三"));
         f.cxDBMaskEdit1->setText("secret");
         QVERIFY(GuiSupport::saveShot(&f, "sys_user_operation_user"));
+        // The user page as pictured: the card of 张三 with the new password
+        // hidden behind "*", under its two group boxes.
+        QCOMPARE(f.cxPageControl1->currentIndex(), 0);
+        QCOMPARE(f.cxDBTextEdit_Username->text(), QString("张三"));
+        QCOMPARE(f.cxDBMaskEdit1->displayText(), QString("******"));
+        QStringList boxes;
+        for (const QGroupBox* b : f.cxPageControl1->currentWidget()->findChildren<QGroupBox*>())
+            if (b->isVisible())
+                boxes << b->title();
+        QCOMPARE(boxes, (QStringList{"帐号设置", "联系方式", "备注"}));
+        QVERIFY(prompter.shown.isEmpty());
     }
 };
 

@@ -400,6 +400,9 @@ private slots:
         CurrUser->SetValues(kAdmin, QStringLiteral("管理员组"));
         win.RefreshLoginState();
         QCOMPARE(win.cxLabel_Username->text(), kAdmin);
+        // Another bar button is the active one when the user logs in again.
+        win.BarClick(4);
+        QCOMPARE(win.barTag(4), 3);
         QTimer::singleShot(10000, m_dlg.get(), &QDialog::reject);  // never hang
         QTimer::singleShot(0, this, [&] {
             m_dlg->cxComboBox_Username->setEditText(QStringLiteral("Alice"));
@@ -411,6 +414,12 @@ private slots:
         QCOMPARE(CurrUser->user_name, QStringLiteral("Alice"));
         QCOMPARE(win.cxLabel_Username->text(), QStringLiteral("Alice"));
         QVERIFY(!win.programEnded());
+        // Only the first bar button shows as active (3); the others are normal (1).
+        QStringList tags;
+        for (int n = 1; n <= Tmain_frm::kBarButtonCount; ++n)
+            tags << QString::number(win.barTag(n));
+        QCOMPARE(tags, (QStringList{"3", "1", "1", "1", "1", "1"}));
+        QVERIFY(GuiSupport::saveShot(&win, QStringLiteral("main_after_relogin")));
     }
 
     void newBookIsOfferedAfterCreation()

@@ -275,7 +275,7 @@ private slots:
         QTest::newRow("active stays active") << "R;1:50,20;1:150,50" << "3,1,1,1,1,1";
         QTest::newRow("click makes active, others normal") << "R;3:50,20;C2" << "1,3,1,1,1,1";
         QTest::newRow("click on the sixth") << "C6" << "1,1,1,1,1,3";
-        QTest::newRow("relogin keeps another active") << "C4;R" << "3,1,1,3,1,1";
+        QTest::newRow("relogin leaves only the first active") << "C4;R" << "3,1,1,1,1,1";
     }
     void barHover()
     {

@@ -502,14 +502,70 @@ private slots:
         }
     }
 
-    // A refused 退出检查是否已修改: the refusal is shown, the screen closes
-    // and nothing is written; 打印 stays stopped.
-    void refusedCheckChangeClosesWithoutSaving()
+    // A code that another user stored meanwhile in the same order form is not
+    // among the lines on the screen: the check against the database refuses
+    // it; the same code in another order form is no conflict.
+    void codeStoredMeanwhileIsRefused()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Env env(engine);
+        for (const char* head : {"AA0001", "AA0002"})
+            Database::exec(env.book.db(), "insert into Pelmora_Order_Form_head (Order_Form_Code, corp_code) "
+                                          "values (?, '')",
+                           {QString(head)});
+        Database::exec(env.book.db(), "insert into Pelmora_Order_Form_Detail (Head_Code, Goods_Code, Goods_name, "
+                                      "Goods_Unit, QTY) values ('AA0001', 'S1', 1, 1, 1)");
+        auto f = env.openForm("AA0001");
+        Database::exec(env.book.db(), "insert into Pelmora_Order_Form_Detail (Head_Code, Goods_Code, Goods_name, "
+                                      "Goods_Unit, QTY) values ('AA0001', 'S2', 1, 1, 1), ('AA0002', 'S3', 1, 1, 1)");
+        BatchTableModel* m = f->ADOTable_Detail;
+        QCOMPARE(m->rowCount(), 1);
+        for (const auto& [code, refused] : {std::pair{"S2", true}, {"S3", false}}) {
+            env.prompter.clear();
+            const int row = f->document()->appendLine();
+            m->setValue(row, "Goods_Code", code);
+            fill(m, row, 1, 1, "1", "1", "1");
+            TPelmora_Order_Form_GoodsEdit_Frm e;
+            e.EditMode = 2;
+            e.DetailDataSet = m;
+            e.DetailRow = row;
+            e.HeadCode = "AA0001";
+            e.show();
+            e.ActionManager1->trigger("Action_SaveAndExit");
+            QCOMPARE(env.prompter.texts(), refused ? QStringList{"该货品编码已经存在，请用其他编码"} : QStringList{});
+            QCOMPARE(e.isVisible(), refused);
+        }
+    }
+
+    // Value-list entries added while the goods-line editor was open (a new
+    // goods name or unit) show in the lines once it closes.
+    void lookupsReadAgainAfterTheLineEditor()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Env env(engine);
+        auto f = env.newForm();
+        env.opener.onOpen("TPelmora_Order_Form_GoodsEdit_Frm", [&] {
+            Database::exec(env.book.db(), "insert into Sys_Status_Describe (ParamentName, StatusValue, StatusName) "
+                                          "select ParamentName, '9', '新门型' from Sys_Status_Describe "
+                                          "where ParamentName = '货品名称' and StatusValue = '1'");
+            const int row = env.opener.opened.last().fields.value("DetailRow").toInt();
+            fill(f->ADOTable_Detail, row, 9, 1, "1", "1", "1");
+        });
+        QVERIFY(f->ActionManager1->trigger("Action_AddGoods"));
+        DataGrid* g = f->cxGrid1DBTableView1;
+        QCOMPARE(g->displayText(0, g->columnIndex("Goods_name")), QString("新门型"));
+        QCOMPARE(g->displayText(0, g->columnIndex("Goods_Unit")), QString("樘"));
+    }
+
+    // Without the right 退出检查是否已修改, 打印 stays stopped; closing still
+    // asks its question: Yes saves and closes, No drops the edits and closes.
+    void refusedCheckChangeStillAsksOnClose()
     {
         QFETCH_GLOBAL(QString, engine);
         if (engine != "sqlite")
             QSKIP("no engine-specific SQL");
         Env env;
+        const QString changed = "该收据已修改但还未保存，是否要保存？";
         Database::exec(env.book.db(), "delete from Sys_Operation_Table where lower(Form_Name)='frm_gainbill'");
         Database::exec(env.book.db(), "insert into Sys_Operation_Table (Action_Name, Action_Title, Form_Name, "
                                       "Parent_Model, Parent_ID, isControl) values "
@@ -517,14 +573,61 @@ private slots:
         CurrUser->SetValues("Bob", "销售组");
         auto f = env.newForm();
         addLine(env, *f, 1, 1, "1", "1", "1");
+        f->cxDBTextEdit_LinkMan->setText("王五");
         f->ActionManager1->trigger("Action_Print");
         QCOMPARE(env.prompter.texts(), QStringList{kNoRightText});
         QCOMPARE(env.opener.screens(), QStringList{"TPelmora_Order_Form_GoodsEdit_Frm"});
+        env.prompter.clear();
+        env.prompter.answer(QMessageBox::Yes);
         f->close();
         QVERIFY(!f->isVisible());
-        QCOMPARE(env.prompter.texts(), (QStringList{kNoRightText, kNoRightText}));
+        QCOMPARE(env.prompter.texts(), QStringList{changed});
+        QCOMPARE(env.heads(), 1);
+        QCOMPARE(env.lines(), 1);
+        const QString code = env.scalar("select Order_Form_Code from Pelmora_Order_Form_head").toString();
+
+        auto g = env.openForm(code);
+        QCOMPARE(g->cxDBTextEdit_LinkMan->text(), QString("王五"));
+        g->cxDBTextEdit_LinkMan->setText("赵六");
+        env.prompter.clear();
+        env.prompter.answer(QMessageBox::No);
+        g->close();
+        QVERIFY(!g->isVisible());
+        QCOMPARE(env.prompter.texts(), QStringList{changed});
+        QCOMPARE(env.scalar("select Link_man from Pelmora_Order_Form_head").toString(), QString("王五"));
+    }
+
+    // The head's text boxes take their columns' lengths; a too-long value
+    // that reaches the save is refused naming the box's caption.
+    void headBoxesAreLimited()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        Env env(engine);
+        auto f = env.newForm();
+        const struct {
+            QLineEdit* box;
+            int length;
+        } boxes[] = {{f->cxDBTextEdit_GainCustomerName, 50}, {f->cxDBTextEdit_LinkMan, 30},
+                     {f->cxDBTextEdit_Telephon, 50}};
+        for (const auto& b : boxes) {
+            b.box->clear();
+            b.box->insert(QString(b.length + 5, QChar(u'字')));  // typed or pasted
+            QCOMPARE(b.box->text().size(), b.length);
+        }
+        f->cxDBMemo_Remark->setPlainText(QString(260, QChar(u'备')));
+        QCOMPARE(f->cxDBMemo_Remark->toPlainText().size(), 255);
+        QVERIFY(GuiSupport::saveShot(f.get(), "gainbill_limits"));
+
+        // Past the box's limit (lifted here), the save names the caption.
+        addLine(env, *f, 1, 1, "1", "1", "1");
+        f->cxDBTextEdit_LinkMan->setMaxLength(100);
+        f->cxDBTextEdit_LinkMan->setText(QString(45, QChar(u'王')));
+        env.prompter.clear();
+        f->ActionManager1->trigger("Action_Save");
+        QVERIFY(!f->saveSucceeded());
+        QVERIFY2(env.prompter.lastText().contains("“客户名称”最多只能输入30个字符，现在是45个。"),
+                 qPrintable(env.prompter.lastText()));
         QCOMPARE(env.heads(), 0);
-        QCOMPARE(env.lines(), 0);
     }
 
     // The line editor's save, cancel, next line and close question.

@@ -9,9 +9,13 @@
 #include "OptionalDateEdit.h"
 #include "OrderFormRecords.h"
 #include "Public_unit.h"
+#include "ReportPreview.h"
+#include "Report_Pelmora_Generated_Form.h"
 #include "ScriptedOpener.h"
 #include "ScriptedPrompter.h"
 #include "TestBook.h"
+#include "../reports/PrintFixture.h"
+#include "../reports/ReportTestData.h"
 
 #include <QAction>
 #include <QLabel>
@@ -167,20 +171,20 @@ private slots:
             if (g->isColumnVisible(c))
                 captions << g->column(c).caption;
         QCOMPARE(captions, QStringList({"贵宾号", "酒店名称", "客户名称", "交货日期", "订货日期", "总金额", "已收订金",
-                                        "优惠金额", "收款情况", "备注"}));
+                                        "优惠金额", "收款情况", "归档情况", "备注"}));
         QCOMPARE(shownCodes(*l), QStringList({"AB'02", "AA2403180002", "AA2403180001", "AA2403170001"}));
         QStringList texts;
         for (int r = 0; r < g->rowCountShown(); ++r) {
             QStringList f;
             for (const char* name : {"Gain_Customer_Name", "Link_man", "Send_Date", "Keyin_Date", "sum_price",
-                                     "earnest", "preferential", "isPay", "Remark_ShipmentForm"})
+                                     "earnest", "preferential", "isPay", "isPigeonhole", "Remark_ShipmentForm"})
                 f << g->displayText(r, g->columnIndex(name));
             texts << f.join('|');
         }
-        QCOMPARE(texts, QStringList({"南山饭店|赵先生||2024-03-19|10.00||||",
-                                     "东方宾馆|李女士||2024-03-18||||已收款|",
-                                     "海景酒楼|王先生|2024-03-25|2024-03-18|120.75|50.00|5.00|未收款|加急",
-                                     "北湖酒家|钱先生||2024-03-17|3.33|||2|"}));
+        QCOMPARE(texts, QStringList({"南山饭店|赵先生||2024-03-19|10.00||||归档|",
+                                     "东方宾馆|李女士||2024-03-18||||已收款|归档|",
+                                     "海景酒楼|王先生|2024-03-25|2024-03-18|120.75|50.00|5.00|未收款|未归档|加急",
+                                     "北湖酒家|钱先生||2024-03-17|3.33|||2|未归档|"}));
         QCOMPARE(g->footerText(g->columnIndex("Order_Form_Code")), QString("共 4 份收据"));
         QCOMPARE(g->currentSourceRow(), g->sourceRow(0));
         QCOMPARE(l->cxDateEdit1->date(), QDate::currentDate());
@@ -486,6 +490,84 @@ private slots:
                  QStringList{"平开系列 2个 (1)|钩锁 2 "});
     }
 
+    // The generated forms, opened from the list (refusals first) and shown
+    // through the report layer: heads with their lines as the user reads them.
+    void generatedFormsShown_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void generatedFormsShown()
+    {
+        QFETCH(QString, engine);
+        Env env(engine);
+        PrintFixture::copyTemplates(env.book);
+        auto l = env.list();
+        select(*l, {});
+        QVERIFY(l->ActionManager1->trigger("Action_ViewWorkForm"));
+        select(*l, {"AA2403180001", "AB'02"});
+        QVERIFY(l->ActionManager1->trigger("Action_ViewWareOutForm"));
+        select(*l, {"AA2403180001"});
+        QVERIFY(l->ActionManager1->trigger("Action_ViewShipmentForm"));
+        QCOMPARE(env.prompter.texts(), QStringList({"请选择一份订货单", "查看出仓单时，只能选择一份订货单",
+                                                    "该订货单还没有生成出货单"}));
+        QVERIFY(env.opener.opened.isEmpty());
+
+        for (const char* create : {"Action_CreateWorkForm", "Action_CreateWareOutForm", "Action_CreateShipmentForm"})
+            QVERIFY(l->ActionManager1->trigger(create));
+        env.prompter.clear();
+        const char* views[] = {"Action_ViewWorkForm", "Action_ViewWareOutForm", "Action_ViewShipmentForm"};
+        for (int kind = 0; kind < 3; ++kind) {
+            QVERIFY(l->ActionManager1->trigger(views[kind]));
+            QCOMPARE(env.opener.opened.last().screen, QString("TReport_Pelmora_Generated_Form_Frm"));
+            QCOMPARE(env.opener.opened.last().fields.value("HeadCode").toString(), QString("AA2403180001"));
+            QCOMPARE(env.opener.opened.last().fields.value("FormKind").toInt(), kind);
+        }
+        QVERIFY(env.prompter.shown.isEmpty());
+
+        const QString d = today();
+        const auto shown = [&](int kind, QStringList* pageText) -> QStringList {
+            TReport_Pelmora_Generated_Form_Frm s;
+            s.HeadCode = "AA2403180001";
+            s.FormKind = kind;
+            ScriptedPrompter quiet;
+            const bool ok = s.LoadReport();
+            const PreparedReport& r = s.Report_Previwe_Frame1->RMPreview1->report();
+            for (int i = 0; i < r.pageCount(); ++i)
+                *pageText += ReportTestData::texts(r.page(i));
+            const ReportDataSet& data = s.Report_Previwe_Frame1->RMReport1.data();
+            const QStringList fields = kind == 1 ? QStringList{"Form_Code", "DetailNames"}
+                                                 : QStringList{"Form_Code", "Line_Code", "Goods_Type_Name",
+                                                               "Goods_Unit_Name", "Telephone"};
+            QStringList rows;
+            for (int row = 0; row < data.rowCount(); ++row) {
+                QStringList f;
+                for (const QString& name : fields)
+                    f << data.raw(row, data.fieldIndex(name)).toString();
+                rows << f.join('|');
+            }
+            if (!GuiSupport::saveShot(&s, QString("generated_form_%1").arg(kind)))
+                return {"no picture"};
+            return ok ? rows : QStringList{"not shown"};
+        };
+        QStringList work, wareOut, shipment;
+        // Three work forms: series 平开系列 (lines 1, 2), 推拉系列 (3), none (4).
+        QCOMPARE(shown(0, &work), QStringList({d + "0001|1|平开系列|樘|", d + "0001|2|平开系列|樘|",
+                                                d + "0002|3|推拉系列|扇|", d + "0003|4||樘|"}));
+        for (const QString& t : {QString("工作单"), QString("贵宾号 AA2403180001"), QString("单号：" + d + "0001"),
+                                 QString("单号：" + d + "0002"), QString("3.1"), QString("5.3"), QString("共 2 行")})
+            QVERIFY2(work.contains(t), qPrintable(t + " not in " + work.join('/')));
+        QCOMPARE(shown(1, &wareOut), QStringList{"AA2403180001|平开系列 5.3樘 (1)(2);推拉系列 1扇 (3)"});
+        QVERIFY(wareOut.contains("出仓单"));
+        QVERIFY(wareOut.join('/').contains("锁具：执手锁 5.3 合页3个 门吸 ;月牙锁 1"));
+        QCOMPARE(shown(2, &shipment),
+                 QStringList({"AA2403180001|1|平开系列|樘|13800138000", "AA2403180001|2|平开系列|樘|13800138000",
+                              "AA2403180001|3|推拉系列|扇|13800138000", "AA2403180001|4||樘|13800138000"}));
+        for (const QString& t : {QString("出货单"), QString("收货电话：13800138000"), QString("海景酒楼"),
+                                 QString("王先生"), QString("7.8")})
+            QVERIFY2(shipment.contains(t), qPrintable(t + " not in " + shipment.join('/')));
+    }
+
     // Refusals before anything is generated.
     void generationRefusals_data()
     {
@@ -585,10 +667,18 @@ private slots:
         QCOMPARE(env.rows("select isPigeonhole from Pelmora_Order_Form_head order by Order_Form_Code").join(','),
                  marks);
         DataGrid* g = l->cxGrid1DBTableView1;
-        QStringList shown;
-        for (const QString& c : {"AA2403170001", "AA2403180001", "AA2403180002", "AB'02"})
-            shown << g->sourceValue(rowsOf(*l, {c}).first(), "isPigeonhole").toString();
+        QStringList shown, names;
+        const int archived = g->columnIndex("isPigeonhole");
+        for (const QString& c : {"AA2403170001", "AA2403180001", "AA2403180002", "AB'02"}) {
+            const int row = rowsOf(*l, {c}).first();
+            shown << g->sourceValue(row, "isPigeonhole").toString();
+            for (int r = 0; r < g->rowCountShown(); ++r)
+                if (g->sourceRow(r) == row)
+                    names << g->displayText(r, archived);
+        }
         QCOMPARE(shown.join(','), marks);
+        // The mark the user sees in 归档情况 is the only confirmation.
+        QCOMPARE(names.join(','), QString(marks).replace("1", "归档").replace("0", "未归档"));
         if (answer == QMessageBox::Yes) {
             QCOMPARE(g->currentSourceRow(), g->sourceRow(0));
             QCOMPARE(g->selectedCount(), 1);
@@ -637,12 +727,30 @@ private slots:
                 entries << a->objectName() + "=" + a->text();
         QCOMPARE(entries, QStringList({"Action_CreateWorkForm=生成工作单", "Action_CreateWareOutForm=生成出仓单",
                                        "Action_CreateShipmentForm=生成出货单", "Action_Pigeonhole=归档",
-                                       "Action_Pigeonhole_Cancle=取消归档"}));
+                                       "Action_Pigeonhole_Cancle=取消归档", "Action_ViewWorkForm=查看工作单",
+                                       "Action_ViewWareOutForm=查看出仓单", "Action_ViewShipmentForm=查看出货单"}));
         QCOMPARE(l->cxGrid1DBTableView1->view()->contextMenuPolicy(), Qt::CustomContextMenu);
+        // The tool bar's 操作 offers the same menu.
+        QCOMPARE(l->SpeedButton_Operate->text(), QString("操作"));
+        QVERIFY(l->SpeedButton_Operate->isVisible());
+        QCOMPARE(l->SpeedButton_Operate->menu(), l->PopupMenu_Operate);
+        QCOMPARE(l->SpeedButton_Operate->popupMode(), QToolButton::InstantPopup);
         // A menu entry runs its action.
         select(*l, {});
         l->ActionManager1->action("Action_Pigeonhole_Cancle")->trigger();
         QCOMPARE(env.prompter.texts(), QStringList{"请选择要取消归档的订货单"});
+        // ... under the same rights check: a user without 归档 is refused.
+        Database::exec(env.book.db(), "insert into Sys_Operation_Table (Action_Name, Action_Title, Form_Name, "
+                                      "Parent_Model, Parent_ID, isControl) values "
+                                      "('action_pigeonhole', '归档', 'frm_gainbill_list', 'main_frm', '0', 1)");
+        CurrUser->SetValues("Bob", "销售组");
+        env.prompter.clear();
+        select(*l, {"AA2403180001"});
+        for (QAction* a : l->SpeedButton_Operate->menu()->actions())
+            if (a->objectName() == "Action_Pigeonhole")
+                a->trigger();
+        QCOMPARE(env.prompter.texts(), QStringList{kNoRightText});
+        QCOMPARE(env.count("Pelmora_Order_Form_head", "isPigeonhole = 1"), 2);
 
         l->resize(l->minimumWidth(), 420);
         QVERIFY(GuiSupport::saveShot(l.get(), "gainbill_list"));

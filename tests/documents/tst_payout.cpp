@@ -500,14 +500,38 @@ private slots:
         QVERIFY(GuiSupport::saveShot(l.get(), "payout_list_kind4"));
         auto l0 = env.list(0);
         QVERIFY(GuiSupport::saveShot(l0.get(), "payout_list_kind0"));
+        // What the pictures show: each list's title, its columns, rows and footers.
+        DataGrid* g = l0->cxGrid1DBTableView1;
+        QStringList captions;
+        for (int c = 0; c < g->gridModel()->columnCountAll(); ++c)
+            if (g->isColumnVisible(c))
+                captions << g->column(c).caption;
+        QCOMPARE(captions, (QStringList{"发生日期", "支出类型", "支出金额", "支出备注"}));
+        QCOMPARE(l->Label_Title->text(), QString("汇款"));
+        QCOMPARE(shown(*l), QStringList{});
+        QCOMPARE(footers(*l), QString("共 0 条记录 合计：0.00"));
+        QCOMPARE(l0->Label_Title->text(), QString("运输费"));
+        QStringList rows;
+        for (int r = 0; r < g->rowCountShown(); ++r)
+            rows << QStringList{g->displayText(r, g->columnIndex("paytime")), g->displayText(r, g->columnIndex("subject")),
+                                g->displayText(r, g->columnIndex("totalprice")), g->displayText(r, g->columnIndex("remark"))}
+                        .join('|');
+        QCOMPARE(rows, (QStringList{"2024-06-01|运输费|150|油费", "2024-06-03|运输费|80|过路费", "2024-06-04|运输费|45|"}));
+        QCOMPARE(footers(*l0), QString("共 3 条记录 合计：275.00"));
+        QString label, day;
         env.script = [&](Tfrm_payout_edit& e) {
             e.cxDBTextEdit_totalprice->setText("1200");
             e.cxDBMemo_remark->setPlainText("六月汇款");
             QVERIFY(GuiSupport::saveShot(&e, "payout_edit_add"));
+            label = e.Label1->text();
+            day = e.cxDBTextEdit_paytime->text();
             env.prompter.answer(QMessageBox::No);
             e.SpeedButton2->click();
         };
         l->SpeedButton_Add->click();
+        QCOMPARE(label, QString("汇款"));
+        QCOMPARE(day, today());
+        QCOMPARE(env.stored(), fixtureRows());
     }
 };
 

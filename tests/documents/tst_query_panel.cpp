@@ -10,6 +10,7 @@
 #include "ScriptedPrompter.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -74,6 +75,13 @@ private slots:
         f.cxTextEdit_jiudian->setFocus();
         QTest::keyClick(f.cxTextEdit_jiudian, Qt::Key_Return);
         QTest::keyClick(f.cxDateEdit_KeyInDate_To, Qt::Key_Enter);
+        QCOMPARE(opener.screens(), opens + opens);
+        // Enter with the focus on either button runs 查询 too.
+        opener.clear();
+        for (QPushButton* b : {f.cxButton1, f.cxButton2}) {
+            b->setFocus();
+            QTest::keyClick(b, Qt::Key_Return);
+        }
         QCOMPARE(opener.screens(), opens + opens);
         QVERIFY(f.isVisible());
         QVERIFY(prompter.shown.isEmpty());
@@ -171,6 +179,28 @@ private slots:
         f.cxTextEdit_jiudian->setText("海景");
         f.cxDateEdit_KeyInDate_From->setDate(QDate(2024, 5, 10));
         QVERIFY(GuiSupport::saveShot(&f, "query_panel"));
+        // What the user sees: the title, the captions of the shown rows in
+        // their order, the typed values and both buttons.
+        QList<const QLabel*> labels;
+        for (const QLabel* l : f.findChildren<QLabel*>())
+            if (l->isVisible() && !l->text().isEmpty())
+                labels << l;
+        const auto at = [&f](const QLabel* l) { return l->mapTo(&f, QPoint()); };
+        std::sort(labels.begin(), labels.end(), [&](const QLabel* a, const QLabel* b) {
+            return at(a).y() != at(b).y() ? at(a).y() < at(b).y() : at(a).x() < at(b).x();
+        });
+        QStringList captions;
+        for (const QLabel* l : labels)
+            captions << l->text();
+        QCOMPARE(captions, (QStringList{"订货单查询", "酒店名称", "客户名称：", "国内电话：", "制单日期：", "至"}));
+        QCOMPARE(f.windowTitle(), QStringLiteral("订货单查询"));
+        QCOMPARE(f.cxTextEdit_jiudian->text(), QStringLiteral("海景"));
+        QCOMPARE(f.cxDateEdit_KeyInDate_From->text(), QStringLiteral("2024-05-10"));
+        QCOMPARE(f.cxDateEdit_KeyInDate_To->text(), QString());
+        for (QPushButton* b : {f.cxButton1, f.cxButton2})
+            QVERIFY(b->isVisible());
+        QCOMPARE(f.cxButton1->text(), QStringLiteral("查询"));
+        QCOMPARE(f.cxButton2->text(), QStringLiteral("取消"));
     }
 };
 

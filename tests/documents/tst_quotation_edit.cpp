@@ -48,28 +48,6 @@ class tst_QuotationEdit : public QObject {
             out << f.cxGrid1DBTableView1->displayText(r, col(f, "GoodsNo"));
         return out;
     }
-    // Whether the group save keeps the caches dirty after a failed commit
-    // (the shared block's final form).
-    static bool groupSaveKeepsCaches(const QSqlDatabase& db)
-    {
-        BatchTableModel a, b;
-        a.setTable("unit");
-        a.setFilter("1 = 2");
-        a.select();
-        b.setTable("unit");
-        b.setFilter("1 = 2");
-        b.select();
-        a.setValue(a.appendRow(), "unit_code", "ZZ1");
-        b.setValue(b.appendRow(), "unit_code", QString(300, 'x'));
-        Database::exec(db, "create table tmp_probe (x integer)");
-        try {
-            BatchTableModel::submitGroup({&a, &b}, [](QSqlDatabase& d) { Database::exec(d, "insert into nowhere values (1)"); });
-        } catch (...) {
-        }
-        Database::exec(db, "drop table tmp_probe");
-        return a.isModified();
-    }
-
 private slots:
     void initTestCase() { QVERIFY(ScreenOpener::isRegistered("TForm_Quotation_Edit")); }
 
@@ -395,7 +373,6 @@ private slots:
         TestBook book;
         login();
         addGoods(book.db());
-        const bool realGroupSave = groupSaveKeepsCaches(book.db());
         Database::exec(book.db(), "create trigger tr_fail before insert on Quotation_Detail "
                                   "begin select raise(abort, 'line refused'); end");
         ScriptedPrompter prompter;
@@ -418,12 +395,12 @@ private slots:
         QVERIFY(!f->FormCloseQuery());
         QCOMPARE(prompter.texts().first(), QString("该收据已修改但还未保存，是否要保存？"));
 
+        // The failed saves kept every edit: once the database takes them,
+        // the same screen saves head and lines.
         Database::exec(book.db(), "drop trigger tr_fail");
-        if (realGroupSave) {
-            QVERIFY(run(*f, "Action_Save"));
-            QCOMPARE(count(book.db(), "select count(*) from Quotation_Head where BillNo = ?", {billNo}), 1);
-            QCOMPARE(lines(book.db(), billNo), (QStringList{"SP1|3|2.50|7.50|1.50|0", "SP3|1|8.00|8.00|8.00|1"}));
-        }
+        QVERIFY(run(*f, "Action_Save"));
+        QCOMPARE(count(book.db(), "select count(*) from Quotation_Head where BillNo = ?", {billNo}), 1);
+        QCOMPARE(lines(book.db(), billNo), (QStringList{"SP1|3|2.50|7.50|1.50|0", "SP3|1|8.00|8.00|8.00|1"}));
         delete f;
 
         // No writes nothing; the drawn number is used up.
@@ -622,6 +599,36 @@ private slots:
         QCOMPARE(opener.opened.last().fields.value("QuotationBillNo").toString(), QString("BJ0001"));
     }
 
+    // No to the question drops pending line edits too: a deleted line comes
+    // back and an edited quantity shows its stored value again.
+    void noRevertsPendingLines()
+    {
+        TestBook book;
+        login();
+        addGoods(book.db());
+        addQuotation(book.db(), "BJ0001", QVariant(), QVariant(), QVariant(), {{"SP1", "1", "1"}, {"SP2", "2", "4"}});
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Quotation_Edit f;
+        f.EditMode = 3;
+        f.QuotationBillNo = "BJ0001";
+        f.show();
+        DataGrid* g = f.cxGrid1DBTableView1;
+        f.ADOTable_Detail->setValue(1, "QTY", "5");
+        g->selectSourceRows({0});
+        QVERIFY(run(f, "Action_DeleteGoods"));
+        QCOMPARE(shownCodes(f), QStringList{"SP2"});
+        QCOMPARE(g->displayText(0, col(f, "QTY")), QString("5"));
+        prompter.answer(QMessageBox::No);
+        QVERIFY(run(f, "Action4"));
+        QCOMPARE(prompter.texts(), QStringList{"该收据已修改但还未保存，是否要保存？"});
+        QCOMPARE(opener.screens(), QStringList{"TReport_CaiGou"});
+        QCOMPARE(shownCodes(f), (QStringList{"SP1", "SP2"}));
+        QCOMPARE(g->displayText(1, col(f, "QTY")), QString("2"));
+        QVERIFY(!f.isChanged());
+        QCOMPARE(lines(book.db(), "BJ0001").size(), 2);
+    }
+
     void refusedQuestionStopsPrints()
     {
         TestBook book;
@@ -672,6 +679,37 @@ private slots:
         QCOMPARE(f.cxDBTextEdit_preferential->text(), QString("5.00"));
         QVERIFY(GuiSupport::saveShot(&f, "quotation_edit"));
         QVERIFY(prompter.shown.isEmpty());
+
+        // The head as the user reads it.
+        const QList<std::pair<QLineEdit*, QString>> head{{f.cxDBTextEdit_BillNo, "BJ0001"},
+                                                          {f.cxDBTextEdit_ClientName, "王先生"},
+                                                          {f.cxDBTextEdit_Rummery, "海景酒楼"},
+                                                          {f.cxDBTextEdit_Country, "中国"},
+                                                          {f.cxDBTextEdit_Freight, "30.00"},
+                                                          {f.cxDBTextEdit_earnest, "50.50"},
+                                                          {f.cxDBTextEdit_telephon, "123"},
+                                                          {f.cxDBTextEdit_Remark, "备注一"}};
+        for (const auto& [box, text] : head)
+            QCOMPARE(box->text(), text);
+        QCOMPARE(f.cxDBDateEdit_SendDate->date(), QDate(2024, 3, 8));
+        // With 附加信息 ticked the two hidden columns show.
+        DataGrid* g = f.cxGrid1DBTableView1;
+        QStringList captions;
+        for (int c = 0; c < g->gridModel()->columnCountAll(); ++c)
+            if (g->isColumnVisible(c))
+                captions << g->column(c).caption;
+        QCOMPARE(captions, (QStringList{"货品编号", "货品名称", "规格", "计量单位", "数量", "单价", "总金额", "发发1",
+                                        "发发", "备注"}));
+        QStringList rows;
+        for (int r = 0; r < g->rowCountShown(); ++r)
+            rows << QStringList{g->displayText(r, col(f, "GoodsNo")), g->displayText(r, col(f, "goods_name")),
+                                g->displayText(r, col(f, "goods_size")), g->displayText(r, col(f, "unit_name")),
+                                g->displayText(r, col(f, "QTY")), g->displayText(r, col(f, "Total_Price"))}
+                        .join('|');
+        QCOMPARE(rows, (QStringList{"SP1|平开门|800x2000|樘|2|20.00", "SP2|平开门|800x2000|樘|3|30.00",
+                                    "SP3|推拉窗|1500x1200|套|2|5.00", "SP4|折叠门|900x2100|樘|0|8.00"}));
+        QCOMPARE(g->footerText(col(f, "GoodsNo")), QString("共 4 个货品"));
+        QCOMPARE(g->footerText(col(f, "Total_Price")), QString("合计:63.00"));
     }
 };
 

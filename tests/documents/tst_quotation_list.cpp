@@ -650,6 +650,34 @@ private slots:
         env.f.SpeedButton3->click();
         env.f.resize(1900, 420);
         QVERIFY(GuiSupport::saveShot(&env.f, "quotation_list"));
+        // What the picture shows: the caption, the header's buttons, every
+        // column with the two extra ones, the rows and the footers.
+        QCOMPARE(env.f.windowTitle(), QString("订货单列表"));
+        QStringList buttons;
+        for (const QToolButton* b : env.f.findChildren<QToolButton*>())
+            if (b->isVisible() && !b->text().isEmpty())
+                buttons << b->text();
+        for (const char* b : {"查询", "隐藏附加信息", "单据生效", "单据失效", "添加", "复制添加", "编辑", "收据",
+                              "打印订货单", "打印采购单", "删除", "关闭窗口"})
+            QVERIFY2(buttons.contains(QString(b)), b);
+        DataGrid* g = env.grid();
+        QStringList captions;
+        for (int c = 0; c < g->gridModel()->columnCountAll(); ++c)
+            if (g->isColumnVisible(c))
+                captions << g->column(c).caption;
+        QCOMPARE(captions, (QStringList{"贵宾号", "单据状态", "客户", "酒店名称", "国家", "联系人", "电话", "交货日期",
+                                        "订货日期", "商品总值", "运费", "优惠金额", "总金额", "发发", "订金", "已收款",
+                                        "未收款", "收款情况", "备注"}));
+        QStringList rows;
+        for (int r = 0; r < g->rowCountShown(); ++r)
+            rows << QStringList{g->displayText(r, env.col("BillNo")), g->displayText(r, env.col("Add_ClientName")),
+                                g->displayText(r, env.col("Rummery")), g->displayText(r, env.col("preferential")),
+                                g->displayText(r, env.col("total_Gain_Money"))}
+                        .join('|');
+        QCOMPARE(rows, (QStringList{"BJ2405130001|张先生|海景宾馆||0.00", "BJ2405120001|李女士|山景饭店||30.50",
+                                    "BJ2405100001|王先生|海景酒楼|9.50|15.00"}));
+        QCOMPARE(g->footerText(env.col("BillNo")), QString("共 3 份单据"));
+        QCOMPARE(g->footerText(env.col("total_Gain_Money")), QString("45.50"));
     }
 };
 

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <QLineEdit>
 #include <QTest>
 
 using namespace docs;
@@ -683,6 +684,54 @@ private slots:
         QCOMPARE(receiptLines(book.db()), (QStringList{before[0], before[2], before[3]}));
         QCOMPARE(f.ADOTable_Receipt_Detail->rowCount(), 3);
         QVERIFY(!f.ADOTable_Receipt_Detail->isModified());
+    }
+
+    // A receipt amount typed in the grid is posted when another receipt
+    // becomes current, and 已收款 / 未收款 show the new sums at once; an
+    // edit still pending when the screen closes is posted too.
+    void postedReceiptsShowInTheHead_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void postedReceiptsShowInTheHead()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        login();
+        generationFixture(book.db());
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Receipt f;
+        f.QuotationBillNo = "BJ0001";
+        f.show();
+        // Receivable 63 + 30 - 5 = 88.00; the deposit receipt holds the
+        // deposit 50.50 in whole yuan: 51.
+        const auto shown = [&f](const char* field) {
+            return f.findChild<QLineEdit*>(QString("cxDBTextEdit_") + field)->text();
+        };
+        QCOMPARE(shown("sum_payed_money"), QString("51.00"));
+        QCOMPARE(shown("Leave_money"), QString("37.00"));
+        QVERIFY(f.ActionManager1->trigger("Action1"));  // 增加收据
+        DataGrid* g = f.cxGrid_Receipt;
+        BatchTableModel* m = f.ADOTable_Receipt_head;
+        int hand = -1, deposit = -1;
+        for (int r = 0; r < m->rowCount(); ++r)
+            (m->value(r, "BillType").toInt() == 1 ? hand : deposit) = r;
+        g->setCurrentSourceRow(hand);
+        GridModel* gm = g->gridModel();
+        QVERIFY(gm->setData(gm->index(gm->rowOfSource(hand), g->columnIndex("cxGridReceiptTotalPrice")), "20"));
+        g->setCurrentSourceRow(deposit);
+        QCOMPARE(receipts(book.db()), (QStringList{"0|51|-|总控账户", "1|20|备注一|总控账户"}));
+        QCOMPARE(shown("sum_payed_money"), QString("71.00"));
+        QCOMPARE(shown("Leave_money"), QString("17.00"));
+
+        g->setCurrentSourceRow(hand);
+        QVERIFY(gm->setData(gm->index(gm->rowOfSource(hand), g->columnIndex("cxGridReceiptTotalPrice")), "30"));
+        f.close();
+        QVERIFY(!f.isVisible());
+        QCOMPARE(receipts(book.db()), (QStringList{"0|51|-|总控账户", "1|30|备注一|总控账户"}));
+        QVERIFY(prompter.shown.isEmpty());
     }
 
     void messages_data()

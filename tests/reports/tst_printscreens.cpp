@@ -9,6 +9,7 @@
 #include "Report_Corvendal_ProviderAddress.h"
 #include "Report_Corvendal_Sj.h"
 #include "Report_Pelmora_CustomerPrice.h"
+#include "Report_Pelmora_Generated_Form.h"
 #include "Report_Pelmora_Shipment_Form.h"
 #include "ScreenOpener.h"
 #include "ScriptedPrompter.h"
@@ -240,6 +241,8 @@ private slots:
         for (const PrintCase& c : printCases())
             used << c.templateFile;
         used << "Corvendal_TongJi_ShouRu.json" << "Corvendal_TongJi_ZhiChu.json" << "Corvendal_TongJi_LiRun.json";
+        // The generated forms' prints, shown on their own book in the order-form list's test.
+        used << TReport_Pelmora_Generated_Form_Frm::kLinedTemplate << TReport_Pelmora_Generated_Form_Frm::kWareOutTemplate;
         const QStringList files =
             QDir(KELVORA_SOURCE_DIR "/resources/Report").entryList({"*.json"}, QDir::Files);
         QCOMPARE(QSet<QString>(files.begin(), files.end()), used);
