@@ -314,7 +314,8 @@ private slots:
     static void stepByRow(TReport_Previwe_Frame& f)
     {
         f.layoutSliceMs = 0;
-        f.layoutStepRows = 1;
+        // The layout catches up with the rows read at each part.
+        f.layoutStepRows = 2;
         f.readStepRows = 1;
     }
     static QList<QStringList> allTexts(const PreparedReport& r)
