@@ -76,7 +76,7 @@ public:
     // out (or read) between two looks at the clock.
     int layoutSliceMs = 40;
     int layoutStepRows = 64;
-    int readStepRows = 256;
+    int readStepRows = 2048;
     // The first part ends this soon once the first page is laid out (a
     // report done by then shows whole at once).
     int firstSliceMs = 15;

@@ -732,6 +732,7 @@ struct ReportLayoutRun::State {
     std::unique_ptr<Layout> layout;
     PreparedReport done;  // a layout of several passes, whole
     bool multiPass = false;
+    bool needsAllRows = false;
     bool rowsComing = false;
     bool finished = false;
     int pagesDone = 0;
@@ -781,7 +782,7 @@ void ReportLayoutRun::setRowsComing(bool coming)
         d->layout->rowsComing = coming;
 }
 
-bool ReportLayoutRun::needsAllRows() const { return d->multiPass || Layout::totalsAhead(d->t); }
+bool ReportLayoutRun::needsAllRows() const { return d->needsAllRows; }
 
 bool ReportLayoutRun::isDone() const { return d->finished; }
 int ReportLayoutRun::rowsDone() const { return d->finished ? d->ds.rowCount() : d->layout ? d->layout->rowsDone() : 0; }
@@ -833,6 +834,7 @@ std::unique_ptr<ReportLayoutRun> ReportEngine::start()
     // PAGES is written when the pages are counted, unless it decides the
     // height of a band.
     s.multiPass = refs.usesPages && Layout::pagesShapeLayout(t);
+    s.needsAllRows = s.multiPass || Layout::totalsAhead(t);
     if (!s.multiPass) {
         try {
             s.layout = std::make_unique<Layout>(s.t, s.ds, s.params, s.firm, 0, true, s.progress);
