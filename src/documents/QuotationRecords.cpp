@@ -125,20 +125,30 @@ QList<int> addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStrin
     }
     const QHash<QString, GoodsDefaults> defaults = goodsDefaults(db, codes);
     int sortNo = nextSortNo(lines);
-    QList<int> added;
+    const QStringList fields{QStringLiteral("GoodsNo"), QStringLiteral("QTY"), QStringLiteral("Price"),
+                             QStringLiteral("purchase_Price"), QStringLiteral("SortNo"), QStringLiteral("Total_Price"),
+                             QStringLiteral("Gain_Money")};
+    QList<int> columns;
+    for (const QString& f : fields) {
+        columns << lines->fieldIndex(f);
+        if (columns.last() < 0)
+            throw AppError(QStringLiteral("数据集中没有字段“%1”。").arg(f));
+    }
+    QList<QVariantList> rows;
+    rows.reserve(codes.size());
     for (const QString& code : std::as_const(codes)) {
         const GoodsDefaults d = defaults.value(code);
-        const int row = lines->appendRow();
-        lines->setValue(row, QStringLiteral("GoodsNo"), code);
-        lines->setValue(row, QStringLiteral("QTY"), d.qty.toDb(4));
-        lines->setValue(row, QStringLiteral("Price"), d.price.toDb(2));
+        const Money qty = d.qty.rounded(4);
+        const LineAmounts a = lineAmounts(qty, d.price, d.purchase);
         // A goods record without a purchase price leaves the line's empty.
-        lines->setValue(row, QStringLiteral("purchase_Price"),
-                        d.found && !d.hasPurchase ? QVariant() : d.purchase.toDb(2));
-        lines->setValue(row, QStringLiteral("SortNo"), sortNo++);
-        recomputeLine(lines, row);
-        added << row;
+        rows << QVariantList{code, qty.toVariant(), d.price.toDb(2),
+                             d.found && !d.hasPurchase ? QVariant() : d.purchase.toDb(2), sortNo++,
+                             a.total.toDb(2), a.gain.toDb(2)};
     }
+    const int first = lines->appendRows(columns, rows);
+    QList<int> added;
+    for (int i = 0; i < rows.size(); ++i)
+        added << first + i;
     return added;
 }
 
