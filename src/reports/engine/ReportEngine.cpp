@@ -612,7 +612,6 @@ void Layout::readKeys()
     const int n = ds.rowCount();
     const int savedRow = row;
     for (int k = 0; k < levels; ++k) {
-        keys[k].reserve(n);
         for (int r = int(keys[k].size()); r < n; ++r) {
             row = r;
             keys[k] << ReportExpression::evaluate(*t.groups[k].key, *this).display();
