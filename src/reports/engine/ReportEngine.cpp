@@ -440,8 +440,10 @@ const Layout::Placed& Layout::prepareBand(const ReportBand& band)
                 } else {
                     need = measurer.heightMm(o.text, it.font, it.rect.width() - 2 * it.padding, it.wrap)
                            + 2 * it.padding;
-                    // A deep copy: the text may lie in the rows' buffer.
-                    st.lastText[size_t(i)] = QString(o.text.constData(), o.text.size());
+                    // A text lying in the rows' buffer is copied; one of its
+                    // own is shared.
+                    st.lastText[size_t(i)] = o.text.data_ptr().d_ptr() ? o.text
+                                                                       : QString(o.text.constData(), o.text.size());
                     st.lastNeed[size_t(i)] = need;
                 }
                 height = qMax(height, it.rect.top() + need);
