@@ -26,6 +26,8 @@
 #include "ProgramFolder.h"
 #include "Public_data_model.h"
 #include "Public_unit.h"
+#include "OrderFormRecords.h"
+#include "SqlDialect.h"
 #include "ReportFunctions.h"
 #include "ReportPreview.h"
 #include "Report_Corvendal_BaoJiaDan.h"
@@ -116,6 +118,7 @@ public:
     }
 };
 PaintWatch* g_watch = nullptr;
+ScriptedOpener* g_opener = nullptr;
 
 // Lets everything queued run (layouts, deferred deletes, pending paints).
 void settle()
@@ -271,6 +274,7 @@ public:
     void statistics();
     void quotationList();
     void documents();
+    void generated();
     void prints();
 };
 
@@ -636,6 +640,85 @@ void Bench::documents()
             });
 }
 
+// 添加货品 of 1,000 goods into a stored quotation without lines (until the
+// saved lines are painted), against reading the goods' defaults and one
+// INSERT ... SELECT of the lines; the work and shipment forms generated from
+// the order form of 100 lines, against one DELETE and one INSERT ... SELECT.
+void Bench::generated()
+{
+    const QString head = QStringLiteral("BJ2412319002");
+    const QString bareHead = QStringLiteral("BJ2412319003");
+    QStringList codes;
+    {
+        QSqlQuery q = Database::exec(db, "SELECT code FROM goods ORDER BY id LIMIT 1000");
+        while (q.next())
+            codes << q.value(0).toString();
+    }
+    const QString list = SqlDialect::textListValue(codes);
+    const QString in = "IN (" + SqlDialect::textListRows(db) + ")";
+    auto clearLines = [&] { Database::exec(db, "DELETE FROM Quotation_Detail WHERE HeadNo IN (?, ?)", {head, bareHead}); };
+    if (wanted(QStringLiteral("add goods"))) {
+        Database::exec(db, "DELETE FROM Quotation_Head WHERE BillNo = ?", {head});
+        Database::exec(db, "INSERT INTO Quotation_Head (BillNo, ClientNo, Keyin_Date, Send_Date, Keyin_User, IsDelete, "
+                           "isPigeonhole, state) SELECT ?, ClientNo, Keyin_Date, Send_Date, Keyin_User, 0, 0, state "
+                           "FROM Quotation_Head WHERE BillNo = ?",
+                       {head, QString::fromLatin1(BenchBook::kBigQuotation)});
+    }
+    measure(QStringLiteral("add goods, %1 goods").arg(codes.size()),
+            {{"SELECT code, Default_Qty, Default_price, purchase_price FROM goods WHERE code " + in, {list}},
+             {"INSERT INTO Quotation_Detail (HeadNo, GoodsNo, QTY, Price, purchase_Price, Total_Price, Gain_Money, "
+              "SortNo) SELECT ?, code, Default_Qty, Default_price, purchase_price, Default_Qty * Default_price, "
+              "Default_Qty * (Default_price - purchase_price), id FROM goods WHERE code " + in,
+              {bareHead, list}}},
+            [&] {
+                clearLines();
+                auto* e = new TForm_Quotation_Edit();
+                e->EditMode = 3;
+                e->QuotationBillNo = head;
+                e->show();
+                waitPainted(viewport(e->cxGrid1DBTableView1));
+                g_opener->answerOk({{QStringLiteral("SelectedGoods"), codes}});
+                const double ms = timeAction([&] {
+                    e->ActionManager1->trigger(QStringLiteral("Action_AddGoods"));
+                    return viewport(e->cxGrid1DBTableView1);
+                });
+                delete e;
+                return ms;
+            },
+            [&] {
+                clearLines();
+                Database::exec(db, "DELETE FROM Quotation_Head WHERE BillNo = ?", {head});
+                g_opener->clear();  // the goods list asked for by 添加货品
+            });
+
+    const QString form = QString::fromLatin1(BenchBook::kBigOrderForm);
+    const QString user = QString::fromUtf16(BookSchema::kSuperUser);
+    measure(QStringLiteral("work forms, %1 lines").arg(BenchBook::kBigOrderLines),
+            {{"DELETE FROM Pelmora_Work_Form_Detail WHERE Order_Form_Code = ?", {form}},
+             {"INSERT INTO Pelmora_Work_Form_Detail (head_Code, Order_Form_Code, goods_code) "
+              "SELECT 'x', Head_Code, Goods_Code FROM Pelmora_Order_Form_Detail WHERE Head_Code = ? ORDER BY ID",
+              {form}}},
+            [&] {
+                QElapsedTimer t;
+                t.start();
+                OrderFormRecords::createForm(OrderFormRecords::FormKind::Work, form, user, QDateTime::currentDateTime(), true);
+                return t.nsecsElapsed() / 1e6;
+            });
+    measure(QStringLiteral("shipment form, %1 lines").arg(BenchBook::kBigOrderLines),
+            {{"DELETE FROM Pelmora_Shipment_Form_Detail WHERE head_code = ?", {form}},
+             {"INSERT INTO Pelmora_Shipment_Form_Detail (goods_id, head_code, goods_code) "
+              "SELECT CAST(ID AS VARCHAR(20)), Head_Code, Goods_Code FROM Pelmora_Order_Form_Detail "
+              "WHERE Head_Code = ? ORDER BY ID",
+              {form}}},
+            [&] {
+                QElapsedTimer t;
+                t.start();
+                OrderFormRecords::createForm(OrderFormRecords::FormKind::Shipment, form, user, QDateTime::currentDateTime(),
+                                             true);
+                return t.nsecsElapsed() / 1e6;
+            });
+}
+
 // The quotation print of 1,000 lines; labels of 1,000 customers.
 void Bench::prints()
 {
@@ -734,6 +817,7 @@ int main(int argc, char** argv)
 
     ScriptedPrompter prompter;
     ScriptedOpener opener;
+    g_opener = &opener;
     Bench bench;
     bench.header();
     int status = 0;
@@ -762,8 +846,10 @@ int main(int argc, char** argv)
                 bench.quotationList();
             if (runs("statistics"))
                 bench.statistics();
-            if (runs("documents"))
+            if (runs("documents")) {
                 bench.documents();
+                bench.generated();
+            }
             if (runs("prints"))
                 bench.prints();
         } catch (const AppError& e) {

@@ -898,3 +898,44 @@ void BatchTableModel::submitGroup(const QList<BatchTableModel*>& models,
         inside(st.db());
     tx.commit();
 }
+
+int BatchTableModel::appendRows(const QList<int>& columns, const QList<QVariantList>& rows)
+{
+    requireTable("增加记录");
+    const int n = m_record.count();
+    for (int c : columns)
+        if (c < 0 || c >= n)
+            throw AppError(QStringLiteral("数据集中没有该字段。"));
+    const int first = int(m_rows.size());
+    if (rows.isEmpty())
+        return first;
+    const int masterCol = m_masterColumn.isEmpty() ? -1 : fieldIndex(m_masterColumn);
+    const QVariant master = masterCol >= 0 ? toColumnType(masterCol, m_masterValue) : QVariant();
+    QVector<Row> added(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        Row& r = added[i];
+        r.values.resize(n);
+        r.changed = QBitArray(n);
+        r.state = RowState::Inserted;
+        if (masterCol >= 0) {
+            r.values[masterCol] = master;
+            r.changed.setBit(masterCol);
+        }
+        const QVariantList& values = rows[i];
+        for (qsizetype k = 0; k < columns.size() && k < values.size(); ++k) {
+            const QVariant v = toColumnType(columns[k], values[k]);
+            if (v.isNull() && !r.changed.testBit(columns[k]))
+                continue;  // as setValue: null on a new cell is no change
+            r.values[columns[k]] = v;
+            r.changed.setBit(columns[k]);
+        }
+    }
+    const bool before = isModified();
+    beginInsertRows(QModelIndex(), first, first + int(added.size()) - 1);
+    m_rows.reserve(m_rows.size() + added.size());
+    for (Row& r : added)
+        m_rows.push_back(std::move(r));
+    endInsertRows();
+    notifyModified(before);
+    return first;
+}

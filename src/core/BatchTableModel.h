@@ -103,6 +103,10 @@ public:
 
     // A new row at the end (cached); returns its index.
     int appendRow();
+    // New rows at the end (cached), `columns` set to each row's values in
+    // `rows` (converted as setValue does), with one rowsInserted; returns the
+    // index of the first.
+    int appendRows(const QList<int>& columns, const QList<QVariantList>& rows);
     // Marks rows deleted (cached); rows that were never sent just vanish.
     void removeRowList(QList<int> rows);
 

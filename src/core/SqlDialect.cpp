@@ -93,4 +93,42 @@ QString tableOrder(const QSqlDatabase& db)
     return pick(db, QString(), QStringLiteral("ctid"));
 }
 
+QString textListRows(const QSqlDatabase& db)
+{
+    return pick(db, QStringLiteral("SELECT value FROM json_each(?)"),
+                QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))"));
+}
+
+QString textListValue(const QStringList& texts)
+{
+    static const char16_t hex[] = u"0123456789abcdef";
+    qsizetype size = 2;
+    for (const QString& c : texts)
+        size += c.size() + 3;
+    QString out;
+    out.reserve(size);
+    out += QLatin1Char('[');
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        out += QLatin1Char('"');
+        for (const QChar ch : texts[i]) {
+            const char16_t c = ch.unicode();
+            if (c == u'"' || c == u'\\') {
+                out += QLatin1Char('\\');
+                out += ch;
+            } else if (c < 0x20) {
+                out += QLatin1String("\\u00");
+                out += QChar(hex[c >> 4]);
+                out += QChar(hex[c & 15]);
+            } else {
+                out += ch;
+            }
+        }
+        out += QLatin1Char('"');
+    }
+    out += QLatin1Char(']');
+    return out;
+}
+
 } // namespace SqlDialect

@@ -46,4 +46,12 @@ QString containsIgnoringCase(const QSqlDatabase& db, const QString& expr, const 
 // (for an ORDER BY); empty where a read of some rows keeps that order anyway.
 QString tableOrder(const QSqlDatabase& db);
 
+// A sub-select of the texts of one bound value, as rows of one column
+// ("code IN (" + textListRows(db) + ")"): the list is bound once as
+// textListValue(list), whatever its length (no limit of bound variables, and
+// SQLite parses a short statement).
+QString textListRows(const QSqlDatabase& db);
+// The texts as a JSON array.
+QString textListValue(const QStringList& texts);
+
 } // namespace SqlDialect

@@ -287,19 +287,23 @@ void createForm(FormKind kind, const QString& orderCode, const QString& user, co
                 return a.has_value();
             return a.has_value() && *a < *b;
         });
+        // Heads and lines each in multi-row inserts, in the order of one
+        // head after the other.
+        QList<QVariantList> heads, details;
         for (const std::optional<qlonglong>& series : groups) {
             const QString code = GetAutoIncrementValue(t.head, QStringLiteral("Work_Form_Code"));
-            runKept(keep, db,
-                    QStringLiteral("INSERT INTO Pelmora_Work_Form_Head (Work_Form_Code, Order_Form_Code, KeyIn_Date, "
-                                   "KeyIn_Person) VALUES (?, ?, ?, ?)"),
-                    {code, orderCode, keyIn, user});
+            heads << QVariantList{code, orderCode, keyIn, user};
             for (const Line& l : lines)
                 if (l.series == series)
-                    runKept(keep, db,
-                            QStringLiteral("INSERT INTO Pelmora_Work_Form_Detail (head_Code, Order_Form_Code, "
-                                           "goods_code) VALUES (?, ?, ?)"),
-                            {code, l.headCode, l.goodsCode});
+                    details << QVariantList{code, l.headCode, l.goodsCode};
         }
+        Database::insertRows(keep, db,
+                             QStringLiteral("INSERT INTO Pelmora_Work_Form_Head (Work_Form_Code, Order_Form_Code, "
+                                            "KeyIn_Date, KeyIn_Person)"),
+                             heads);
+        Database::insertRows(keep, db,
+                             QStringLiteral("INSERT INTO Pelmora_Work_Form_Detail (head_Code, Order_Form_Code, goods_code)"),
+                             details);
         break;
     }
     case FormKind::WareOut: {
@@ -325,11 +329,13 @@ void createForm(FormKind kind, const QString& orderCode, const QString& user, co
                 QStringLiteral("INSERT INTO Pelmora_Shipment_Form_Head (Shipment_Form_Code, KeyIn_Date, KeyIn_Person, "
                                "RecivePerson_Telephone) VALUES (?, ?, ?, ?)"),
                 {orderCode, keyIn, user, phone});
+        QList<QVariantList> details;
+        details.reserve(lines.size());
         for (const Line& l : lines)
-            runKept(keep, db,
-                    QStringLiteral("INSERT INTO Pelmora_Shipment_Form_Detail (goods_id, head_code, goods_code) "
-                                   "VALUES (?, ?, ?)"),
-                    {l.id.toString(), l.headCode, l.goodsCode});
+            details << QVariantList{l.id.toString(), l.headCode, l.goodsCode};
+        Database::insertRows(keep, db,
+                             QStringLiteral("INSERT INTO Pelmora_Shipment_Form_Detail (goods_id, head_code, goods_code)"),
+                             details);
         break;
     }
     }

@@ -4,6 +4,7 @@
 #include "BatchTableModel.h"
 #include "Database.h"
 #include "Public_unit.h"
+#include "SqlDialect.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -55,24 +56,30 @@ QVariantMap copySource(const QSqlDatabase& db, const QString& billNo)
     return out;
 }
 
-GoodsDefaults goodsDefaults(const QSqlDatabase& db, const QString& code)
+QHash<QString, GoodsDefaults> goodsDefaults(const QSqlDatabase& db, const QStringList& codes)
 {
+    QHash<QString, GoodsDefaults> out;
+    if (codes.isEmpty())
+        return out;
     QSqlQuery q(db);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT Default_Qty, Default_price, purchase_price FROM goods WHERE code = ?")))
+    if (!q.prepare(QStringLiteral("SELECT code, Default_Qty, Default_price, purchase_price FROM goods WHERE code IN (")
+                   + SqlDialect::textListRows(db) + QLatin1Char(')')))
         Database::fail(q);
-    q.addBindValue(code);
+    q.addBindValue(SqlDialect::textListValue(codes));
     if (!q.exec())
         Database::fail(q);
-    GoodsDefaults d;
-    if (!q.next())
-        return d;
-    d.found = true;
-    d.qty = Money::fromVariant(q.value(0));
-    d.price = Money::fromVariant(q.value(1)).rounded(2);
-    d.purchase = Money::fromVariant(q.value(2)).rounded(2);
-    return d;
+    while (q.next()) {
+        GoodsDefaults d;
+        d.found = true;
+        d.qty = Money::fromVariant(q.value(1));
+        d.price = Money::fromVariant(q.value(2)).rounded(2);
+        d.hasPurchase = !q.isNull(3);
+        d.purchase = Money::fromVariant(q.value(3)).rounded(2);
+        out.insert(q.value(0).toString(), d);
+    }
+    return out;
 }
 
 LineAmounts lineAmounts(const Money& qty, const Money& price, const Money& purchase)
@@ -107,24 +114,41 @@ QList<int> addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStrin
     QSet<QString> present;
     for (int r = 0; r < lines->rowCount(); ++r)
         present.insert(lines->value(r, QStringLiteral("GoodsNo")).toString());
-    QList<int> added;
+    QStringList codes;
     for (const QString& item : basket) {
         const int eq = item.indexOf(QLatin1Char('='));
         const QString code = eq < 0 ? item : item.left(eq);
         if (code.isEmpty() || present.contains(code))
             continue;
-        const GoodsDefaults d = goodsDefaults(db, code);
-        const int sortNo = nextSortNo(lines);
-        const int row = lines->appendRow();
-        lines->setValue(row, QStringLiteral("GoodsNo"), code);
-        lines->setValue(row, QStringLiteral("QTY"), d.qty.toDb(4));
-        lines->setValue(row, QStringLiteral("Price"), d.price.toDb(2));
-        lines->setValue(row, QStringLiteral("purchase_Price"), d.purchase.toDb(2));
-        lines->setValue(row, QStringLiteral("SortNo"), sortNo);
-        recomputeLine(lines, row);
         present.insert(code);
-        added << row;
+        codes << code;
     }
+    const QHash<QString, GoodsDefaults> defaults = goodsDefaults(db, codes);
+    int sortNo = nextSortNo(lines);
+    const QStringList fields{QStringLiteral("GoodsNo"), QStringLiteral("QTY"), QStringLiteral("Price"),
+                             QStringLiteral("purchase_Price"), QStringLiteral("SortNo"), QStringLiteral("Total_Price"),
+                             QStringLiteral("Gain_Money")};
+    QList<int> columns;
+    for (const QString& f : fields) {
+        columns << lines->fieldIndex(f);
+        if (columns.last() < 0)
+            throw AppError(QStringLiteral("数据集中没有字段“%1”。").arg(f));
+    }
+    QList<QVariantList> rows;
+    rows.reserve(codes.size());
+    for (const QString& code : std::as_const(codes)) {
+        const GoodsDefaults d = defaults.value(code);
+        const Money qty = d.qty.rounded(4);
+        const LineAmounts a = lineAmounts(qty, d.price, d.purchase);
+        // A goods record without a purchase price leaves the line's empty.
+        rows << QVariantList{code, qty.toVariant(), d.price.toDb(2),
+                             d.found && !d.hasPurchase ? QVariant() : d.purchase.toDb(2), sortNo++,
+                             a.total.toDb(2), a.gain.toDb(2)};
+    }
+    const int first = lines->appendRows(columns, rows);
+    QList<int> added;
+    for (int i = 0; i < rows.size(); ++i)
+        added << first + i;
     return added;
 }
 

@@ -2,6 +2,7 @@
 #include "Money.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -26,12 +27,16 @@ int appendNewHead(BatchTableModel* head, const QString& user, const QDate& today
 // is no such quotation.
 QVariantMap copySource(const QSqlDatabase& db, const QString& billNo);
 
-// The goods defaults that a new line takes.
+// The goods defaults that a new line takes; a goods record without a
+// purchase price has hasPurchase false.
 struct GoodsDefaults {
     bool found = false;
     Money qty, price, purchase;
+    bool hasPurchase = false;
 };
-GoodsDefaults goodsDefaults(const QSqlDatabase& db, const QString& code);
+// The defaults of the goods `codes`, read in one statement, by code; codes
+// without goods are missing.
+QHash<QString, GoodsDefaults> goodsDefaults(const QSqlDatabase& db, const QStringList& codes);
 
 // Line amounts: total = qty x price, gain = total - qty x purchase, each
 // rounded half away from zero to 2 places (an empty value counts as 0).

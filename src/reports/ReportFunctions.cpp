@@ -116,7 +116,7 @@ void RegisterReportFunctions()
     if (done)
         return;
     done = true;
-    ReportExpression::registerFunction(QStringLiteral("CHINESEMONEY"), 1, 1, [](const QList<ReportValue>& a) {
+    ReportExpression::registerFunction(QStringLiteral("CHINESEMONEY"), 1, 1, [](const ReportValue* a) {
         if (a[0].isNull())
             return ReportValue::text(QString());
         bool ok = false;
@@ -125,7 +125,7 @@ void RegisterReportFunctions()
             throw ReportError(QStringLiteral("CHINESEMONEY 的值“%1”不是数值。").arg(a[0].display()));
         return ReportValue::text(ChineseMoneyText(m));
     });
-    ReportExpression::registerFunction(QStringLiteral("CHINESEDATE"), 1, 1, [](const QList<ReportValue>& a) {
+    ReportExpression::registerFunction(QStringLiteral("CHINESEDATE"), 1, 1, [](const ReportValue* a) {
         if (a[0].isNull())
             return ReportValue::text(QString());
         QDateTime dt;

@@ -22,37 +22,7 @@ TQuickReport_ClientAddr::TQuickReport_ClientAddr(QObject* parent) : QObject(pare
     setObjectName(QStringLiteral("QuickReport_ClientAddr"));
 }
 
-QString TQuickReport_ClientAddr::CodeArray(const QStringList& codes)
-{
-    static const char16_t hex[] = u"0123456789abcdef";
-    qsizetype size = 2;
-    for (const QString& c : codes)
-        size += c.size() + 3;
-    QString out;
-    out.reserve(size);
-    out += QLatin1Char('[');
-    for (qsizetype i = 0; i < codes.size(); ++i) {
-        if (i)
-            out += QLatin1Char(',');
-        out += QLatin1Char('"');
-        for (const QChar ch : codes[i]) {
-            const char16_t c = ch.unicode();
-            if (c == u'"' || c == u'\\') {
-                out += QLatin1Char('\\');
-                out += ch;
-            } else if (c < 0x20) {
-                out += QLatin1String("\\u00");
-                out += QChar(hex[c >> 4]);
-                out += QChar(hex[c & 15]);
-            } else {
-                out += ch;
-            }
-        }
-        out += QLatin1Char('"');
-    }
-    out += QLatin1Char(']');
-    return out;
-}
+QString TQuickReport_ClientAddr::CodeArray(const QStringList& codes) { return SqlDialect::textListValue(codes); }
 
 void TQuickReport_ClientAddr::SelectCustomers(const QStringList& corpCodes, bool allCustomers)
 {
@@ -66,9 +36,7 @@ void TQuickReport_ClientAddr::SelectCustomers(const QStringList& corpCodes, bool
         // The codes as one JSON array in one value: a statement with a
         // placeholder per code takes SQLite longer to parse than to run.
         sql += QStringLiteral(" WHERE corp_code IN (")
-               + SqlDialect::pick(db, QStringLiteral("SELECT value FROM json_each(?)"),
-                                  QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))"))
-               + QLatin1Char(')');
+               + SqlDialect::textListRows(db) + QLatin1Char(')');
         values << CodeArray(corpCodes);
     }
     sql += QStringLiteral(" ORDER BY ID");

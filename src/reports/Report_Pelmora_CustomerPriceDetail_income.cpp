@@ -28,7 +28,9 @@ ReportStatement TReport_Pelmora_IncomePriceDetail_Frm::Statement(const DateRange
     return {QStringLiteral("SELECT h.*, s.keyin_Date AS Payday, s.TotalPrice AS PayPrice, s.BillNo AS Receipt_BillNo, "
                            "(SELECT COUNT(*) FROM Receipt_Head r WHERE %1 AND r.QuotationNo = h.BillNo) "
                            "AS ReceiptBillCount "
-                           "FROM Receipt_Head s, Query_Quotation_Head_list h "
+                           // Quotations walked in BillNo order (SQLite keeps the join's
+                           // order), so the first rows come before the last is read.
+                           "FROM Query_Quotation_Head_list h CROSS JOIN Receipt_Head s "
                            "WHERE %2 AND h.state = TRUE AND s.QuotationNo = h.BillNo "
                            "ORDER BY h.BillNo, s.BillNo, s.id")
                 .arg(range.condition(QStringLiteral("r.keyin_Date")), range.condition(QStringLiteral("s.keyin_Date"))),

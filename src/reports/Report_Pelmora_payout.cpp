@@ -136,6 +136,9 @@ void TReport_Pelmora_payout_Frm::cxComboBox_payout_typePropertiesCloseUp()
     cxComboBox_Remark->addItem(kAll);
     cxComboBox_Remark->setEditText(kAll);
     try {
+        // A report still reading its rows has them in first (one statement
+        // at a time on the book connection).
+        Report_Previwe_Frame1->finishReading();
         cxComboBox_Remark->addItems(Remarks(subject));
     } catch (const AppError& e) {
         showError(e.message());

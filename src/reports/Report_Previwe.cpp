@@ -271,6 +271,7 @@ TReport_Previwe_Frame::~TReport_Previwe_Frame()
     m_layoutTimer->stop();
     RMPreview1->clear();
     m_run.reset();
+    m_rows.reset();
     RMReport1.setData({});
     giveBackMemory();
 }
@@ -310,12 +311,33 @@ void TReport_Previwe_Frame::showError(const QString& text)
                                  QMessageBox::Ok);
 }
 
+// The statement being read and its rows; the query outlives the reader.
+struct TReport_Previwe_Frame::RowStream {
+    QSqlQuery query;
+    std::unique_ptr<ReportDataSet::Reader> reader;
+};
+
 bool TReport_Previwe_Frame::LoadReport(const QString& sql, const QVariantList& values, const QString& templateFile,
                                        const QVariantMap& params)
 {
-    ReportDataSet data;
+    // A report still reading keeps its rows before another statement runs.
+    if (!finishReading())
+        return false;
+    const QSqlDatabase db = TDataModule1::ADOConnection_Main();
+    // The template and the firm's data are read before the statement
+    // streams its rows; their errors count only once the statement has run.
+    QString templateError;
+    try {
+        LoadFromFile(TemplatePath(templateFile));
+        RMReport1.setFirmDatabase(db);
+        RMReport1.readFirm();
+    } catch (const AppError& e) {
+        templateError = e.message();
+    }
+    auto rows = std::make_unique<RowStream>();
     {
-        QSqlQuery q(TDataModule1::ADOConnection_Main());
+        QSqlQuery& q = rows->query;
+        q = QSqlQuery(db);
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         // Without values the statement runs unprepared, so PostgreSQL sends
@@ -330,20 +352,19 @@ bool TReport_Previwe_Frame::LoadReport(const QString& sql, const QVariantList& v
             showError(Database::errorMessage(q.lastError().text()));
             return false;
         }
-        WaitBox wait;
-        QString failure;
-        data = ReportDataSet::fromQuery(
-            q, &failure, [&](int rows) { wait.step(QStringLiteral("正在读取数据：%1 行").arg(rows)); });
-        // A read that fails part-way must not show the rows read so far.
-        if (!failure.isEmpty()) {
-            showError(Database::errorMessage(failure));
-            return false;
-        }
     }
+    if (!templateError.isEmpty()) {
+        showError(templateError);
+        return false;
+    }
+    rows->reader = std::make_unique<ReportDataSet::Reader>(rows->query);
     try {
-        LoadFromFile(TemplatePath(templateFile));
-        ShowReport(data, params);
+        startReport(std::move(rows), {}, params);
     } catch (const AppError& e) {
+        // A read that fails part-way must not show the rows read so far.
+        m_run.reset();
+        m_rows.reset();
+        offerWholeReport(true);
         showError(e.message());
         return false;
     }
@@ -357,47 +378,96 @@ void TReport_Previwe_Frame::LoadFromFile(const QString& path)
 
 void TReport_Previwe_Frame::ShowReport(const ReportDataSet& data, const QVariantMap& params)
 {
-    stopLayout();
-    RMReport1.setData(data);
-    RMReport1.setParams(params);
     RMReport1.setFirmDatabase(TDataModule1::ADOConnection_Main());
+    try {
+        startReport(nullptr, data, params);
+    } catch (const AppError&) {
+        m_run.reset();
+        offerWholeReport(true);
+        throw;
+    }
+}
+
+void TReport_Previwe_Frame::startReport(std::unique_ptr<RowStream> rows, const ReportDataSet& data,
+                                        const QVariantMap& params)
+{
+    stopLayout();
+    m_rows = std::move(rows);
+    // The data set shares the rows that the reader goes on appending.
+    RMReport1.setData(m_rows ? m_rows->reader->data() : data);
+    // The first rows are in before the title is laid out (it may show them).
+    readRows(readStepRows);
+    RMReport1.setParams(params);
     RMReport1.setProgress({});
-    std::unique_ptr<ReportLayoutRun> run = RMReport1.start();
-    QElapsedTimer t;
-    t.start();
+    m_run = RMReport1.start();
+    m_run->setRowsComing(m_rows != nullptr);
+    if (m_rows && m_run->needsAllRows()) {
+        WaitBox wait;
+        while (m_rows) {
+            readRows(readStepRows * 16);
+            wait.step(QStringLiteral("正在读取数据：%1 行").arg(m_run->rowCount()));
+        }
+    }
     // The first part runs until the first page is complete and its time is
     // used; a short report is done by then.
-    // It ends at once when the rows still to do would not be done within it
-    // at the pace so far.
-    const qint64 firstNs = qint64(qMin(layoutSliceMs, firstSliceMs)) * 1000000;
-    while (!run->step(layoutStepRows)) {
-        if (run->pagesComplete() == 0)
-            continue;
-        const qint64 ns = t.nsecsElapsed();
-        const int done = qMax(1, run->rowsDone());
-        if (ns >= firstNs || ns + double(ns) / done * (run->rowCount() - done) > firstNs)
-            break;
-    }
-    if (run->isDone()) {
-        ShowPrepared(run->take());
-        run.reset();
+    advance(qint64(qMin(layoutSliceMs, firstSliceMs)) * 1000000, true);
+    if (m_run->isDone()) {
+        PreparedReport done = m_run->take();
+        m_run.reset();
+        RMPreview1->setReport(done);
         giveBackMemory();
         emit layoutFinished();
         return;
     }
-    m_run = std::move(run);
     RMPreview1->setLive(&m_run->report(), m_run->pagesComplete());
+    offerWholeReport(false);
     showLayoutProgress();
     // The first page is painted before the next part runs.
     m_layoutTimer->start(kFirstPaintMs);
 }
 
+void TReport_Previwe_Frame::readRows(int rows)
+{
+    if (!m_rows || !m_rows->reader->read(rows))
+        return;
+    const QString failure = m_rows->reader->failure();
+    m_rows.reset();
+    if (m_run)
+        m_run->setRowsComing(false);
+    if (!failure.isEmpty())
+        throw ReportError(Database::errorMessage(failure));
+}
+
+void TReport_Previwe_Frame::advance(qint64 ns, bool untilFirstPage)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        readRows(readStepRows);
+        if (m_run->step(layoutStepRows))
+            return;
+        if (untilFirstPage && m_run->pagesComplete() == 0)
+            continue;
+        const qint64 spent = t.nsecsElapsed();
+        if (spent >= ns)
+            return;
+        // A layout of rows all read ends at once when the rows still to do
+        // would not be done within the time at the pace so far.
+        const int done = qMax(1, m_run->rowsDone());
+        if (untilFirstPage && !m_rows && spent + double(spent) / done * (m_run->rowCount() - done) > ns)
+            return;
+    }
+}
+
 void TReport_Previwe_Frame::showLayoutProgress()
 {
-    m_layoutLabel->setText(QStringLiteral("正在生成报表：%1/%2 行，已排 %3 页")
-                               .arg(m_run->rowsDone())
-                               .arg(m_run->rowCount())
-                               .arg(m_run->pagesComplete()));
+    m_layoutLabel->setText(m_rows ? QStringLiteral("正在生成报表：已读 %1 行，数据仍在读取，已排 %2 页")
+                                        .arg(m_run->rowCount())
+                                        .arg(m_run->pagesComplete())
+                                  : QStringLiteral("正在生成报表：%1/%2 行，已排 %3 页")
+                                        .arg(m_run->rowsDone())
+                                        .arg(m_run->rowCount())
+                                        .arg(m_run->pagesComplete()));
     m_layoutLabel->setVisible(true);
 }
 
@@ -405,16 +475,10 @@ void TReport_Previwe_Frame::layoutPart()
 {
     if (!m_run)
         return;
-    QElapsedTimer t;
-    t.start();
     try {
-        while (!m_run->step(layoutStepRows))
-            if (t.elapsed() >= layoutSliceMs)
-                break;
-    } catch (const ReportError& e) {
-        stopLayout();
-        RMPreview1->clear();
-        showError(e.message());
+        advance(qint64(layoutSliceMs) * 1000000, false);
+    } catch (const AppError& e) {
+        failLayout(e.message());
         return;
     }
     if (m_run->isDone()) {
@@ -433,18 +497,44 @@ bool TReport_Previwe_Frame::completeLayout()
     m_layoutTimer->stop();
     try {
         WaitBox wait;
-        while (!m_run->step(layoutStepRows * 16)) {
+        for (;;) {
+            readRows(readStepRows * 16);
+            if (m_run->step(layoutStepRows * 16))
+                break;
             RMPreview1->setLivePages(m_run->pagesComplete());
             wait.step(QStringLiteral("正在生成报表：%1/%2 行").arg(m_run->rowsDone()).arg(m_run->rowCount()));
         }
-    } catch (const ReportError& e) {
-        stopLayout();
-        RMPreview1->clear();
-        showError(e.message());
+    } catch (const AppError& e) {
+        failLayout(e.message());
         return false;
     }
     finishLayout();
     return true;
+}
+
+bool TReport_Previwe_Frame::finishReading()
+{
+    if (!m_rows)
+        return true;
+    try {
+        WaitBox wait;
+        while (m_rows) {
+            readRows(readStepRows * 16);
+            if (m_run)
+                wait.step(QStringLiteral("正在读取数据：%1 行").arg(m_run->rowCount()));
+        }
+    } catch (const AppError& e) {
+        failLayout(e.message());
+        return false;
+    }
+    return true;
+}
+
+void TReport_Previwe_Frame::failLayout(const QString& text)
+{
+    stopLayout();
+    RMPreview1->clear();
+    showError(text);
 }
 
 void TReport_Previwe_Frame::finishLayout()
@@ -452,19 +542,28 @@ void TReport_Previwe_Frame::finishLayout()
     RMPreview1->finishLive(m_run->take());
     m_run.reset();
     m_layoutLabel->setVisible(false);
+    offerWholeReport(true);
     giveBackMemory();
     emit layoutFinished();
 }
 
 void TReport_Previwe_Frame::stopLayout()
 {
+    m_rows.reset();
     if (!m_run)
         return;
     m_layoutTimer->stop();
     RMPreview1->clear();
     m_run.reset();
     m_layoutLabel->setVisible(false);
+    offerWholeReport(true);
     giveBackMemory();
+}
+
+void TReport_Previwe_Frame::offerWholeReport(bool offer)
+{
+    for (QToolButton* b : {ToolButton8, ToolButton11, ToolButton12, ToolButton16, ToolButton14, ToolButton17})
+        b->setEnabled(offer);
 }
 
 void TReport_Previwe_Frame::ShowPrepared(const PreparedReport& report)

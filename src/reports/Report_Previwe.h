@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QButtonGroup;
@@ -57,17 +58,25 @@ public:
     void ShowPrepared(const PreparedReport& report);
     bool isShowingReport() const { return RMPreview1->hasReport(); }
 
-    // A long layout shows its first page as soon as it is laid out and goes
-    // on in parts between the events, its progress in a line under the toolbar; the page
-    // count and PAGES texts appear when it ends. Saving, printing and the
-    // exports first finish it (with the wait box).
+    // A long report shows its first page as soon as it is laid out, while
+    // the statement's rows still come, and goes on in parts between the
+    // events, its progress in a line under the toolbar; the page count and
+    // PAGES texts appear when it ends. 最末一页, 保存报表, 打印 and the
+    // exports are offered once every page is known.
     bool isLayingOut() const { return m_run != nullptr; }
+    // Whether rows of the statement are still being read.
+    bool isReadingRows() const { return m_rows != nullptr; }
     // Finishes a running layout at once; false when it failed (shown).
     bool completeLayout();
+    // Reads the rest of the statement's rows at once (the layout goes on in
+    // parts): to be called before another statement runs on the book
+    // connection while a report is shown. False when the read failed (shown).
+    bool finishReading();
     // Time of one part of a long layout, in milliseconds, and the rows laid
-    // out between two looks at the clock.
+    // out (or read) between two looks at the clock.
     int layoutSliceMs = 40;
     int layoutStepRows = 64;
+    int readStepRows = 2048;
     // The first part ends this soon once the first page is laid out (a
     // report done by then shows whole at once).
     int firstSliceMs = 15;
@@ -102,9 +111,21 @@ signals:
 
 private:
     void layoutPart();
+    // Reads rows and lays them out until the time is used (or the report
+    // is done); throws ReportError, DbError on a failed read.
+    void advance(qint64 ns, bool untilFirstPage);
+    void readRows(int rows);
+    struct RowStream;
+    // Lays the report out over the rows of `rows` (streamed) or over `data`;
+    // throws AppError.
+    void startReport(std::unique_ptr<RowStream> rows, const ReportDataSet& data, const QVariantMap& params);
     void finishLayout();
     void stopLayout();
     void showLayoutProgress();
+    // 最末一页, saving, printing and exports: only once every page is known.
+    void offerWholeReport(bool offer);
+    void failLayout(const QString& text);
+    std::unique_ptr<RowStream> m_rows;
     std::unique_ptr<ReportLayoutRun> m_run;
     QTimer* m_layoutTimer = nullptr;
     QLabel* m_layoutLabel = nullptr;

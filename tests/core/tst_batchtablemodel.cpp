@@ -232,6 +232,48 @@ private slots:
         QCOMPARE(m.rowCount(), 4);
     }
 
+    // Many new rows in one go: one insertion for the views, the master value
+    // filled, saved as appended rows are, and dropped again by revertAll.
+    void manyNewRowsAtOnce_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void manyNewRowsAtOnce()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        createScratch(book);
+        BatchTableModel m;
+        m.setTable("scratch_item");
+        m.setMasterFilter("groupclass", 2);
+        m.setSort("item_code");
+        m.select();
+        const QList<int> cols{m.fieldIndex("item_code"), m.fieldIndex("item_name"), m.fieldIndex("price")};
+        const QList<QVariantList> rows{{"B2", "丁", "1.50"}, {"B3", QVariant(), "2"}};
+        QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+        QCOMPARE(m.appendRows(cols, rows), 1);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0][1].toInt(), 1);
+        QCOMPARE(inserted[0][2].toInt(), 2);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(m.pendingInserts(), 2);
+        QCOMPARE(m.value(2, "groupclass").toInt(), 2);
+        QVERIFY(m.value(2, "item_name").isNull());
+
+        m.revertAll();
+        QCOMPARE(m.rowCount(), 1);
+        QVERIFY(!m.isModified());
+
+        m.appendRows(cols, rows);
+        m.submitAll();
+        QCOMPARE(dbCodes(book, "groupclass=2"), QStringList({"B1", "B2", "B3"}));
+        QCOMPARE(Database::scalar(book.db(), "select price from scratch_item where item_code='B2'").toDouble(), 1.5);
+        QVERIFY(Database::scalar(book.db(), "select item_name from scratch_item where item_code='B3'").isNull());
+        QVERIFY_THROWS_EXCEPTION(AppError, m.appendRows({99}, {{1}}));
+    }
+
     void rowByRowWritesAtOnce_data()
     {
         QTest::addColumn<QString>("engine");

@@ -568,6 +568,43 @@ private slots:
             QVERIFY2(shipment.contains(t), qPrintable(t + " not in " + shipment.join('/')));
     }
 
+    // An order form of 300 lines, more than one multi-row insert holds on
+    // either engine: every line reaches its work form (series 1, 2, then the
+    // lines without series) and the shipment form, in the lines' order.
+    void generationOfALongOrderForm_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void generationOfALongOrderForm()
+    {
+        QFETCH(QString, engine);
+        Env env(engine);
+        const QVariant none;
+        QStringList bySeries[3];
+        for (int i = 1; i <= 300; ++i) {
+            const QString code = QString("G%1").arg(i, 3, 10, QChar('0'));
+            const int s = i % 3;  // 1, 2, 0: no series
+            env.addLine("AA2403180002", code, s ? QVariant(s) : none, 1, "1", none, none, none);
+            bySeries[s ? s - 1 : 2] << code;
+        }
+        OrderFormRecords::createForm(OrderFormRecords::FormKind::Work, "AA2403180002", "总控账户");
+        OrderFormRecords::createForm(OrderFormRecords::FormKind::Shipment, "AA2403180002", "总控账户");
+        const QString d = today();
+        QStringList work;
+        for (int s = 0; s < 3; ++s)
+            for (const QString& code : bySeries[s])
+                work << QString("%1%2|%3").arg(d).arg(s + 1, 4, 10, QChar('0')).arg(code);
+        QCOMPARE(env.rows("select head_Code, goods_code from Pelmora_Work_Form_Detail order by id"), work);
+        QCOMPARE(env.rows("select Work_Form_Code from Pelmora_Work_Form_Head order by id"),
+                 (QStringList{d + "0001", d + "0002", d + "0003"}));
+        QCOMPARE(env.rows("select d.goods_id, d.head_code, d.goods_code from Pelmora_Shipment_Form_Detail d "
+                          "order by d.id"),
+                 env.rows("select cast(ID as varchar(20)) as line_id, Head_Code, Goods_Code "
+                          "from Pelmora_Order_Form_Detail where Head_Code = 'AA2403180002' order by ID"));
+        QCOMPARE(env.count("Pelmora_Shipment_Form_Detail"), 300);
+    }
+
     // Refusals before anything is generated.
     void generationRefusals_data()
     {

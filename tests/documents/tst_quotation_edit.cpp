@@ -121,6 +121,45 @@ private slots:
         QCOMPARE(f.result(), int(QDialog::Rejected));
     }
 
+    // 添加货品 on a stored quotation whose SortNo has a gap: the new lines
+    // follow the highest (7) in the basket's order, each goods
+    // once, codes already on the quotation skipped, each with its goods'
+    // defaults; goods without a purchase price leave the line's empty.
+    void addGoodsToAStoredQuotation_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void addGoodsToAStoredQuotation()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        login();
+        addGoods(book.db());
+        addQuotation(book.db(), "BJ0001", QVariant(), QVariant(), QVariant(), {{"SP1", "1", "1"}, {"SP9", "1", "1"}});
+        Database::exec(book.db(), "update Quotation_Detail set SortNo = 7 where GoodsNo = 'SP9'");
+        ScriptedPrompter prompter;
+        ScriptedOpener opener;
+        TForm_Quotation_Edit f;
+        f.EditMode = 3;
+        f.QuotationBillNo = "BJ0001";
+        f.show();
+        answerBasket(opener, {"SP2", "SP1", "SP3", "SP2", "SP5", "SP4"});
+        QVERIFY(run(f, "Action_AddGoods"));
+        QCOMPARE(lines(book.db(), "BJ0001"),
+                 (QStringList{"SP1|1|-|1.00|-|0", "SP9|1|-|1.00|-|7", "SP2|2|19.99|39.98|14.98|8",
+                              "SP3|1|8.00|8.00|8.00|9", "SP5|2|2.51|5.02|2.56|10", "SP4|1|10.00|10.00|4.00|11"}));
+        QCOMPARE(Database::scalar(book.db(), "select count(*) from Quotation_Detail where purchase_Price is null "
+                                             "and GoodsNo in ('SP2', 'SP3', 'SP4', 'SP5')")
+                     .toInt(),
+                 1);
+        QVERIFY(Database::scalar(book.db(), "select purchase_Price from Quotation_Detail where GoodsNo = 'SP3'").isNull());
+        QCOMPARE(Money::fromVariant(
+                     Database::scalar(book.db(), "select purchase_Price from Quotation_Detail where GoodsNo = 'SP5'")),
+                 Money::fromString("1.23"));
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
     void lineAmountsAreExact_data()
     {
         QTest::addColumn<QString>("qty");

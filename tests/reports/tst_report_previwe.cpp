@@ -314,7 +314,9 @@ private slots:
     static void stepByRow(TReport_Previwe_Frame& f)
     {
         f.layoutSliceMs = 0;
-        f.layoutStepRows = 1;
+        // The layout catches up with the rows read at each part.
+        f.layoutStepRows = 2;
+        f.readStepRows = 1;
     }
     static QList<QStringList> allTexts(const PreparedReport& r)
     {
@@ -324,9 +326,17 @@ private slots:
         return out;
     }
 
+    // The rows are read one by one while the layout goes on: page 1 shows
+    // while rows still come, and the pages end as from all rows at once.
+    void progressiveLayoutEndsWithTheSamePages_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
     void progressiveLayoutEndsWithTheSamePages()
     {
-        TestBook book;
+        QFETCH(QString, engine);
+        TestBook book(engine);
         prepareBook(book);
         ScriptedPrompter prompter;
         TReport_Previwe_Frame whole;
@@ -342,7 +352,17 @@ private slots:
         QSignalSpy finished(&f, &TReport_Previwe_Frame::layoutFinished);
         QVERIFY(loadLines(f));
         QVERIFY(f.isLayingOut());
+        QVERIFY(f.isReadingRows());
         QCOMPARE(f.RMPreview1->pageCount(), 1);
+        // Page 1 as it ends, but for its page count.
+        QStringList live = texts(f.RMPreview1->report().page(0)), want = expected.first();
+        live.removeLast();
+        want.removeLast();
+        QCOMPARE(live, want);
+        // The whole report's commands wait for every page.
+        for (QToolButton* b : {f.ToolButton8, f.ToolButton11, f.ToolButton12, f.ToolButton16, f.ToolButton14, f.ToolButton17})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(f.ToolButton7->isEnabled());
         QStringList first = texts(f.RMPreview1->report().page(0));
         QCOMPARE(first.value(0), QStringLiteral("凯沃拉贸易 明细表"));
         QVERIFY2(first.last().startsWith(QStringLiteral("第 1 页 / 共 ? 页")), qPrintable(first.last()));
@@ -359,6 +379,9 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QVERIFY(!f.isLayingOut());
         QVERIFY(!f.findChild<QLabel*>("LayoutProgress")->isVisible());
+        QVERIFY(!f.isReadingRows());
+        for (QToolButton* b : {f.ToolButton8, f.ToolButton11, f.ToolButton12, f.ToolButton16, f.ToolButton14, f.ToolButton17})
+            QVERIFY(b->isEnabled());
         QCOMPARE(f.RMPreview1->pageIndex(), 1);
         QCOMPARE(f.RMPreview1->pageCount(), 3);
         QCOMPARE(allTexts(f.RMPreview1->report()), expected);
@@ -386,6 +409,8 @@ private slots:
         QVERIFY(prompter.shown.isEmpty());
     }
 
+    // Print, save and the exports are offered once every page is known:
+    // a click before does nothing; after, they write the whole report.
     void outputsWaitForTheWholeLayout()
     {
         TestBook book;
@@ -394,31 +419,51 @@ private slots:
         ScriptedPrompter prompter;
         TReport_Previwe_Frame f;
         f.openExportedWorkbook = [](const QString&) {};
-
+        f.show();
         stepByRow(f);
         QVERIFY(loadLines(f));
         QVERIFY(f.isLayingOut());
         prompter.answerPrint(out.filePath("p.pdf"));
         QTest::mouseClick(f.ToolButton12, Qt::LeftButton);
-        QVERIFY(!f.isLayingOut());
+        QTest::mouseClick(f.ToolButton8, Qt::LeftButton);
+        QVERIFY(prompter.shown.isEmpty());
+        QCOMPARE(f.RMPreview1->pageIndex(), 0);
+        QTRY_VERIFY(!f.isLayingOut());
+        QTest::mouseClick(f.ToolButton12, Qt::LeftButton);
         QCOMPARE(pdfPages(out.filePath("p.pdf")), 3);
 
-        QVERIFY(loadLines(f));
-        QVERIFY(f.isLayingOut());
         prompter.answerFile(out.filePath("存档.rmp"));
         QTest::mouseClick(f.ToolButton11, Qt::LeftButton);
-        QVERIFY(!f.isLayingOut());
         const PreparedReport saved = PreparedReport::load(out.filePath("存档.rmp"));
         QCOMPARE(saved.pageCount(), 3);
         QVERIFY(texts(saved.page(2)).last().startsWith(QStringLiteral("第 3 页 / 共 3 页")));
+        QCOMPARE(prompter.shown.size(), 2);
+    }
 
+    // Another statement on the book connection while rows still come: the
+    // rest is read first, and the report ends whole.
+    void readingFinishesBeforeAnotherStatement_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void readingFinishesBeforeAnotherStatement()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        prepareBook(book);
+        ScriptedPrompter prompter;
+        TReport_Previwe_Frame f;
+        stepByRow(f);
         QVERIFY(loadLines(f));
-        prompter.answerFile(out.filePath("表"));
-        QTest::mouseClick(f.ToolButton17, Qt::LeftButton);
-        for (int p = 1; p <= 3; ++p)
-            QVERIFY(QFile::exists(out.filePath(QStringLiteral("表_%1.JPG").arg(p))));
-        QCOMPARE(prompter.shown.size(), 3);
-        QCOMPARE(prompter.shown.last().kind, QStringLiteral("save"));
+        QVERIFY(f.isReadingRows());
+        QVERIFY(f.finishReading());
+        QVERIFY(!f.isReadingRows());
+        QCOMPARE(Database::scalar(book.db(), "SELECT COUNT(*) FROM t_lines").toInt(), 40);
+        QVERIFY(f.completeLayout());
+        QCOMPARE(f.RMPreview1->pageCount(), 3);
+        QVERIFY(texts(f.RMPreview1->report().page(2)).contains(QStringLiteral("3,960.00")));
+        QVERIFY(prompter.shown.isEmpty());
     }
 };
 

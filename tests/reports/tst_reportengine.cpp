@@ -145,7 +145,7 @@ private slots:
     // Later reports add functions of their own (amounts in Chinese capitals).
     void addedFunctions()
     {
-        ReportExpression::registerFunction("Twice", 1, 1, [](const QList<ReportValue>& a) {
+        ReportExpression::registerFunction("Twice", 1, 1, [](const ReportValue* a) {
             return ReportValue::number(a[0].toNumber() * Money(2));
         });
         QCOMPARE(evaluate("[twice(Qty) + 1]"), QString("7"));

@@ -348,7 +348,7 @@ ReportDataSet::Cell ReportDataSet::Column::cell(int row) const
     const size_t b = size_t(row >> kBlockBits), at = size_t(row & ((1 << kBlockBits) - 1));
     const quint8 t = tags.empty() ? tag : tags[b][at];
     Cell c{};
-    c.i = blocks[b].at(at);
+    c.i = b < blocks.size() ? blocks[b].at(at) : filling[at];
     if (t >= kDateTextTag) {
         c.kind = DateText;
         c.type = quint16(t - kDateTextTag);
@@ -471,8 +471,7 @@ bool ReportDataSet::readPostgresRow(QSqlQuery& query, Data& data, const QVector<
     return true;
 }
 
-bool ReportDataSet::readSqliteRows(QSqlQuery& query, Data& data, QString* failure,
-                                   const std::function<void(int rows)>& rowsRead)
+bool ReportDataSet::readSqliteRows(QSqlQuery& query, Data& data, QString* failure, int limit, bool* done)
 {
     sqlite3_stmt* stmt = SqliteRows::statement(query);
     const int n = int(data.columns.size());
@@ -482,8 +481,8 @@ bool ReportDataSet::readSqliteRows(QSqlQuery& query, Data& data, QString* failur
     if (!how.known)
         return false;
     QString buffer;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    int rc = SQLITE_ROW;
+    for (int read = 0; read < limit && (rc = sqlite3_step(stmt)) == SQLITE_ROW; ++read) {
         for (int i = 0; i < n; ++i) {
             Column& col = data.columns[size_t(i)];
             Cell c{};
@@ -528,68 +527,103 @@ bool ReportDataSet::readSqliteRows(QSqlQuery& query, Data& data, QString* failur
             col.push(c);
         }
         ++data.rows;
-        if (rowsRead && (data.rows & 1023) == 0)
-            rowsRead(data.rows);
     }
+    *done = rc != SQLITE_ROW;
+    if (!*done)
+        return true;
     if (rc != SQLITE_DONE)
         *failure = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
     query.finish();
     return true;
 }
 
-ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query, QString* failure, const std::function<void(int rows)>& rowsRead)
+ReportDataSet::Reader::Reader(QSqlQuery& query) : m_query(query), m_data(std::make_shared<Data>())
 {
-    auto data = std::make_shared<Data>();
     const QSqlRecord rec = query.record();
     const int n = rec.count();
-    data->columns.resize(size_t(n));
+    m_data->columns.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
-        data->fields << rec.fieldName(i);
+        m_data->fields << rec.fieldName(i);
         const int type = rec.field(i).metaType().id();
-        data->columns[size_t(i)].numeric = type == QMetaType::Double || type == QMetaType::Float
-                                           || type == QMetaType::Int || type == QMetaType::LongLong
-                                           || type == QMetaType::UInt || type == QMetaType::ULongLong;
+        m_data->columns[size_t(i)].numeric = type == QMetaType::Double || type == QMetaType::Float
+                                             || type == QMetaType::Int || type == QMetaType::LongLong
+                                             || type == QMetaType::UInt || type == QMetaType::ULongLong;
     }
-    QString failed;
-    if (query.isActive() && query.isSelect()) {
-        if (query.at() != QSql::BeforeFirstRow)
-            query.seek(QSql::BeforeFirstRow);
-        auto readRow = [&] {
-            for (int i = 0; i < n; ++i)
-                data->columns[size_t(i)].append(query.value(i));
-            ++data->rows;
-            if (rowsRead && (data->rows & 1023) == 0)
-                rowsRead(data->rows);
-        };
-        // On SQLite the rows after the first are read straight from the
-        // statement, without a value object per cell; on PostgreSQL every
-        // row's texts and timestamps are read from the driver's result.
-        if (query.next()) {
-            const QVector<char> texts = PostgresRows::textColumns(query);
-            QString buffer;
-            auto readNext = [&] {
-                if (texts.isEmpty() || !readPostgresRow(query, *data, texts, buffer)) {
-                    readRow();
-                    return;
-                }
-                ++data->rows;
-                if (rowsRead && (data->rows & 1023) == 0)
-                    rowsRead(data->rows);
-            };
-            readNext();
-            if (!readSqliteRows(query, *data, &failed, rowsRead))
-                while (query.next())
-                    readNext();
+    m_data->growing = true;
+    m_set.d = m_data;
+    if (!query.isActive() || !query.isSelect())
+        finish();
+    else if (query.at() != QSql::BeforeFirstRow)
+        query.seek(QSql::BeforeFirstRow);
+}
+
+void ReportDataSet::Reader::readDriverRow()
+{
+    // PostgreSQL: every row's texts and timestamps read from the driver's result.
+    if (!m_texts.isEmpty() && readPostgresRow(m_query, *m_data, m_texts, m_buffer)) {
+        ++m_data->rows;
+        return;
+    }
+    const int n = int(m_data->columns.size());
+    for (int i = 0; i < n; ++i)
+        m_data->columns[size_t(i)].append(m_query.value(i));
+    ++m_data->rows;
+}
+
+bool ReportDataSet::Reader::read(int rows)
+{
+    if (m_done)
+        return true;
+    int left = qMax(1, rows);
+    if (m_mode == First) {
+        if (!m_query.next()) {
+            finish();
+            return true;
         }
-        if (failed.isEmpty() && query.lastError().type() != QSqlError::NoError)
-            failed = query.lastError().text();
+        m_texts = PostgresRows::textColumns(m_query);
+        readDriverRow();
+        --left;
+        // On SQLite the rows after the first are read straight from the
+        // statement, without a value object per cell.
+        m_mode = SqliteRows::statement(m_query) ? Sqlite : Driver;
     }
+    if (m_mode == Sqlite) {
+        bool done = false;
+        if (readSqliteRows(m_query, *m_data, &m_failure, left, &done)) {
+            if (done)
+                finish();
+            return m_done;
+        }
+        m_mode = Driver;
+    }
+    for (; left > 0; --left) {
+        if (!m_query.next()) {
+            finish();
+            break;
+        }
+        readDriverRow();
+    }
+    return m_done;
+}
+
+void ReportDataSet::Reader::finish()
+{
+    if (m_failure.isEmpty() && m_query.lastError().type() != QSqlError::NoError)
+        m_failure = m_query.lastError().text();
+    m_data->finish();
+    m_data->growing = false;
+    m_done = true;
+}
+
+ReportDataSet ReportDataSet::fromQuery(QSqlQuery& query, QString* failure, const std::function<void(int rows)>& rowsRead)
+{
+    Reader reader(query);
+    while (!reader.read(1024))
+        if (rowsRead)
+            rowsRead(reader.data().rowCount());
     if (failure)
-        *failure = failed;
-    data->finish();
-    ReportDataSet ds;
-    ds.d = std::move(data);
-    return ds;
+        *failure = reader.failure();
+    return reader.data();
 }
 
 const QStringList& ReportDataSet::fields() const
@@ -660,7 +694,7 @@ ReportValue ReportDataSet::valueOf(int row, int column, bool inPlace) const
     case DateText: {
         const QString s = c.kind == DateText ? unpackDateText(c.i, c.type)
                           : !c.length        ? QString(QLatin1String(""))
-                          : inPlace          ? QString::fromRawData(col.texts.constData() + c.i, c.length)
+                          : inPlace && !d->growing ? QString::fromRawData(col.texts.constData() + c.i, c.length)
                                              : QString(col.texts.constData() + c.i, c.length);
         if (col.numeric) {
             bool ok = false;

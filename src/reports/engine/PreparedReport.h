@@ -27,6 +27,8 @@ public:
     static ReportDataSet fromQuery(QSqlQuery& query, QString* failure,
                                    const std::function<void(int rows)>& rowsRead = {});
 
+    class Reader;
+
     const QStringList& fields() const;
     int rowCount() const { return d ? d->rows : 0; }
     // -1 when there is no such field; names compare without regard to letter case.
@@ -106,17 +108,49 @@ private:
         QStringList fields;
         std::vector<Column> columns;
         int rows = 0;
+        // Rows are still being appended: texts are read as copies, as
+        // their buffer may move.
+        bool growing = false;
         void finish();
     };
     ReportValue valueOf(int row, int column, bool inPlace) const;
     // The rest of an SQLite result read from its statement; false when the
     // statement cannot be read so (the caller reads on through the query).
-    static bool readSqliteRows(QSqlQuery& query, Data& data, QString* failure,
-                               const std::function<void(int rows)>& rowsRead);
+    // Reads at most `limit` rows; *done tells whether the result is at its end.
+    static bool readSqliteRows(QSqlQuery& query, Data& data, QString* failure, int limit, bool* done);
     // The current row of a PostgreSQL query, its texts read from the driver's
     // result; false when the result cannot be read so.
     static bool readPostgresRow(QSqlQuery& query, Data& data, const QVector<char>& texts, QString& buffer);
     std::shared_ptr<const Data> d;
+};
+
+// Reads the rows of an executed query in parts, so that a report can be
+// laid out while its rows still come. The query must outlive the reader and
+// nothing else may run on its connection until the reader is done (a
+// PostgreSQL connection streams one result at a time).
+class ReportDataSet::Reader {
+public:
+    explicit Reader(QSqlQuery& query);
+    // Reads up to `rows` more rows; true once the last row is read or the
+    // read failed (the engine's text in failure()).
+    bool read(int rows);
+    bool isDone() const { return m_done; }
+    const QString& failure() const { return m_failure; }
+    // The rows read so far, growing with each read.
+    const ReportDataSet& data() const { return m_set; }
+
+private:
+    enum Mode { First, Sqlite, Driver };
+    QSqlQuery& m_query;
+    std::shared_ptr<Data> m_data;
+    ReportDataSet m_set;
+    Mode m_mode = First;
+    QVector<char> m_texts;  // PostgreSQL columns read as texts
+    QString m_buffer;
+    QString m_failure;
+    bool m_done = false;
+    void readDriverRow();
+    void finish();
 };
 
 // One thing drawn on a prepared page, placed in millimetres.

@@ -41,10 +41,19 @@ public:
     {
         for (int i = 0; i < ds.fields().size(); ++i)
             fieldIndex.insert(ds.fields()[i].toLower(), i);
+        slotColumns.reserve(t.fieldSlots.size());
+        for (const QString& name : t.fieldSlots)
+            slotColumns.push_back(fieldIndex.value(name, -1));
         today = QDateTime::currentDateTime();
         auto addBand = [&](const ReportBand& b) {
-            for (const ReportItem& it : b.items)
-                addLook(it);
+            BandState& st = bandStates[&b];
+            for (const ReportItem& it : b.items) {
+                const ItemInfo info = addLook(it);
+                st.info.push_back(info);
+            }
+            st.lastText.resize(b.items.size());
+            st.lastNeed.resize(b.items.size());
+            st.needed.resize(b.items.size());
         };
         for (const ReportBand* b : {&t.titleBand, &t.pageHeader, &t.columnHeader, &t.detail, &t.summary, &t.pageFooter})
             addBand(*b);
@@ -56,6 +65,11 @@ public:
 
     // Whether a text that shows PAGES decides the height of its band.
     static bool pagesShapeLayout(const ReportTemplate& t);
+    // Whether a band laid out before the last row totals rows (SUM, COUNT
+    // over the report or a group not yet read).
+    static bool totalsAhead(const ReportTemplate& t);
+    // More rows are still to come after those of the data set.
+    bool rowsComing = false;
 
     PreparedReport run();
     // The same in parts: begin(), then step() until it returns true; the
@@ -82,6 +96,14 @@ public:
         if (namedColumns.size() < 64)
             namedColumns.push_back({&name, name, c});
         return ds.valueInPlace(row, c);
+    }
+    ReportValue fieldAt(int slot, const QString& name) const override
+    {
+        if (row < 0)
+            return {};
+        if (size_t(slot) < slotColumns.size())
+            return ds.valueInPlace(row, slotColumns[size_t(slot)]);
+        return field(name);
     }
     // Names as the template spells them, so that no cell lowers its name.
     int column(const QString& name) const
@@ -176,7 +198,16 @@ private:
     };
     struct Placed {
         double height = 0;
-        QList<PlacedItem> items;
+        std::vector<PlacedItem> items;
+    };
+    // What is kept per band: its items' looks, the room they needed for
+    // the text they showed last, and the band as placed last (reused).
+    struct BandState {
+        std::vector<ItemInfo> info;
+        std::vector<QString> lastText;
+        std::vector<double> lastNeed;
+        std::vector<double> needed;
+        Placed placed;
     };
     // A text that shows PAGES, and what it is evaluated with.
     struct Deferred {
@@ -210,11 +241,13 @@ private:
         return it.value();
     }
 
-    void addLook(const ReportItem& it);
+    ItemInfo addLook(const ReportItem& it);
     QString itemText(const ReportItem& it, bool showsPages, bool* hasNumber, double* number) const;
     void writeDeferred();
 
-    Placed prepareBand(const ReportBand& band);
+    // The band laid out for the current row, in the band's own buffer (valid
+    // until the band is prepared again).
+    const Placed& prepareBand(const ReportBand& band);
     void put(const Placed& p, double x, double y);
     void startPage();
     void endPage();
@@ -233,6 +266,7 @@ private:
     const bool deferPages;
     const ReportEngine::Progress& progress;
     QHash<QString, int> fieldIndex;
+    std::vector<int> slotColumns;  // column of each of the template's field numbers
     mutable QHash<QString, int> spelledIndex;
     struct NamedColumn {
         const QString* where;
@@ -243,7 +277,7 @@ private:
     const std::function<int(const QString&)> columnOf = [this](const QString& name) { return column(name); };
     QDateTime today;
     ReportTextMeasurer measurer;
-    QHash<const ReportItem*, ItemInfo> itemInfo;
+    QHash<const ReportBand*, BandState> bandStates;
     QList<Deferred> deferred;
     mutable QHash<SumKey, Money> sums;
     mutable QHash<const ReportExprNode*, int> sumExprs;
@@ -263,6 +297,8 @@ private:
 
     int changedLevel(int r) const;
     int groupEnd(int k, int r) const;
+    // Group keys of the rows read so far.
+    void readKeys();
     QList<QStringList> keys;
     QList<int> levelStart;
     int levels = 0;
@@ -273,8 +309,9 @@ private:
     bool pagesCounted = false;
 };
 
-void Layout::addLook(const ReportItem& it)
+Layout::ItemInfo Layout::addLook(const ReportItem& it)
 {
+    ItemInfo info;
     PreparedItem o;
     o.frame = it.frame;
     o.lineWidth = it.lineWidth;
@@ -289,8 +326,7 @@ void Layout::addLook(const ReportItem& it)
         o.padding = it.padding;
         ReportRefs refs;
         it.text.collectRefs(refs);
-        if (refs.usesPages)
-            itemInfo[&it].showsPages = true;
+        info.showsPages = refs.usesPages;
         break;
     }
     case ReportItem::Line:
@@ -305,7 +341,27 @@ void Layout::addLook(const ReportItem& it)
         o.keepAspect = it.keepAspect;
         break;
     }
-    itemInfo[&it].look = out.addLook(o);
+    info.look = out.addLook(o);
+    return info;
+}
+
+bool Layout::totalsAhead(const ReportTemplate& t)
+{
+    auto totals = [](const ReportBand& b) {
+        if (!b.present)
+            return false;
+        ReportRefs refs;
+        for (const ReportItem& it : b.items)
+            if (it.kind == ReportItem::Text)
+                it.text.collectRefs(refs);
+        return refs.usesAggregates;
+    };
+    bool any = false;
+    for (const ReportBand* b : {&t.titleBand, &t.pageHeader, &t.columnHeader, &t.detail})
+        any = any || totals(*b);
+    for (const ReportGroup& g : t.groups)
+        any = any || totals(g.header);
+    return any;
 }
 
 bool Layout::pagesShapeLayout(const ReportTemplate& t)
@@ -359,33 +415,51 @@ QString Layout::itemText(const ReportItem& it, bool showsPages, bool* hasNumber,
     return text;
 }
 
-Layout::Placed Layout::prepareBand(const ReportBand& band)
+const Layout::Placed& Layout::prepareBand(const ReportBand& band)
 {
-    Placed p;
-    QList<double> needed;
+    BandState& st = bandStates[&band];
+    Placed& p = st.placed;
     double height = band.height;
-    p.items.reserve(band.items.size());
-    needed.reserve(band.items.size());
-    for (const ReportItem& it : band.items) {
-        PlacedItem o{&it, itemInfo.value(&it), it.rect, {}};
+    const qsizetype n = band.items.size();
+    p.items.resize(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const ReportItem& it = band.items[i];
+        PlacedItem& o = p.items[size_t(i)];
+        o.src = &it;
+        o.info = st.info[size_t(i)];
+        o.rect = it.rect;
+        o.hasNumber = false;
+        o.number = 0;
         double need = 0;
         if (it.kind == ReportItem::Text) {
             o.text = itemText(it, o.info.showsPages, &o.hasNumber, &o.number);
             if (band.canGrow && it.stretch != ReportItem::Fixed && !o.text.isEmpty()) {
-                need = measurer.heightMm(o.text, it.font, it.rect.width() - 2 * it.padding, it.wrap) + 2 * it.padding;
+                // An item often shows the same text row after row.
+                if (o.text == st.lastText[size_t(i)]) {
+                    need = st.lastNeed[size_t(i)];
+                } else {
+                    need = measurer.heightMm(o.text, it.font, it.rect.width() - 2 * it.padding, it.wrap)
+                           + 2 * it.padding;
+                    // A text lying in the rows' buffer is copied; one of its
+                    // own is shared.
+                    st.lastText[size_t(i)] = o.text.data_ptr().d_ptr() ? o.text
+                                                                       : QString(o.text.constData(), o.text.size());
+                    st.lastNeed[size_t(i)] = need;
+                }
                 height = qMax(height, it.rect.top() + need);
             }
+        } else {
+            o.text.clear();
         }
-        p.items << o;
-        needed << need;
+        st.needed[size_t(i)] = need;
     }
     if (band.canGrow) {
-        for (int i = 0; i < p.items.size(); ++i) {
-            PlacedItem& o = p.items[i];
+        for (qsizetype i = 0; i < n; ++i) {
+            PlacedItem& o = p.items[size_t(i)];
             if (o.src->kind != ReportItem::Text)
                 continue;
             if (o.src->stretch == ReportItem::Grow)
-                o.rect.setHeight(qMax(o.rect.height(), needed[i]));
+                o.rect.setHeight(qMax(o.rect.height(), st.needed[size_t(i)]));
             else if (o.src->stretch == ReportItem::ToBandBottom)
                 o.rect.setHeight(qMax(o.rect.height(), height - o.rect.top()));
         }
@@ -446,7 +520,7 @@ void Layout::startPage()
     auto full = [&](const ReportBand& b) {
         if (!b.present)
             return;
-        const Placed pl = prepareBand(b);
+        const Placed& pl = prepareBand(b);
         put(pl, t.page.margins.left(), y);
         y += pl.height;
     };
@@ -471,7 +545,7 @@ void Layout::endPage()
     scopeList = pageRows;
     if (!pageRows.isEmpty())
         row = pageRows.last();
-    const Placed pl = prepareBand(t.pageFooter);
+    const Placed& pl = prepareBand(t.pageFooter);
     put(pl, t.page.margins.left(), bottomLimit());
     row = savedRow;
     scopeBegin = savedBegin;
@@ -483,8 +557,8 @@ void Layout::placeFlow(const ReportBand& band)
 {
     if (!band.present)
         return;
-    Placed pl = prepareBand(band);
-    if (y + pl.height > bottomLimit() + kEps && y > colTop + kEps) {
+    const Placed* pl = &prepareBand(band);
+    if (y + pl->height > bottomLimit() + kEps && y > colTop + kEps) {
         if (col + 1 < t.page.columns) {
             ++col;
             y = colTop;
@@ -492,10 +566,10 @@ void Layout::placeFlow(const ReportBand& band)
             endPage();
             startPage();
         }
-        pl = prepareBand(band);
+        pl = &prepareBand(band);
     }
-    put(pl, columnLeft(), y);
-    y += pl.height;
+    put(*pl, columnLeft(), y);
+    y += pl->height;
     maxY = qMax(maxY, y);
 }
 
@@ -505,14 +579,14 @@ void Layout::placeFull(const ReportBand& band)
         return;
     y = maxY;
     col = 0;
-    Placed pl = prepareBand(band);
-    if (y + pl.height > bottomLimit() + kEps && y > colTop + kEps) {
+    const Placed* pl = &prepareBand(band);
+    if (y + pl->height > bottomLimit() + kEps && y > colTop + kEps) {
         endPage();
         startPage();
-        pl = prepareBand(band);
+        pl = &prepareBand(band);
     }
-    put(pl, t.page.margins.left(), y);
-    y += pl.height;
+    put(*pl, t.page.margins.left(), y);
+    y += pl->height;
     maxY = colTop = y;
 }
 
@@ -535,21 +609,26 @@ int Layout::groupEnd(int k, int r) const
     return e;
 }
 
+void Layout::readKeys()
+{
+    const int n = ds.rowCount();
+    const int savedRow = row;
+    for (int k = 0; k < levels; ++k) {
+        for (int r = int(keys[k].size()); r < n; ++r) {
+            row = r;
+            keys[k] << ReportExpression::evaluate(*t.groups[k].key, *this).display();
+        }
+    }
+    row = savedRow;
+}
+
 void Layout::begin()
 {
     out.title = t.title;
     const int n = ds.rowCount();
     levels = int(t.groups.size());
-
-    // Group keys and the extent of each group.
     keys = QList<QStringList>(levels);
-    for (int k = 0; k < levels; ++k) {
-        keys[k].reserve(n);
-        for (int r = 0; r < n; ++r) {
-            row = r;
-            keys[k] << ReportExpression::evaluate(*t.groups[k].key, *this).display();
-        }
-    }
+    readKeys();
     levelStart = QList<int>(levels, 0);
     next = 0;
     row = n > 0 ? 0 : -1;
@@ -562,6 +641,10 @@ bool Layout::step(int rows)
     if (finished)
         return true;
     const int n = ds.rowCount();
+    if (levels > 0 && keys[0].size() < n)
+        readKeys();
+    if (row < 0 && n > 0)
+        row = 0;
     const int stop = int(qMin<qint64>(n, qint64(next) + qMax(1, rows)));
     for (int r = next; r < stop; ++r) {
         const int g = changedLevel(r);
@@ -575,7 +658,9 @@ bool Layout::step(int rows)
         row = r;
         for (int k = g; k < levels; ++k) {
             levelStart[k] = r;
-            setScopeRange(r, groupEnd(k, r));
+            // While rows still come a header totals nothing (see totalsAhead).
+            if (t.groups[k].header.present)
+                setScopeRange(r, rowsComing ? r + 1 : groupEnd(k, r));
             placeFlow(t.groups[k].header);
         }
         line = r - (levels > 0 ? levelStart[levels - 1] : 0) + 1;
@@ -586,7 +671,7 @@ bool Layout::step(int rows)
         if (progress && (r & 255) == 255)
             progress(r + 1, n);
     }
-    if (next < n)
+    if (next < n || rowsComing)
         return false;
     if (n > 0) {
         row = n - 1;
@@ -616,6 +701,12 @@ PreparedReport Layout::run()
 
 } // namespace
 
+void ReportEngine::readFirm()
+{
+    if (m_hasTemplate && !m_template.refs().corpFields.isEmpty())
+        loadFirm();
+}
+
 void ReportEngine::loadFirm()
 {
     if (m_firmLoaded)
@@ -642,6 +733,8 @@ struct ReportLayoutRun::State {
     std::unique_ptr<Layout> layout;
     PreparedReport done;  // a layout of several passes, whole
     bool multiPass = false;
+    bool needsAllRows = false;
+    bool rowsComing = false;
     bool finished = false;
     int pagesDone = 0;
 };
@@ -654,6 +747,8 @@ bool ReportLayoutRun::step(int rows)
     if (d->finished)
         return true;
     try {
+        if (d->rowsComing && needsAllRows())
+            return false;
         if (d->multiPass) {
             // PAGES decides the height of a band: the page count comes from a
             // first pass, and passes run until it holds.
@@ -680,6 +775,15 @@ bool ReportLayoutRun::step(int rows)
     }
     return d->finished;
 }
+
+void ReportLayoutRun::setRowsComing(bool coming)
+{
+    d->rowsComing = coming;
+    if (d->layout)
+        d->layout->rowsComing = coming;
+}
+
+bool ReportLayoutRun::needsAllRows() const { return d->needsAllRows; }
 
 bool ReportLayoutRun::isDone() const { return d->finished; }
 int ReportLayoutRun::rowsDone() const { return d->finished ? d->ds.rowCount() : d->layout ? d->layout->rowsDone() : 0; }
@@ -722,6 +826,8 @@ std::unique_ptr<ReportLayoutRun> ReportEngine::start()
             throw ReportError(QStringLiteral("报表模板“%1”中的参数 [Param.%2] 没有提供。")
                                   .arg(t.path, refs.spelling.value(QStringLiteral("p:") + p)));
     s.t = t;
+    if (s.t.fieldSlots.isEmpty())
+        s.t.resolveFields();  // a template built in code
     s.ds = m_data;
     s.params = params;
     s.firm = m_firm;
@@ -729,6 +835,7 @@ std::unique_ptr<ReportLayoutRun> ReportEngine::start()
     // PAGES is written when the pages are counted, unless it decides the
     // height of a band.
     s.multiPass = refs.usesPages && Layout::pagesShapeLayout(t);
+    s.needsAllRows = s.multiPass || Layout::totalsAhead(t);
     if (!s.multiPass) {
         try {
             s.layout = std::make_unique<Layout>(s.t, s.ds, s.params, s.firm, 0, true, s.progress);

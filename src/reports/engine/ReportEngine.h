@@ -29,6 +29,9 @@ public:
     // Throws ReportError (naming the template) for a field that the data does
     // not supply, a missing parameter or firm column, or an error in an expression.
     PreparedReport prepare();
+    // Reads the firm's data now when the template refers to it (before a
+    // statement streams its rows on the same connection). Throws ReportError.
+    void readFirm();
     // The same layout in parts (see ReportLayoutRun); the run keeps its own
     // copy of the template, the rows and the values. Throws as prepare().
     std::unique_ptr<ReportLayoutRun> start();
@@ -60,6 +63,13 @@ public:
     // Lays out up to `rows` more rows (the summary and the page count after
     // the last); returns whether the report is complete. Throws ReportError.
     bool step(int rows);
+    // Rows are still being appended to the data set: the layout stops at
+    // the last row read and waits for more (or for false: the end).
+    void setRowsComing(bool coming);
+    // Whether the template needs every row before its first page (a total
+    // above the rows, PAGES that shapes a band): then the rows are read
+    // first.
+    bool needsAllRows() const;
     bool isDone() const;
     int rowsDone() const;
     int rowCount() const;

@@ -13,6 +13,8 @@ struct ReportExprNode {
     ReportVariable variable = ReportVariable::Page;
     ReportAggregate aggregate = ReportAggregate::Count;
     std::vector<ReportExprPtr> args;
+    ReportExpression::Function fn = nullptr;  // Call
+    mutable int slot = -1;  // Field: its number in the template
 };
 
 namespace {
@@ -27,7 +29,7 @@ QHash<QString, FunctionEntry>& functions()
 {
     static QHash<QString, FunctionEntry> table = [] {
         QHash<QString, FunctionEntry> t;
-        t.insert(QStringLiteral("FORMATNUM"), {2, 2, [](const QList<ReportValue>& a) {
+        t.insert(QStringLiteral("FORMATNUM"), {2, 2, [](const ReportValue* a) {
                      if (a[1].isNull())
                          return ReportValue::text(QString());
                      bool ok = false;
@@ -36,7 +38,7 @@ QHash<QString, FunctionEntry>& functions()
                          throw ReportError(QStringLiteral("FORMATNUM 的值“%1”不是数值。").arg(a[1].display()));
                      return ReportValue::text(ReportFormat::number(d, a[0].display()));
                  }});
-        t.insert(QStringLiteral("FORMATDATE"), {2, 2, [](const QList<ReportValue>& a) {
+        t.insert(QStringLiteral("FORMATDATE"), {2, 2, [](const ReportValue* a) {
                      if (a[1].isNull())
                          return ReportValue::text(QString());
                      QDate day;
@@ -358,6 +360,7 @@ private:
                 }
                 argCount(it->minArgs, it->maxArgs);
                 n->type = ReportExprNode::Call;
+                n->fn = it->fn;
             }
             n->name = upper;
             n->args = std::move(args);
@@ -419,7 +422,23 @@ ReportExprPtr ReportExpression::parse(const QString& text) { return Parser(text)
 
 void ReportExpression::registerFunction(const QString& name, int minArgs, int maxArgs, Function fn)
 {
-    functions().insert(name.toUpper(), {minArgs, maxArgs, std::move(fn)});
+    Q_ASSERT(fn && maxArgs <= kMaxFunctionArgs);
+    functions().insert(name.toUpper(), {minArgs, qMin(maxArgs, kMaxFunctionArgs), fn});
+}
+
+void ReportExpression::numberFields(const ReportExprNode& n, QStringList& names)
+{
+    if (n.type == ReportExprNode::Field) {
+        const QString key = n.name.toLower();
+        qsizetype at = names.indexOf(key);
+        if (at < 0) {
+            at = names.size();
+            names << key;
+        }
+        n.slot = int(at);
+    }
+    for (const auto& a : n.args)
+        numberFields(*a, names);
 }
 
 ReportValue ReportExpression::evaluate(const ReportExprNode& n, const ReportEvalContext& ctx)
@@ -428,7 +447,7 @@ ReportValue ReportExpression::evaluate(const ReportExprNode& n, const ReportEval
     case ReportExprNode::Literal:
         return n.literal;
     case ReportExprNode::Field:
-        return ctx.field(n.name);
+        return n.slot >= 0 ? ctx.fieldAt(n.slot, n.name) : ctx.field(n.name);
     case ReportExprNode::Corp:
         return ctx.corpField(n.name);
     case ReportExprNode::Param:
@@ -444,12 +463,10 @@ ReportValue ReportExpression::evaluate(const ReportExprNode& n, const ReportEval
     case ReportExprNode::Iif:
         return evaluate(*n.args[0], ctx).truthy() ? evaluate(*n.args[1], ctx) : evaluate(*n.args[2], ctx);
     case ReportExprNode::Call: {
-        QList<ReportValue> args;
-        args.reserve(qsizetype(n.args.size()));
-        for (const auto& a : n.args)
-            args << evaluate(*a, ctx);
-        const auto it = functions().constFind(n.name);
-        return it != functions().constEnd() ? it->fn(args) : functions().value(n.name).fn(args);
+        ReportValue args[kMaxFunctionArgs];
+        for (size_t i = 0; i < n.args.size(); ++i)
+            args[i] = evaluate(*n.args[i], ctx);
+        return n.fn(args);
     }
     case ReportExprNode::Binary: {
         if (n.op == ReportExprNode::And)
@@ -514,6 +531,9 @@ void ReportExpression::collectRefs(const ReportExprNode& n, ReportRefs& refs)
     case ReportExprNode::Variable:
         if (n.variable == ReportVariable::Pages)
             refs.usesPages = true;
+        break;
+    case ReportExprNode::Aggregate:
+        refs.usesAggregates = true;
         break;
     default:
         break;
@@ -631,6 +651,13 @@ QString ReportText::evaluate(const ReportEvalContext& ctx, ReportValue* singleVa
         out += v.display();
     }
     return out;
+}
+
+void ReportText::numberFields(QStringList& names) const
+{
+    for (const Part& p : m_parts)
+        if (p.expr)
+            ReportExpression::numberFields(*p.expr, names);
 }
 
 void ReportText::collectRefs(ReportRefs& refs) const

@@ -34,6 +34,7 @@ struct ReportRefs {
     QSet<QString> corpFields;  // lower-case
     QSet<QString> params;      // lower-case
     bool usesPages = false;
+    bool usesAggregates = false;  // SUM or COUNT
     // Original spelling of the names, for messages.
     QHash<QString, QString> spelling;
 };
@@ -42,6 +43,12 @@ class ReportEvalContext {
 public:
     virtual ~ReportEvalContext() = default;
     virtual ReportValue field(const QString& name) const = 0;
+    // A field numbered when the template was read (ReportTemplate::fieldSlots).
+    virtual ReportValue fieldAt(int slot, const QString& name) const
+    {
+        Q_UNUSED(slot);
+        return field(name);
+    }
     virtual ReportValue corpField(const QString& name) const = 0;
     virtual ReportValue param(const QString& name) const = 0;
     virtual ReportValue variable(ReportVariable v) const = 0;
@@ -60,9 +67,17 @@ bool dependsOnRowOnly(const ReportExprNode& node);
 // way ("SUM(a)" written twice gives the same text).
 QString structureKey(const ReportExprNode& node);
 
+// Numbers the fields of the expression by their lower-case names: a name
+// gets its place in `names` (added when new). Evaluation then reads the
+// field through ReportEvalContext::fieldAt.
+void numberFields(const ReportExprNode& node, QStringList& names);
+
 // A function that later reports may add (for example amounts in Chinese
-// capitals). Names are matched without regard to letter case.
-using Function = std::function<ReportValue(const QList<ReportValue>& args)>;
+// capitals), given its arguments (as many as the call has, at most
+// kMaxFunctionArgs). It is found when an expression is parsed. Names are
+// matched without regard to letter case.
+constexpr int kMaxFunctionArgs = 4;
+using Function = ReportValue (*)(const ReportValue* args);
 void registerFunction(const QString& name, int minArgs, int maxArgs, Function fn);
 }
 
@@ -78,6 +93,7 @@ public:
     bool isSingleExpression() const { return m_parts.size() == 1 && m_parts.first().expr; }
     bool isEmpty() const { return m_parts.isEmpty(); }
     void collectRefs(ReportRefs& refs) const;
+    void numberFields(QStringList& names) const;
     QString source() const { return m_source; }
 
 private:

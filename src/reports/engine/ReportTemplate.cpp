@@ -328,7 +328,25 @@ ReportTemplate ReportTemplate::fromJson(const QByteArray& json, const QString& p
     const double usable = ps.height() - t.page.margins.top() - t.page.margins.bottom();
     if (t.pageHeader.height + t.columnHeader.height + t.pageFooter.height >= usable)
         r.fail(QStringLiteral("页眉、栏头和页脚加起来超过了一页。"));
+    t.resolveFields();
     return t;
+}
+
+void ReportTemplate::resolveFields()
+{
+    fieldSlots.clear();
+    auto band = [&](const ReportBand& b) {
+        for (const ReportItem& it : b.items)
+            if (it.kind == ReportItem::Text)
+                it.text.numberFields(fieldSlots);
+    };
+    for (const ReportBand* b : {&titleBand, &pageHeader, &columnHeader, &detail, &summary, &pageFooter})
+        band(*b);
+    for (const ReportGroup& g : groups) {
+        ReportExpression::numberFields(*g.key, fieldSlots);
+        band(g.header);
+        band(g.footer);
+    }
 }
 
 ReportRefs ReportTemplate::refs() const

@@ -110,4 +110,8 @@ public:
 
     // Everything the expressions refer to.
     ReportRefs refs() const;
+    // The fields of the expressions by number (lower-case names), numbered
+    // by resolveFields() when the template is read.
+    QStringList fieldSlots;
+    void resolveFields();
 };
