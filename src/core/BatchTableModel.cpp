@@ -564,6 +564,40 @@ QString BatchTableModel::fieldCaption(const QString& field) const
     return m_captions.value(field.toLower(), field);
 }
 
+namespace {
+// What a column's values must fit, read from the schema once per check.
+struct ColumnRule {
+    QString field;
+    QString caption;
+    int maxLength;
+    ColumnValues::Type type;
+};
+} // namespace
+
+static void checkRow(const QVector<ColumnRule>& rules, const QVector<QVariant>& values,
+                     const QBitArray& changed, bool inserted)
+{
+    for (int c = 0; c < values.size(); ++c) {
+        if (!changed.testBit(c) && !inserted)
+            continue;
+        const ColumnRule& rule = rules[c];
+        TextRules::checkLength(rule.maxLength, rule.field, values[c], rule.caption);
+        ColumnValues::check(rule.type, rule.caption, values[c]);
+    }
+}
+
+static QVector<ColumnRule> columnRules(const QString& table, const QSqlRecord& record,
+                                       const std::function<QString(const QString&)>& caption)
+{
+    QVector<ColumnRule> rules;
+    rules.reserve(record.count());
+    for (int c = 0; c < record.count(); ++c) {
+        const QString field = record.fieldName(c);
+        rules.append({field, caption(field), BookSchema::maxLength(table, field), ColumnValues::typeOf(table, field)});
+    }
+    return rules;
+}
+
 void BatchTableModel::checkLengths(int row) const
 {
     if (isReadOnly() || row < 0 || row >= m_rows.size())
@@ -571,20 +605,22 @@ void BatchTableModel::checkLengths(int row) const
     const Row& r = m_rows[row];
     if (r.state == RowState::Unchanged)
         return;
-    for (int c = 0; c < r.values.size(); ++c) {
-        if (!r.changed.testBit(c) && r.state != RowState::Inserted)
-            continue;
-        const QString field = m_record.fieldName(c);
-        const QString caption = fieldCaption(field);
-        TextRules::checkLength(m_table, field, r.values[c], caption);
-        ColumnValues::check(ColumnValues::typeOf(m_table, field), caption, r.values[c]);
-    }
+    const auto rules = columnRules(m_table, m_record, [this](const QString& f) { return fieldCaption(f); });
+    checkRow(rules, r.values, r.changed, r.state == RowState::Inserted);
 }
 
 void BatchTableModel::checkLengths() const
 {
-    for (int row = 0; row < m_rows.size(); ++row)
-        checkLengths(row);
+    if (isReadOnly())
+        return;
+    QVector<ColumnRule> rules;
+    for (const Row& r : m_rows) {
+        if (r.state == RowState::Unchanged)
+            continue;
+        if (rules.isEmpty())
+            rules = columnRules(m_table, m_record, [this](const QString& f) { return fieldCaption(f); });
+        checkRow(rules, r.values, r.changed, r.state == RowState::Inserted);
+    }
 }
 
 void BatchTableModel::sendPending(Statements& st)

@@ -86,8 +86,12 @@ void checkLength(const QString& table, const QString& column, const QVariant& va
 {
     if (value.isNull() || !value.isValid())
         return;
-    const int max = BookSchema::maxLength(table, column);
-    if (max < 0)
+    checkLength(BookSchema::maxLength(table, column), column, value, caption);
+}
+
+void checkLength(int max, const QString& column, const QVariant& value, const QString& caption)
+{
+    if (max < 0 || value.isNull() || !value.isValid())
         return;
     const int n = length(value.toString());
     if (n > max)

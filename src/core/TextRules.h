@@ -35,6 +35,8 @@ QString truncated(const QString& text, int maxLength);
 // empty). Values of columns without a declared length always pass.
 void checkLength(const QString& table, const QString& column, const QVariant& value,
                  const QString& caption = QString());
+// The same with the column's length already known (negative: no limit).
+void checkLength(int maxLength, const QString& column, const QVariant& value, const QString& caption);
 
 // "“caption”最多只能输入n个字符，现在是m个。"
 QString tooLongMessage(const QString& caption, int maxLength, int actual);
