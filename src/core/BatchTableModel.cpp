@@ -248,8 +248,8 @@ void BatchTableModel::selectRows(const QString& narrowing, const QVariantList& n
     m_lastSelect = sql;
 
     stopLoading();
-    const bool beside = m_progressive && RowStream::canReadBeside(db);
-    auto stream = std::make_unique<RowStream>(db, sql, values, beside);
+    const bool pieces = m_progressive && RowStream::canWait(db);
+    auto stream = std::make_unique<RowStream>(db, sql, values, pieces);
     const bool before = isModified();
     beginResetModel();
     retireRows();
@@ -261,7 +261,7 @@ void BatchTableModel::selectRows(const QString& narrowing, const QVariantList& n
     m_loadCount = 0;
     bool done = false;
     try {
-        done = stream->read(beside ? kFirstRows : INT_MAX, 0, [this](PackedCells cells) {
+        done = stream->read(pieces ? kFirstRows : INT_MAX, 0, [this](PackedCells cells) {
             // A large reload frees the rows it replaces before it grows further.
             if (m_loadCount == 2000 && !m_retired.isEmpty())
                 m_retired = {};

@@ -72,7 +72,7 @@ public:
 
     // A list that shows its first rows as soon as they are read: select()
     // returns with them and the rest follow in pieces between the user's
-    // events (rowsInserted), read beside the book connection.
+    // events (rowsInserted); the book connection stays free meanwhile.
     void setProgressive(bool on) { m_progressive = on; }
     bool isProgressive() const { return m_progressive; }
     // Whether rows of the last select are still coming.

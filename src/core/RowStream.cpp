@@ -86,22 +86,17 @@ QSqlQuery& start(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QStr
 
 } // namespace
 
-bool RowStream::canReadBeside(const QSqlDatabase& db)
+bool RowStream::canWait(const QSqlDatabase& db)
 {
-    if (!db.isOpen())
-        return false;
-    if (sqlite3* handle = SqliteRows::connection(db)) {
-        const QString file = db.databaseName();
-        return sqlite3_get_autocommit(handle) != 0 && !file.isEmpty() && !file.contains(QLatin1String(":memory:"))
-               && !file.contains(QLatin1String("mode=memory"));
-    }
+    if (SqliteRows::connection(db))
+        return true;
     PGconn* conn = postgresConnection(db);
     return conn && PQtransactionStatus(conn) == PQTRANS_IDLE;
 }
 
-RowStream::RowStream(const QSqlDatabase& db, const QString& sql, const QVariantList& values, bool ownConnection)
+RowStream::RowStream(const QSqlDatabase& db, const QString& sql, const QVariantList& values, bool waits)
 {
-    if (ownConnection)
+    if (waits && postgresConnection(db))
         m_reader = openReader(db);
     try {
         m_query = &start(m_keep, m_reader.isEmpty() ? db : QSqlDatabase::database(m_reader, false), sql, values);

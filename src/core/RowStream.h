@@ -9,15 +9,17 @@
 
 class QSqlQuery;
 
-// The rows of one statement, read in pieces as they are asked for. A stream
-// on a reading connection of its own leaves the book connection free while
-// the rest of its rows wait (PostgreSQL sends a result row by row only while
-// nothing else runs on its connection; SQLite reads one snapshot).
+// The rows of one statement, read in pieces as they are asked for. On
+// PostgreSQL a stream that waits reads on a connection of its own, which
+// leaves the book connection free meanwhile (the server sends a result row by
+// row only while nothing else runs on its connection). SQLite steps the
+// statement on the book connection itself: other statements run beside it
+// there, and a second connection's read lock would hold up the book's writes.
 class RowStream {
 public:
-    // Runs `sql` (values bound) on `db`, or, when `ownConnection`, on a
-    // reading connection beside it. Throws DbError.
-    RowStream(const QSqlDatabase& db, const QString& sql, const QVariantList& values, bool ownConnection);
+    // Runs `sql` (values bound); `waits`: its rows may wait between pieces
+    // (see canWait). Throws DbError.
+    RowStream(const QSqlDatabase& db, const QString& sql, const QVariantList& values, bool waits);
     ~RowStream();
     RowStream(const RowStream&) = delete;
     RowStream& operator=(const RowStream&) = delete;
@@ -29,10 +31,10 @@ public:
     bool read(int maxRows, int budgetMs, const std::function<void(PackedCells)>& add);
     bool atEnd() const { return m_done; }
 
-    // Whether a statement can run on a reading connection beside `db`: a
-    // file or server the clone reaches, and no transaction open on `db`
-    // (its rows not yet committed are seen on `db` only).
-    static bool canReadBeside(const QSqlDatabase& db);
+    // Whether the rows of a statement on `db` can wait between pieces: on
+    // PostgreSQL only while no transaction is open (its rows not yet
+    // committed are seen on `db` alone).
+    static bool canWait(const QSqlDatabase& db);
 
 private:
     void finish();
