@@ -84,6 +84,7 @@ private slots:
         QCOMPARE(f.grid.displayText(0, f.code), QString("C1001"));
         QVERIFY(f.grid.loadingNote().startsWith("正在读取数据，已读取"));
         QCOMPARE(f.grid.footerText(f.price), QString());
+        QVERIFY(GuiSupport::saveShot(&f.grid, "progressive-" + engine));
         // The book connection is free meanwhile.
         QCOMPARE(Database::scalar(f.book.db(), "SELECT COUNT(*) FROM Grid_Row").toInt(), kRows);
         f.waitLoaded();
