@@ -6,6 +6,7 @@
 #include "SqliteRows.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -63,6 +64,52 @@ QString openReader(const QSqlDatabase& db)
     return name;
 }
 
+// The reading connection a finished stream leaves open, one per book
+// connection: a list read again does not wait for a new connection.
+QHash<QString, QString>& idleReaders()
+{
+    static QHash<QString, QString> idle;
+    return idle;
+}
+
+bool sameTarget(const QSqlDatabase& a, const QSqlDatabase& b)
+{
+    return a.databaseName() == b.databaseName() && a.hostName() == b.hostName() && a.port() == b.port()
+           && a.userName() == b.userName();
+}
+
+// The idle reader of `db` when it still reaches the same database (`reused`
+// set), else a new one.
+QString leaseReader(const QSqlDatabase& db, bool* reused)
+{
+    const QString name = idleReaders().take(db.connectionName());
+    if (!name.isEmpty()) {
+        bool sound;
+        {
+            const QSqlDatabase reader = QSqlDatabase::database(name, false);
+            const PGconn* conn = postgresConnection(reader);
+            sound = conn && PQstatus(conn) == CONNECTION_OK && sameTarget(reader, db);
+        }
+        *reused = sound;
+        if (sound)
+            return name;
+        dropConnection(name);
+    }
+    return openReader(db);
+}
+
+// Keeps `name` as the idle reader of `book` while it is sound and none is kept.
+void returnReader(const QString& book, const QString& name)
+{
+    const PGconn* conn = postgresConnection(QSqlDatabase::database(name, false));
+    if (conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE
+        && !idleReaders().contains(book)) {
+        idleReaders().insert(book, name);
+        return;
+    }
+    dropConnection(name);
+}
+
 QSqlQuery& start(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery& q = keep.emplace_back(db);
@@ -96,10 +143,23 @@ bool RowStream::canWait(const QSqlDatabase& db)
 
 RowStream::RowStream(const QSqlDatabase& db, const QString& sql, const QVariantList& values, bool waits)
 {
+    m_book = db.connectionName();
+    bool reused = false;
     if (waits && postgresConnection(db))
-        m_reader = openReader(db);
+        m_reader = leaseReader(db, &reused);
     try {
-        m_query = &start(m_keep, m_reader.isEmpty() ? db : QSqlDatabase::database(m_reader, false), sql, values);
+        try {
+            m_query = &start(m_keep, m_reader.isEmpty() ? db : QSqlDatabase::database(m_reader, false), sql, values);
+        } catch (const DbError&) {
+            // A kept reader may have been dropped by the server meanwhile:
+            // the statement is tried once more on a new one.
+            if (!reused)
+                throw;
+            m_keep.clear();
+            dropConnection(m_reader);
+            m_reader = openReader(db);
+            m_query = &start(m_keep, m_reader.isEmpty() ? db : QSqlDatabase::database(m_reader, false), sql, values);
+        }
     } catch (...) {
         finish();
         throw;
@@ -118,7 +178,7 @@ void RowStream::finish()
         q.finish();
     m_keep.clear();
     if (!m_reader.isEmpty()) {
-        dropConnection(m_reader);
+        returnReader(m_book, m_reader);
         m_reader.clear();
     }
 }

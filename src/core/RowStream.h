@@ -10,8 +10,9 @@
 class QSqlQuery;
 
 // The rows of one statement, read in pieces as they are asked for. On
-// PostgreSQL a stream that waits reads on a connection of its own, which
-// leaves the book connection free meanwhile (the server sends a result row by
+// PostgreSQL a stream that waits reads on a connection of its own (kept open
+// for the next stream of the same book connection), which leaves the book
+// connection free meanwhile (the server sends a result row by
 // row only while nothing else runs on its connection). SQLite steps the
 // statement on the book connection itself: other statements run beside it
 // there, and a second connection's read lock would hold up the book's writes.
@@ -41,6 +42,7 @@ private:
 
     std::deque<QSqlQuery> m_keep;
     QSqlQuery* m_query = nullptr;
+    QString m_book;    // the book connection's name
     QString m_reader;  // the leased reading connection; empty: `db` itself
     QSqlRecord m_record;
     QVector<QVariant> m_buffer;

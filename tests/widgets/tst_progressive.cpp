@@ -187,6 +187,30 @@ private slots:
         f.waitLoaded();
         QCOMPARE(f.shownCodes(), codes(441, kRows));
     }
+
+    // On PostgreSQL the later rows come on one reading connection kept beside
+    // the book's: reused by the next read, opened anew once the server drops it.
+    void readingConnectionKept()
+    {
+        if (!TestBook::engines().contains("postgres"))
+            QSKIP("no PostgreSQL server");
+        Fixture f("postgres");
+        const QString others = "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                               "AND pid <> pg_backend_pid()";
+        for (int i = 0; i < 3; ++i) {
+            f.model.select();
+            QVERIFY(f.model.isLoading());
+            f.waitLoaded();
+            QCOMPARE(Database::scalar(f.book.db(), others).toInt(), 1);
+        }
+        Database::exec(f.book.db(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                    "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        QTRY_COMPARE(Database::scalar(f.book.db(), others).toInt(), 0);
+        f.model.select();
+        f.waitLoaded();
+        QCOMPARE(f.shownCodes(), codes(1, kRows));
+        QCOMPARE(Database::scalar(f.book.db(), others).toInt(), 1);
+    }
 };
 
 QTEST_MAIN(tst_Progressive)
