@@ -42,6 +42,7 @@
 #include "frm_Client_List.h"
 #include "frm_Provider_List.h"
 #include "public_Style.h"
+#include "QuotationListV4.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -506,6 +507,19 @@ void Bench::quotationList()
         delete l;
         return ms;
     });
+    // Reference: the view of version 4 books against today's, both read
+    // whole in the list's order, on the same book (ratio: today / version 4).
+    if (wanted(QStringLiteral("quotation list: view against version 4"))) {
+        for (const QString& s : BookSchema::statementsOfText(QString::fromUtf8(kQuotationListV4), db))
+            Database::exec(db, s);
+        const QString order = Database::isPostgres(db) ? QStringLiteral(" ORDER BY id") : QString();
+        measure("quotation list: view against version 4", {{"SELECT * FROM Quotation_List_V4 ORDER BY id", {}}}, [&] {
+            double ms = 0;
+            runBare(db, {{all + order, {}}}, &ms);
+            return ms;
+        });
+        Database::exec(db, "DROP VIEW Quotation_List_V4");
+    }
     if (wanted(QStringLiteral("quotation list: date filter"))) {
         TForm_Quotation_List* l = open({});
         waitPainted(viewport(l->cxGrid1DBTableView1));
