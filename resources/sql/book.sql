@@ -533,10 +533,8 @@ CREATE INDEX ix_payout_subject ON payout (subject);
 --                        '已收清' exactly Total_Price, '超额收款' more than that
 --   state_desc           '单据生效' when state is true, otherwise '单据失效'
 -- Missing amounts count as 0. The sums read the covering indexes below.
--- On SQLite DISTINCT (id is unique) keeps the sums' subquery whole, so each
--- sum runs once per quotation instead of once per expression that uses it;
--- its rows come in id order. The live condition is written with OR so that
--- PostgreSQL estimates the rows it keeps.
+-- The live condition is written with OR so that PostgreSQL estimates the rows
+-- it keeps.
 CREATE VIEW Query_Quotation_Head_list AS
 SELECT q.*,
   ROUND(q.Total_Price - q.sum_payed_money, 2) AS Leave_money,
@@ -550,9 +548,7 @@ FROM (
     ROUND(s.sum_Goods_Price + COALESCE(s.Freight, 0) - COALESCE(s.preferential, 0), 2) AS Total_Price,
     ROUND(s.sum_Gain_Money - COALESCE(s.preferential, 0), 2) AS total_Gain_Money
   FROM (
-    SELECT
---@sqlite DISTINCT
-      h.id, h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
+    SELECT h.id, h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
       h.Order_Date, h.Send_Date, h.PayOver_Date, h.Keyin_Date, h.Keyin_User,
       h.isPigeonhole, h.IsDelete, h.isPay, h.Freight, h.earnest, h.preferential,
       h.Remark, h.Add_ClientName, h.state,
@@ -572,7 +568,6 @@ FROM (
 --@postgres CROSS JOIN LATERAL (SELECT ROUND(SUM(r.TotalPrice), 2) AS payed_money
 --@postgres   FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo) r
     WHERE (h.IsDelete = 0 OR h.IsDelete IS NULL)
---@sqlite ORDER BY h.id
   ) s
 ) q;
 
@@ -590,7 +585,7 @@ LEFT JOIN Provider p ON p.Corp_code = g.Provide_corp
 -- The names stay clear of the line and receipt columns that the prints select
 -- beside it (no id; the head's Remark is Head_Remark). The totals are those of
 -- Query_Quotation_Head_list (empty for a deleted quotation); SQLite sums the
--- head's own lines, as a join on that view would sum every quotation there.
+-- head's own lines once for each total instead of joining that view.
 --   Client_Name  the name typed on the quotation, else the linked customer's name
 CREATE VIEW Query_tmp AS
 SELECT h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,

@@ -164,10 +164,7 @@ TForm_Quotation_List::TForm_Quotation_List(QWidget* parent) : QDialog(parent)
     ADOQuery_Head = new BatchTableModel(this);
     ADOQuery_Head->setObjectName(QStringLiteral("ADOQuery_Head"));
     ADOQuery_Head->setQuery(QStringLiteral("SELECT * FROM Query_Quotation_Head_list"));
-    // SQLite gives the view's rows in id order: an ORDER BY there would read
-    // every row before the first.
-    if (Database::isPostgres(TDataModule1::ADOConnection_Main()))
-        ADOQuery_Head->setSort(QStringLiteral("id"));
+    ADOQuery_Head->setSort(QStringLiteral("id"));
     ADOQuery_Head->setProgressive(true);
 
     auto* root = new QVBoxLayout(this);

@@ -369,8 +369,7 @@ private slots:
     }
 
     // A version 4 book gets the views of today: the quotation sums and the
-    // prints' totals as before, deleted quotations left out, and on SQLite the
-    // quotations in id order without an ORDER BY, also when a date picks them.
+    // prints' totals as before, deleted quotations left out.
     void versionFourBookGetsTodaysViews_data() { engines_data(); }
     void versionFourBookGetsTodaysViews()
     {
@@ -411,11 +410,6 @@ private slots:
         QCOMPARE(rows("SELECT BillNo, Head_Goods_Price, Head_Total_Price, Head_Payed_Money, Head_Leave_Money "
                       "FROM Query_tmp ORDER BY BillNo"),
                  (QStringList{"BJ1|0|0|0|0", "BJ2|0|0|0|0", "BJ3|30.35|34.35|34|0.35", "BJ4||||"}));
-        if (!Database::isPostgres(db)) {
-            QCOMPARE(rows("SELECT BillNo FROM Query_Quotation_Head_list"), (QStringList{"BJ3", "BJ1", "BJ2"}));
-            QCOMPARE(rows("SELECT BillNo FROM Query_Quotation_Head_list WHERE Keyin_Date >= '2024-03-02'"),
-                     (QStringList{"BJ3", "BJ1", "BJ2"}));
-        }
     }
 };
 
