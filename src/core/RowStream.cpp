@@ -38,7 +38,7 @@ void dropConnection(const QString& name)
 
 // A new connection to what `db` reaches, set up as the book connection is:
 // SQLite waits for a writer's lock, PostgreSQL converts times in the same
-// zone. Empty when it cannot be opened (the caller then reads on `db`).
+// zone (and does not compile statements). Empty when it cannot be opened (the caller then reads on `db`).
 QString openReader(const QSqlDatabase& db)
 {
     static int serial = 0;
@@ -52,6 +52,10 @@ QString openReader(const QSqlDatabase& db)
             ok = q.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
             q.addBindValue(zone);
             ok = ok && q.exec();
+            // Compiling a list's statement costs more than reading its first
+            // rows; servers without the setting ignore the failure.
+            if (ok)
+                q.exec(QStringLiteral("SET jit = off"));
         } else {
             ok = q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
         }
