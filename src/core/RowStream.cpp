@@ -38,7 +38,8 @@ void dropConnection(const QString& name)
 
 // A new connection to what `db` reaches, set up as the book connection is:
 // SQLite waits for a writer's lock, PostgreSQL converts times in the same
-// zone (and does not compile statements). Empty when it cannot be opened (the caller then reads on `db`).
+// zone (and does not compile statements). Empty when it cannot be opened
+// (the caller then reads on `db`).
 QString openReader(const QSqlDatabase& db)
 {
     static int serial = 0;
@@ -151,9 +152,12 @@ RowStream::RowStream(const QSqlDatabase& db, const QString& sql, const QVariantL
     bool reused = false;
     if (waits && postgresConnection(db))
         m_reader = leaseReader(db, &reused);
+    auto run = [&] {
+        m_query = &start(m_keep, m_reader.isEmpty() ? db : QSqlDatabase::database(m_reader, false), sql, values);
+    };
     try {
         try {
-            m_query = &start(m_keep, m_reader.isEmpty() ? db : QSqlDatabase::database(m_reader, false), sql, values);
+            run();
         } catch (const DbError&) {
             // A kept reader may have been dropped by the server meanwhile:
             // the statement is tried once more on a new one.
@@ -162,7 +166,7 @@ RowStream::RowStream(const QSqlDatabase& db, const QString& sql, const QVariantL
             m_keep.clear();
             dropConnection(m_reader);
             m_reader = openReader(db);
-            m_query = &start(m_keep, m_reader.isEmpty() ? db : QSqlDatabase::database(m_reader, false), sql, values);
+            run();
         }
     } catch (...) {
         finish();
