@@ -8,6 +8,7 @@
 #include "IniFile.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,11 @@ QString schemaTag()
     return QStringLiteral("v%1-%2").arg(BookSchema::currentVersion()).arg(QString::fromLatin1(h.result().toHex().left(8)));
 }
 
-QString scaleName(const Spec& s) { return s.quick ? QStringLiteral("quick") : QStringLiteral("full"); }
+QString scaleName(const Spec& s)
+{
+    const QString base = s.quick ? QStringLiteral("quick") : QStringLiteral("full");
+    return s.scale > 1 ? base + QStringLiteral("x%1").arg(s.scale) : base;
+}
 
 QString markerPath(const Spec& s) { return folder(s) + QStringLiteral("complete"); }
 
@@ -440,9 +445,12 @@ void fill(const QSqlDatabase& db, const Sizes& n, const std::function<void(const
 
 } // namespace
 
-Sizes sizes(bool quick)
+Sizes sizes(bool quick, int scale)
 {
     Sizes z;
+    for (int* n : {&z.customers, &z.suppliers, &z.goods, &z.quotations, &z.receipts, &z.payouts, &z.orderForms,
+                   &z.orderCustomers})
+        *n *= std::max(1, scale);
     if (quick) {
         z.customers /= 20;
         z.suppliers /= 20;
@@ -534,7 +542,7 @@ void make(const Spec& s, const std::function<void(const QString&)>& log)
         }
         {
             Database::Transaction t(db);
-            fill(db, sizes(s.quick), log);
+            fill(db, sizes(s.quick, s.scale), log);
             t.commit();
         }
         log(QStringLiteral("analyze"));

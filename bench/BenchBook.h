@@ -14,9 +14,11 @@ struct Spec {
     bool quick = false;  // 1/20 of the full book
     QString cacheDir;  // e.g. build-bench/books
     QString server;    // PostgreSQL "host:port" (user postgres, no password)
+    int scale = 1;     // a book this many times the size
 };
 
-// The sizes of a full book; a quick one has a twentieth of each.
+// The sizes of a full book; a quick one has a twentieth of each, a scaled
+// one `scale` times each.
 struct Sizes {
     int customers = 20000;
     int suppliers = 2000;
@@ -27,7 +29,7 @@ struct Sizes {
     int orderForms = 50000;   // with six lines each on average
     int orderCustomers = 2000;
 };
-Sizes sizes(bool quick);
+Sizes sizes(bool quick, int scale = 1);
 
 // Documents that the generator adds beside the random ones.
 inline constexpr int kBigLines = 1000;

@@ -1,12 +1,15 @@
 // Times the screens on the large book against the bare SQL that reads the
 // same rows, on the same connection in the same run. Prints a tab-separated
-// table: measure, engine, rows, bare_ms, screen_ms, ratio, peak_mb (the
+// table: measure, engine, rows, bare_ms, first_ms (first rows or first page
+// painted), screen_ms (every row loaded, or the whole report, and painted),
+// ratio (screen_ms / bare_ms), peak_mb (the
 // process's peak resident memory while the screen ran) and rss_mb (resident
 // memory once the screen is closed). Times are medians.
 //
 // Environment: KELVORA_BENCH_BOOKS (the book cache), KELVORA_BENCH_ENGINES
 // ("sqlite,postgres"), KELVORA_BENCH_QUICK=1 (the small book),
-// KELVORA_BENCH_PG (the server, "host:port"), KELVORA_BENCH_ONLY (comma-separated
+// KELVORA_BENCH_PG (the server, "host:port"), KELVORA_BENCH_SCALE=N (a book N
+// times the size), KELVORA_BENCH_ONLY (comma-separated
 // group names, or words: only the measures whose names contain one).
 #include "BenchBook.h"
 
@@ -41,6 +44,7 @@
 #include "frm_Client_List.h"
 #include "frm_Provider_List.h"
 #include "public_Style.h"
+#include "QuotationListV4.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -145,20 +149,37 @@ void waitPainted(QWidget* w)
     g_watch->target = nullptr;
 }
 
-// The time from the action until its widget has painted.
-double timeAction(const std::function<QWidget*()>& act)
+// The time until the first rows or first page painted, in the repetitions
+// of the current measure; empty when the screen shows all at once.
+QList<double> g_first;
+
+// The time from the action until its widget has painted whole. When
+// `stillComing` (by default: the rows of the widget's grid are still
+// loading) holds after the first paint, that first paint is noted as the
+// measure's first_ms and the time runs on until it no longer holds and the
+// widget has painted again. A report screen passes its own test (pages
+// still being laid out).
+double timeAction(const std::function<QWidget*()>& act, std::function<bool()> stillComing = {})
 {
     QElapsedTimer t;
     t.start();
     QWidget* w = act();
+    DataGrid* grid = nullptr;
+    for (QWidget* p = w; p && !grid; p = p->parentWidget())
+        grid = qobject_cast<DataGrid*>(p);
+    if (!stillComing && grid)
+        stillComing = [grid] { return grid->isLoadingRows(); };
     if (w)
         waitPainted(w);
+    if (stillComing && stillComing()) {
+        g_first << t.nsecsElapsed() / 1e6;
+        while (stillComing() && t.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        waitPainted(w);
+    }
     const double ms = t.nsecsElapsed() / 1e6;
-    for (QWidget* p = w; p; p = p->parentWidget())
-        if (auto* g = qobject_cast<DataGrid*>(p)) {
-            g_shown = g->rowCountShown();
-            break;
-        }
+    if (grid)
+        g_shown = grid->rowCountShown();
     return ms;
 }
 
@@ -215,7 +236,7 @@ public:
 
     void header()
     {
-        std::printf("measure\tengine\trows\tbare_ms\tscreen_ms\tratio\tpeak_mb\trss_mb\n");
+        std::printf("measure\tengine\trows\tbare_ms\tfirst_ms\tscreen_ms\tratio\tpeak_mb\trss_mb\n");
         std::fflush(stdout);
     }
 
@@ -233,6 +254,7 @@ public:
             return;
         double ms = 0;
         g_shown = -1;
+        g_first.clear();
         second.clear();
         resetPeak(true);
         runBare(db, bare, &ms);  // warm the caches
@@ -257,12 +279,14 @@ public:
             std::fprintf(stderr, "bench_screens: %s: the screen shows %d rows, the bare SQL reads %d\n",
                          qPrintable(name), g_shown, rows);
         const double b = median(bareTimes), s = median(screenTimes);
-        std::printf("%s\t%s\t%d\t%.1f\t%.1f\t%.2f\t%.0f\t%.0f\n", qPrintable(name), qPrintable(engine), rows, b, s,
-                    b > 0 ? s / b : 0.0, statusMb("VmHWM:"), statusMb("VmRSS:"));
+        // Screens that show everything at once paint their first rows whole.
+        const QByteArray first = QByteArray::number(g_first.isEmpty() ? s : median(g_first), 'f', 1);
+        std::printf("%s\t%s\t%d\t%.1f\t%s\t%.1f\t%.2f\t%.0f\t%.0f\n", qPrintable(name), qPrintable(engine), rows, b,
+                    first.constData(), s, b > 0 ? s / b : 0.0, statusMb("VmHWM:"), statusMb("VmRSS:"));
         if (!second.isEmpty()) {
             const double w = median(second);
-            std::printf("%s\t%s\t%d\t%.1f\t%.1f\t%.2f\t%.0f\t%.0f\n", qPrintable(secondName), qPrintable(engine),
-                        rows, b, w, b > 0 ? w / b : 0.0, statusMb("VmHWM:"), statusMb("VmRSS:"));
+            std::printf("%s\t%s\t%d\t%.1f\t%s\t%.1f\t%.2f\t%.0f\t%.0f\n", qPrintable(secondName), qPrintable(engine),
+                        rows, b, first.constData(), w, b > 0 ? w / b : 0.0, statusMb("VmHWM:"), statusMb("VmRSS:"));
             second.clear();
         }
         std::fflush(stdout);
@@ -487,6 +511,19 @@ void Bench::quotationList()
         delete l;
         return ms;
     });
+    // Reference: the view of version 4 books against today's, both read
+    // whole in the list's order, on the same book (ratio: today / version 4).
+    if (wanted(QStringLiteral("quotation list: view against version 4"))) {
+        for (const QString& s : BookSchema::statementsOfText(QString::fromUtf8(kQuotationListV4), db))
+            Database::exec(db, s);
+        const QString order = Database::isPostgres(db) ? QStringLiteral(" ORDER BY id") : QString();
+        measure("quotation list: view against version 4", {{"SELECT * FROM Quotation_List_V4 ORDER BY id", {}}}, [&] {
+            double ms = 0;
+            runBare(db, {{all + order, {}}}, &ms);
+            return ms;
+        });
+        Database::exec(db, "DROP VIEW Quotation_List_V4");
+    }
     if (wanted(QStringLiteral("quotation list: date filter"))) {
         TForm_Quotation_List* l = open({});
         waitPainted(viewport(l->cxGrid1DBTableView1));
@@ -822,7 +859,8 @@ int main(int argc, char** argv)
     bench.header();
     int status = 0;
     for (const QString& engine : engines) {
-        BenchBook::Spec spec{engine, quick, cache, qEnvironmentVariable("KELVORA_BENCH_PG")};
+        BenchBook::Spec spec{engine, quick, cache, qEnvironmentVariable("KELVORA_BENCH_PG"),
+                             std::max(1, qEnvironmentVariableIntValue("KELVORA_BENCH_SCALE"))};
         if (!BenchBook::isReady(spec)) {
             std::fprintf(stderr, "bench_screens: no %s book in %s (run kelvora_benchbook)\n", qPrintable(engine), qPrintable(cache));
             status = 1;

@@ -1,11 +1,12 @@
 // Makes the benchmark book when the cache does not hold a current one.
-//   kelvora_benchbook --engine sqlite|postgres [--quick] --dir CACHE [--server HOST:PORT] [--force]
+//   kelvora_benchbook --engine sqlite|postgres [--quick] [--scale N] --dir CACHE [--server HOST:PORT] [--force]
 // Prints the book's program folder.
 #include "AppError.h"
 #include "BenchBook.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
         else if (a == QLatin1String("--dir")) { spec.cacheDir = next; ++i; }
         else if (a == QLatin1String("--server")) { spec.server = next; ++i; }
         else if (a == QLatin1String("--quick")) spec.quick = true;
+        else if (a == QLatin1String("--scale")) { spec.scale = std::max(1, next.toInt()); ++i; }
         else if (a == QLatin1String("--force")) force = true;
         else {
             std::fprintf(stderr, "kelvora_benchbook: unknown argument %s\n", qPrintable(a));

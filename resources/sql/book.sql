@@ -533,6 +533,8 @@ CREATE INDEX ix_payout_subject ON payout (subject);
 --                        '已收清' exactly Total_Price, '超额收款' more than that
 --   state_desc           '单据生效' when state is true, otherwise '单据失效'
 -- Missing amounts count as 0. The sums read the covering indexes below.
+-- The live condition is written with OR so that PostgreSQL estimates the rows
+-- it keeps.
 CREATE VIEW Query_Quotation_Head_list AS
 SELECT q.*,
   ROUND(q.Total_Price - q.sum_payed_money, 2) AS Leave_money,
@@ -565,7 +567,7 @@ FROM (
 --@postgres   FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo) g
 --@postgres CROSS JOIN LATERAL (SELECT ROUND(SUM(r.TotalPrice), 2) AS payed_money
 --@postgres   FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo) r
-    WHERE COALESCE(h.IsDelete, 0) = 0
+    WHERE (h.IsDelete = 0 OR h.IsDelete IS NULL)
   ) s
 ) q;
 
@@ -581,7 +583,9 @@ LEFT JOIN Provider p ON p.Corp_code = g.Provide_corp
 
 -- One row per quotation head with its customer and its totals, for the prints.
 -- The names stay clear of the line and receipt columns that the prints select
--- beside it (no id; the head's Remark is Head_Remark).
+-- beside it (no id; the head's Remark is Head_Remark). The totals are those of
+-- Query_Quotation_Head_list (empty for a deleted quotation); SQLite sums the
+-- head's own lines once for each total instead of joining that view.
 --   Client_Name  the name typed on the quotation, else the linked customer's name
 CREATE VIEW Query_tmp AS
 SELECT h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
@@ -596,14 +600,19 @@ SELECT h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
   c.Linkman_Fax AS Client_Fax,
   c.Linkman_Email AS Client_Email,
   c.Linkman_country AS Client_Country,
-  q.sum_Goods_Price AS Head_Goods_Price,
-  q.Total_Price AS Head_Total_Price,
-  q.sum_payed_money AS Head_Payed_Money,
-  q.Leave_money AS Head_Leave_Money
+--@postgres q.sum_Goods_Price AS Head_Goods_Price,
+--@postgres q.Total_Price AS Head_Total_Price,
+--@postgres q.sum_payed_money AS Head_Payed_Money,
+--@postgres q.Leave_money AS Head_Leave_Money
+--@sqlite CASE WHEN (h.IsDelete = 0 OR h.IsDelete IS NULL) THEN COALESCE((SELECT ROUND(SUM(d.Total_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) END AS Head_Goods_Price,
+--@sqlite CASE WHEN (h.IsDelete = 0 OR h.IsDelete IS NULL) THEN ROUND(COALESCE((SELECT ROUND(SUM(d.Total_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) + COALESCE(h.Freight, 0) - COALESCE(h.preferential, 0), 2) END AS Head_Total_Price,
+--@sqlite CASE WHEN (h.IsDelete = 0 OR h.IsDelete IS NULL) THEN COALESCE((SELECT ROUND(SUM(r.TotalPrice), 2) FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo), 0) END AS Head_Payed_Money,
+--@sqlite CASE WHEN (h.IsDelete = 0 OR h.IsDelete IS NULL) THEN ROUND(ROUND(COALESCE((SELECT ROUND(SUM(d.Total_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) + COALESCE(h.Freight, 0) - COALESCE(h.preferential, 0), 2) - COALESCE((SELECT ROUND(SUM(r.TotalPrice), 2) FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo), 0), 2) END AS Head_Leave_Money
 FROM Quotation_Head h
 LEFT JOIN Client c ON c.Corp_code = h.ClientNo
   AND NOT EXISTS (SELECT 1 FROM Client c2 WHERE c2.Corp_code = c.Corp_code AND c2.ID < c.ID)
-LEFT JOIN Query_Quotation_Head_list q ON q.BillNo = h.BillNo;
+--@postgres LEFT JOIN Query_Quotation_Head_list q ON q.BillNo = h.BillNo
+;
 
 -- One row per order-form line with the entry names of its coded columns, its
 -- order form's head and the order form's customer, for the shipment print.

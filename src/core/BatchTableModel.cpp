@@ -9,7 +9,7 @@
 #include "Public_data_model.h"
 #include "SqlDialect.h"
 #include "PostgresRows.h"
-#include "SqliteRows.h"
+#include "RowStream.h"
 #include "TextRules.h"
 
 #include <QSqlDriver>
@@ -18,8 +18,6 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QTimer>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -57,8 +55,12 @@ QSqlQuery& runKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QS
 }
 
 BatchTableModel::BatchTableModel(QObject* parent)
-    : QAbstractTableModel(parent), m_connection(QLatin1String(TDataModule1::kMainConnection))
+    : QAbstractTableModel(parent), m_connection(QLatin1String(TDataModule1::kMainConnection)),
+      m_pieceTimer(new QTimer(this))
 {
+    // The rest of a list is read a piece at a time between the user's events.
+    m_pieceTimer->setInterval(0);
+    connect(m_pieceTimer, &QTimer::timeout, this, [this] { readPiece(INT_MAX, kPieceMs); });
 }
 
 namespace {
@@ -79,6 +81,7 @@ void releaseFreedMemory(qsizetype rows)
 
 BatchTableModel::~BatchTableModel()
 {
+    m_stream.reset();
     const qsizetype rows = m_rows.size() + m_deleted.size() + m_retired.size();
     m_rows = {};
     m_deleted = {};
@@ -249,88 +252,113 @@ void BatchTableModel::selectRows(const QString& narrowing, const QVariantList& n
     }
     m_lastSelect = sql;
 
-    std::deque<QSqlQuery> keep;
-    QSqlQuery* running = nullptr;
-    if (values.isEmpty()) {
-        // Without values the statement runs unprepared: PostgreSQL then sends
-        // the rows one by one instead of the whole result at once.
-        running = &keep.emplace_back(db);
-        running->setForwardOnly(true);
-        running->setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!running->exec(sql))
-            Database::fail(*running);
-    } else {
-        running = &run(keep, db, sql, values);
-    }
-    QSqlQuery& q = *running;
+    stopLoading();
+    const bool pieces = m_progressive && RowStream::canWait(db);
+    auto stream = std::make_unique<RowStream>(db, sql, values, pieces);
     const bool before = isModified();
     beginResetModel();
     retireRows();
     m_deleted.clear();
-    m_record = q.record();
-    const int n = m_record.count();
+    m_record = stream->record();
     // Unchanged rows share one cleared bit array (copied on the first edit)
     // and keep their values packed, one block a row.
-    const QBitArray unchanged(n);
-    QVector<QVariant> buffer(n);
-    int index = 0;
-    auto add = [&](PackedCells cells) {
-        // A large reload frees the rows it replaces before it grows further.
-        if (index == 2000 && !m_retired.isEmpty())
-            m_retired = {};
-        Row r;
-        r.loaded = std::move(cells);
-        r.changed = unchanged;
-        r.loadIndex = index++;
-        m_rows.push_back(std::move(r));
-    };
-    QString failure;
-    if (q.next()) {
-        for (int i = 0; i < n; ++i)
-            buffer[i] = PackedCells::loadedValue(q, i);
-        add(PackedCells(buffer));
-        // On SQLite the other rows are read straight from the statement,
-        // without a value object per cell.
-        sqlite3_stmt* stmt = SqliteRows::statement(q);
-        const SqliteRows::Delivery how = stmt ? SqliteRows::delivery(q.driver()) : SqliteRows::Delivery{};
-        if (how.known) {
-            int rc;
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-                add(PackedCells::fromSqliteRow(stmt, n, how.floatAsText));
-            if (rc != SQLITE_DONE)
-                failure = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
-            q.finish();
-        } else {
-            // On PostgreSQL texts are read from the driver's result.
-            const QVector<char> texts = PostgresRows::textColumns(q);
-            while (q.next()) {
-                int row = 0;
-                PGresult* res = texts.isEmpty() ? nullptr : PostgresRows::result(q, n, &row);
-                if (res) {
-                    add(PackedCells::fromPostgresRow(res, row, q, texts));
-                    continue;
-                }
-                for (int i = 0; i < n; ++i)
-                    buffer[i] = PackedCells::loadedValue(q, i);
-                add(PackedCells(buffer));
-            }
-        }
-    }
-    if (failure.isEmpty() && q.lastError().isValid())
-        failure = q.lastError().text();
-    if (!failure.isEmpty()) {
+    m_unchanged = QBitArray(m_record.count());
+    m_loadCount = 0;
+    bool done = false;
+    try {
+        done = stream->read(pieces ? kFirstRows : INT_MAX, 0, [this](PackedCells cells) {
+            // A large reload frees the rows it replaces before it grows further.
+            if (m_loadCount == 2000 && !m_retired.isEmpty())
+                m_retired = {};
+            m_rows.push_back(loadedRow(std::move(cells)));
+        });
+    } catch (...) {
         // Rows cut short are not shown as the whole result.
         m_rows.clear();
         m_selected = false;
         m_narrowed = false;
         endResetModel();
         notifyModified(before);
-        throw DbError(Database::errorMessage(failure));
+        throw;
     }
     m_selected = true;
     m_narrowed = !narrowing.isEmpty();
+    if (!done)
+        m_stream = std::move(stream);
     endResetModel();
     notifyModified(before);
+    if (m_stream) {
+        emit loadingChanged(true);
+        m_pieceTimer->start();
+    }
+}
+
+BatchTableModel::Row BatchTableModel::loadedRow(PackedCells cells)
+{
+    Row r;
+    r.loaded = std::move(cells);
+    r.changed = m_unchanged;
+    r.loadIndex = m_loadCount++;
+    return r;
+}
+
+void BatchTableModel::readPiece(int maxRows, int budgetMs)
+{
+    if (!m_stream)
+        return;
+    QVector<Row> piece;
+    bool done = false;
+    try {
+        done = m_stream->read(maxRows, budgetMs, [&](PackedCells cells) { piece.push_back(loadedRow(std::move(cells))); });
+    } catch (...) {
+        // A list cut short is not shown as if it were whole.
+        m_pieceTimer->stop();
+        m_stream.reset();
+        m_whenLoaded.clear();
+        beginResetModel();
+        m_rows.clear();
+        m_selected = false;
+        m_narrowed = false;
+        endResetModel();
+        emit loadingChanged(false);
+        throw;
+    }
+    if (!piece.isEmpty()) {
+        const int first = int(m_rows.size());
+        beginInsertRows(QModelIndex(), first, first + int(piece.size()) - 1);
+        m_rows.append(std::move(piece));
+        endInsertRows();
+    }
+    if (!done)
+        return;
+    m_pieceTimer->stop();
+    m_stream.reset();
+    emit loadingChanged(false);
+    const auto callbacks = std::exchange(m_whenLoaded, {});
+    for (const auto& [context, fn] : callbacks)
+        if (context)
+            fn();
+}
+
+void BatchTableModel::stopLoading()
+{
+    m_whenLoaded.clear();
+    if (!m_stream)
+        return;
+    m_pieceTimer->stop();
+    m_stream.reset();
+    emit loadingChanged(false);
+}
+
+void BatchTableModel::fetchAll() { readPiece(INT_MAX, 0); }
+
+void BatchTableModel::whenLoaded(QObject* context, std::function<void()> fn)
+{
+    if (!m_stream) {
+        fn();
+        return;
+    }
+    m_whenLoaded.push_back({QPointer<QObject>(context), std::move(fn)});
 }
 
 int BatchTableModel::fieldIndex(const QString& name) const { return m_record.indexOf(name); }
@@ -457,6 +485,8 @@ void BatchTableModel::requireTable(const char* what) const
 int BatchTableModel::appendRow()
 {
     requireTable("增加记录");
+    // New rows follow every loaded row.
+    fetchAll();
     const bool before = isModified();
     Row r;
     const int n = m_record.count();

@@ -8,10 +8,14 @@
 #include <QSqlRecord>
 #include <QVariant>
 #include <QVector>
+#include <QPointer>
 #include <deque>
 #include <functional>
+#include <memory>
 
 class QSqlQuery;
+class QTimer;
+class RowStream;
 
 // Runs a statement (values bound) in a new query kept in `keep` and returns
 // it; throws DbError. Inside a transaction, declare `keep` before the
@@ -70,6 +74,19 @@ public:
     bool hasMasterFilter() const { return !m_masterColumn.isEmpty(); }
     QString masterColumn() const { return m_masterColumn; }
     QVariant masterValue() const { return m_masterValue; }
+
+    // A list that shows its first rows as soon as they are read: select()
+    // returns with them and the rest follow in pieces between the user's
+    // events (rowsInserted); the book connection stays free meanwhile.
+    void setProgressive(bool on) { m_progressive = on; }
+    bool isProgressive() const { return m_progressive; }
+    // Whether rows of the last select are still coming.
+    bool isLoading() const { return m_stream != nullptr; }
+    // Reads the rows still coming now.
+    void fetchAll();
+    // Runs `fn` once the last row of the current select is in (at once when
+    // it is); dropped when `context` goes or the rows are read again.
+    void whenLoaded(QObject* context, std::function<void()> fn);
 
     void setWriteMode(WriteMode mode) { m_mode = mode; }
     WriteMode writeMode() const { return m_mode; }
@@ -164,6 +181,8 @@ signals:
     void modifiedChanged(bool modified);
     // After a successful submitAll / submitRow / deleteRowsNow.
     void submitted();
+    // Rows of a progressive select start or stop coming.
+    void loadingChanged(bool loading);
 
 private:
     struct Row {
@@ -175,6 +194,13 @@ private:
     };
 
     class Statements;
+
+    static constexpr int kFirstRows = 200;  // read before select() returns
+    static constexpr int kPieceMs = 15;     // reading time of each later piece
+
+    Row loadedRow(PackedCells cells);
+    void readPiece(int maxRows, int budgetMs);
+    void stopLoading();
 
     static QVariant cell(const Row& r, int column)
     {
@@ -244,4 +270,11 @@ private:
     // painted the new ones): a switch from 20,000 rows to 100 shows first.
     QVector<Row> m_retired;
     QHash<QString, QString> m_captions;  // lower-case field -> caption
+
+    bool m_progressive = false;
+    std::unique_ptr<RowStream> m_stream;  // rows still coming
+    QTimer* m_pieceTimer;
+    QBitArray m_unchanged;
+    int m_loadCount = 0;
+    QVector<std::pair<QPointer<QObject>, std::function<void()>>> m_whenLoaded;
 };

@@ -64,6 +64,8 @@ const QList<BookSchema::UpgradeStep>& ownSteps()
              "--@postgres CREATE TRIGGER tr_Quotation_Head_ClientName_ins AFTER INSERT ON Quotation_Head FOR EACH ROW WHEN (NEW.Add_ClientName IS NOT NULL) EXECUTE FUNCTION fn_Quotation_Head_ClientName();\n"
              "--@postgres CREATE TRIGGER tr_Quotation_Head_ClientName_upd AFTER UPDATE OF Add_ClientName ON Quotation_Head FOR EACH ROW WHEN (NEW.Add_ClientName IS NOT NULL AND NEW.Add_ClientName IS DISTINCT FROM OLD.Add_ClientName) EXECUTE FUNCTION fn_Quotation_Head_ClientName();\n"),
          {}},
+        // 5: the quotation sums computed once per quotation (views only).
+        {QString(), {}},
     };
     return steps;
 }

@@ -165,6 +165,7 @@ TForm_Quotation_List::TForm_Quotation_List(QWidget* parent) : QDialog(parent)
     ADOQuery_Head->setObjectName(QStringLiteral("ADOQuery_Head"));
     ADOQuery_Head->setQuery(QStringLiteral("SELECT * FROM Query_Quotation_Head_list"));
     ADOQuery_Head->setSort(QStringLiteral("id"));
+    ADOQuery_Head->setProgressive(true);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -410,7 +411,7 @@ void TForm_Quotation_List::onFilterChanged()
     const QString current = currentBillNo();
     requery();
     if (!current.isEmpty())
-        setCurrentBillNo(current);
+        placeBillNo(current);
 }
 
 void TForm_Quotation_List::requery()
@@ -476,7 +477,17 @@ void TForm_Quotation_List::makeLastCurrent()
     makeEndCurrent(true);
 }
 
+void TForm_Quotation_List::placeBillNo(const QString& billNo)
+{
+    cxGrid1DBTableView1->placeCurrentWhenLoaded([this, billNo] { setCurrentBillNo(billNo); });
+}
+
 void TForm_Quotation_List::makeEndCurrent(bool last)
+{
+    cxGrid1DBTableView1->placeCurrentWhenLoaded([this, last] { makeEndCurrentNow(last); });
+}
+
+void TForm_Quotation_List::makeEndCurrentNow(bool last)
 {
     const int n = ADOQuery_Head->rowCount();
     if (n == 0)
@@ -531,7 +542,7 @@ void TForm_Quotation_List::Action_EditExecute()
     ScreenOpener::instance().open(QStringLiteral("TForm_Quotation_Edit"),
                                   {{QStringLiteral("EditMode"), 3}, {QStringLiteral("QuotationBillNo"), billNo}});
     requery();
-    setCurrentBillNo(billNo);
+    placeBillNo(billNo);
 }
 
 void TForm_Quotation_List::Action1Execute()
@@ -545,7 +556,7 @@ void TForm_Quotation_List::Action1Execute()
     ScreenOpener::instance().open(QStringLiteral("TForm_Receipt"), {{QStringLiteral("QuotationBillNo"), billNo}});
     // Paid sums have changed.
     requery();
-    setCurrentBillNo(billNo);
+    placeBillNo(billNo);
 }
 
 void TForm_Quotation_List::printQuotation(bool warningStyle)

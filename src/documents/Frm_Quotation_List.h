@@ -98,7 +98,10 @@ private:
     void setState(bool valid);
     void makeFirstCurrent();
     void makeLastCurrent();
+    // Makes the quotation current once every row is in.
+    void placeBillNo(const QString& billNo);
     void makeEndCurrent(bool last);
+    void makeEndCurrentNow(bool last);
     // True while the grid's filter still holds every condition of the Query* fields.
     bool filterKeepsQuery() const;
     void onFilterChanged();

@@ -88,6 +88,7 @@ Tfrm_GainBill_list::Tfrm_GainBill_list(QWidget* parent) : QDialog(parent)
     ActionManager1 = new ActionList(this);
     ADOQuery_Head = new BatchTableModel(this);
     ADOQuery_Head->setObjectName(QStringLiteral("ADOQuery_Head"));
+    ADOQuery_Head->setProgressive(true);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

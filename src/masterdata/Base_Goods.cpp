@@ -137,6 +137,7 @@ Tbase_goods_frm::Tbase_goods_frm(QWidget* parent) : QDialog(parent), ADOTable_Go
     ADOTable_Goods->setTable(QStringLiteral("goods"));
     ADOTable_Goods->setKeyColumn(QStringLiteral("id"));
     ADOTable_Goods->setWriteMode(BatchTableModel::WriteMode::RowByRow);
+    ADOTable_Goods->setProgressive(true);
 
     ADOQuery_LK_Provider = new GridLookup(this);
     ADOQuery_LK_Provider->setQuery(TDataModule1::ADOConnection_Main(),
@@ -403,9 +404,11 @@ void Tbase_goods_frm::requeryGoods()
     const int row = currentGoodsRow();
     const QVariant key = row >= 0 ? ADOTable_Goods->key(row) : QVariant();
     ADOTable_Goods->select();
-    const int again = ADOTable_Goods->rowOfKey(key);
-    if (again >= 0)
-        cxGrid1DBTableView1->setCurrentSourceRow(again);
+    cxGrid1DBTableView1->placeCurrentWhenLoaded([this, key] {
+        const int again = ADOTable_Goods->rowOfKey(key);
+        if (again >= 0)
+            cxGrid1DBTableView1->setCurrentSourceRow(again);
+    });
     cxGrid1DBTableView1CellClick();
 }
 

@@ -54,6 +54,7 @@ TCorpListBase::TCorpListBase(const CorpListConfig& config, QWidget* parent)
     ADOTable_customer = new BatchTableModel(this);
     ADOTable_customer->setTable(config.kind.memberTable);
     ADOTable_customer->setKeyColumn(config.kind.memberKey);
+    ADOTable_customer->setProgressive(true);
 
     buildUi();
 
@@ -255,9 +256,11 @@ void TCorpListBase::readWholeRows()
     const int row = currentMemberRow();
     const QVariant key = row >= 0 ? ADOTable_customer->key(row) : QVariant();
     ADOTable_customer->select();
-    const int again = ADOTable_customer->rowOfKey(key);
-    if (again >= 0)
-        cxGrid1DBTableView1->setCurrentSourceRow(again);
+    cxGrid1DBTableView1->placeCurrentWhenLoaded([this, key] {
+        const int again = ADOTable_customer->rowOfKey(key);
+        if (again >= 0)
+            cxGrid1DBTableView1->setCurrentSourceRow(again);
+    });
 }
 
 void TCorpListBase::SpeedButton3Click()

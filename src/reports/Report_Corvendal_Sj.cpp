@@ -59,9 +59,9 @@ QVariantMap TReport_Corvendal_ShouJu::HeadValues(const QString& receiptNo)
             "(SELECT MIN(d.StatusName) FROM Sys_Status_Describe d, Sys_Status_Describe_head vh "
             " WHERE d.ParamentName = vh.paramentName AND LOWER(vh.TableName) = 'receipt_head' "
             " AND LOWER(vh.FieldName) = 'billtype' AND d.StatusValue = CAST(rh.BillType AS VARCHAR(20))) AS Type_Name, "
-            "q.Total_Price, q.sum_payed_money, q.Leave_money, t.Client_Name, t.Rummery, t.telephon "
+            "t.Head_Total_Price AS Total_Price, t.Head_Payed_Money AS sum_payed_money, "
+            "t.Head_Leave_Money AS Leave_money, t.Client_Name, t.Rummery, t.telephon "
             "FROM Receipt_Head rh "
-            "LEFT JOIN Query_Quotation_Head_list q ON q.BillNo = rh.QuotationNo "
             "LEFT JOIN Query_tmp t ON t.BillNo = rh.QuotationNo "
             "WHERE rh.BillNo = ? ORDER BY rh.id"),
         {receiptNo});

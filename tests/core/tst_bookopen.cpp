@@ -367,6 +367,50 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("UserAccountBook001.db”已损坏，不能使用：")), qPrintable(text));
         QVERIFY2(text.contains(detail), qPrintable(text));
     }
+
+    // A version 4 book gets the views of today: the quotation sums and the
+    // prints' totals as before, deleted quotations left out.
+    void versionFourBookGetsTodaysViews_data() { engines_data(); }
+    void versionFourBookGetsTodaysViews()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QSqlDatabase db = book.db();
+        Database::exec(db, "DROP VIEW Query_tmp");
+        Database::exec(db, "DROP VIEW Query_Quotation_Head_list");
+        Database::exec(db, "CREATE VIEW Query_Quotation_Head_list AS SELECT id FROM Quotation_Head");
+        Database::exec(db, "CREATE VIEW Query_tmp AS SELECT BillNo FROM Quotation_Head");
+        setVersion(db, 4);
+        // Ids 1..4; later ids have earlier dates. BJ4 is deleted.
+        Database::exec(db, "INSERT INTO Quotation_Head (BillNo, Keyin_Date, Freight, preferential, IsDelete, state) VALUES "
+                           "('BJ3', '2024-03-04 10:00:00', 5, 1, 0, TRUE), ('BJ1', '2024-03-03 10:00:00', NULL, NULL, NULL, TRUE), "
+                           "('BJ2', '2024-03-02 10:00:00', 0, 0, 0, FALSE), ('BJ4', '2024-03-01 10:00:00', 0, 0, 1, TRUE)");
+        Database::exec(db, "INSERT INTO Quotation_Detail (HeadNo, Total_Price) VALUES ('BJ3', 10.10), ('BJ3', 20.25), ('BJ4', 9)");
+        Database::exec(db, "INSERT INTO Receipt_Head (QuotationNo, BillNo, TotalPrice) VALUES ('BJ3', 'AA1', 4), ('BJ3', 'AA2', 30)");
+
+        ScriptedPrompter prompter;
+        QVERIFY(book.reconnect());
+        db = book.db();
+        QCOMPARE(BookSchema::bookVersion(db), BookSchema::currentVersion());
+        auto rows = [&](const QString& sql) {
+            QStringList out;
+            QSqlQuery q = Database::exec(db, sql);
+            while (q.next()) {
+                QStringList cells;
+                for (int i = 0; i < q.record().count(); ++i)
+                    cells << (q.isNull(i) ? QString() : q.value(i).toString());
+                out << cells.join('|');
+            }
+            return out;
+        };
+        // BJ3: goods 30.35, total 30.35 + 5 - 1 = 34.35, paid 4 + 30 = 34, 0.35 left.
+        QCOMPARE(rows("SELECT BillNo, sum_Goods_Price, Total_Price, sum_payed_money, Leave_money, isPayAll "
+                      "FROM Query_Quotation_Head_list ORDER BY BillNo"),
+                 (QStringList{"BJ1|0|0|0|0|未收款", "BJ2|0|0|0|0|未收款", "BJ3|30.35|34.35|34|0.35|部分收款"}));
+        QCOMPARE(rows("SELECT BillNo, Head_Goods_Price, Head_Total_Price, Head_Payed_Money, Head_Leave_Money "
+                      "FROM Query_tmp ORDER BY BillNo"),
+                 (QStringList{"BJ1|0|0|0|0", "BJ2|0|0|0|0", "BJ3|30.35|34.35|34|0.35", "BJ4||||"}));
+    }
 };
 
 QTEST_MAIN(tst_BookOpen)

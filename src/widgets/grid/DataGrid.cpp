@@ -76,6 +76,11 @@ DataGrid::DataGrid(QWidget* parent, const QString& style) : QWidget(parent), m_m
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
     box->addWidget(m_view, 1);
+    m_loadingNote = new QLabel(this);
+    m_loadingNote->setObjectName(QStringLiteral("LoadingNote"));
+    m_loadingNote->setContentsMargins(4, 2, 4, 2);
+    m_loadingNote->hide();
+    box->addWidget(m_loadingNote);
     box->addWidget(m_footer);
 
     connect(m_model, &GridModel::filterChanged, this, [this] {
@@ -104,6 +109,7 @@ QTableView* DataGrid::view() const { return m_view; }
 void DataGrid::setSourceModel(QAbstractItemModel* model)
 {
     m_model->setSource(model);
+    watchLoading(qobject_cast<BatchTableModel*>(model));
     for (int c = 0; c < m_model->columnCountAll(); ++c)
         m_view->setColumnHidden(c, !m_model->column(c).visible);
     // Messages about a field name it by its caption.
@@ -551,4 +557,44 @@ void DataGrid::setColumnContentStyle(int c, const QString& styleName)
     col.contentBackground = colour(background);
     col.contentText = colour(text);
     m_view->viewport()->update();
+}
+
+void DataGrid::watchLoading(BatchTableModel* table)
+{
+    disconnect(m_loadingWatch);
+    disconnect(m_loadingCount);
+    auto update = [this, table] {
+        const bool loading = table && table->isLoading();
+        if (loading)
+            m_loadingNote->setText(QStringLiteral("正在读取数据，已读取 %1 条……").arg(table->rowCount()));
+        m_loadingNote->setVisible(loading);
+    };
+    if (table) {
+        m_loadingWatch = connect(table, &BatchTableModel::loadingChanged, this, update);
+        m_loadingCount = connect(table, &QAbstractItemModel::rowsInserted, this, update);
+    }
+    update();
+}
+
+bool DataGrid::isLoadingRows() const
+{
+    const auto* table = qobject_cast<const BatchTableModel*>(m_model->source());
+    return table && table->isLoading();
+}
+
+QString DataGrid::loadingNote() const { return m_loadingNote->isVisibleTo(this) ? m_loadingNote->text() : QString(); }
+
+void DataGrid::placeCurrentWhenLoaded(std::function<void()> place)
+{
+    auto* table = qobject_cast<BatchTableModel*>(m_model->source());
+    if (!table || !table->isLoading()) {
+        place();
+        return;
+    }
+    // The user's own choice while the rows come is kept.
+    const int at = currentSourceRow();
+    table->whenLoaded(this, [this, at, place = std::move(place)] {
+        if (currentSourceRow() == at)
+            place();
+    });
 }

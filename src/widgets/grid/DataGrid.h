@@ -6,6 +6,7 @@
 
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 
 class BatchTableModel;
 class QCheckBox;
@@ -94,6 +95,14 @@ public:
 
     // Rows.
     int rowCountShown() const { return m_model->rowCount(); }
+    // Whether rows of the source are still coming; a note under the rows
+    // says so ("正在读取数据，已读取 N 条……").
+    bool isLoadingRows() const;
+    QString loadingNote() const;
+    // Runs `place`, which makes a row current, once every row of the source
+    // is in (at once when none are coming), unless the user has moved the
+    // current row meanwhile.
+    void placeCurrentWhenLoaded(std::function<void()> place);
     int sourceRow(int row) const { return m_model->sourceRow(row); }
     int currentSourceRow() const;
     void setCurrentSourceRow(int sourceRow);
@@ -138,6 +147,7 @@ private:
     void makeFilterBar();
     void styleFilterBar();
     void openFilterMenu(int section);
+    void watchLoading(BatchTableModel* table);
 
     GridModel* m_model;
     GridView* m_view;
@@ -147,6 +157,8 @@ private:
     QCheckBox* m_filterCheck = nullptr;
     QLabel* m_filterLabel = nullptr;
     QToolButton* m_filterClear = nullptr;
+    QLabel* m_loadingNote = nullptr;
+    QMetaObject::Connection m_loadingWatch, m_loadingCount;
     bool m_footerVisible = false;
     bool m_columnFilter = true;
     bool m_customFilter = false;

@@ -242,13 +242,32 @@ void GridModel::setSource(QAbstractItemModel* source)
             for (int& s : m_rows)
                 if (s >= first)
                     s += count;
-            const int at = int(m_rows.size());
-            beginInsertRows(QModelIndex(), at, at + count - 1);
+            // Rows still coming from the database meet the filter; a row
+            // the user adds shows whatever it holds.
+            QVector<int> shown;
+            const bool filtering = m_batch && m_batch->isLoading() && m_filterActive && !m_filter.isEmpty();
             for (int s = first; s <= last; ++s)
-                m_rows.push_back(s);
-            endInsertRows();
+                if (!filtering || matches(s))
+                    shown.push_back(s);
+            if (!shown.isEmpty()) {
+                const int at = int(m_rows.size());
+                beginInsertRows(QModelIndex(), at, at + int(shown.size()) - 1);
+                m_rows.append(shown);
+                endInsertRows();
+            }
             emit summariesChanged();
         });
+        if (m_batch) {
+            // The sort takes in the rows that came while it could not.
+            connect(m_batch, &BatchTableModel::loadingChanged, this, [this](bool loading) {
+                if (loading)
+                    return;
+                if (m_sortColumn >= 0 && m_sortColumn < m_columns.size())
+                    rebuild(true);
+                else
+                    emit summariesChanged();
+            });
+        }
         connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
                 [this](const QModelIndex& p, int first, int last) {
                     if (p.isValid())
@@ -805,6 +824,9 @@ QString GridModel::summaryText(int column) const
     if (column < 0 || column >= m_columns.size())
         return QString();
     const GridColumn& col = m_columns[column];
+    // Counted and summed once every row is in.
+    if (m_batch && m_batch->isLoading())
+        return QString();
     switch (col.summary) {
     case GridSummary::None:
         return QString();

@@ -1,0 +1,265 @@
+#include "RowStream.h"
+
+#include "AppError.h"
+#include "Database.h"
+#include "PostgresRows.h"
+#include "SqliteRows.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+PGconn* postgresConnection(const QSqlDatabase& db)
+{
+    const QSqlDriver* driver = db.driver();
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL || !db.isOpen())
+        return nullptr;
+    const QVariant h = driver->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
+}
+
+void dropConnection(const QString& name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// A new connection to what `db` reaches, set up as the book connection is:
+// SQLite waits for a writer's lock, PostgreSQL converts times in the same
+// zone (and does not compile statements). Empty when it cannot be opened
+// (the caller then reads on `db`).
+QString openReader(const QSqlDatabase& db)
+{
+    static int serial = 0;
+    const QString name = QStringLiteral("RowStream_%1").arg(++serial);
+    QSqlDatabase reader = QSqlDatabase::cloneDatabase(db, name);
+    bool ok = reader.open();
+    if (ok) {
+        QSqlQuery q(reader);
+        if (Database::isPostgres(db)) {
+            const QVariant zone = Database::scalar(db, QStringLiteral("SELECT current_setting('TimeZone')"));
+            ok = q.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+            q.addBindValue(zone);
+            ok = ok && q.exec();
+            // Compiling a list's statement costs more than reading its first
+            // rows; servers without the setting ignore the failure.
+            if (ok)
+                q.exec(QStringLiteral("SET jit = off"));
+        } else {
+            ok = q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+        }
+    }
+    if (!ok) {
+        reader = QSqlDatabase();
+        dropConnection(name);
+        return QString();
+    }
+    return name;
+}
+
+// The reading connection a finished stream leaves open, one per book
+// connection: a list read again does not wait for a new connection.
+QHash<QString, QString>& idleReaders()
+{
+    static QHash<QString, QString> idle;
+    return idle;
+}
+
+bool sameTarget(const QSqlDatabase& a, const QSqlDatabase& b)
+{
+    return a.databaseName() == b.databaseName() && a.hostName() == b.hostName() && a.port() == b.port()
+           && a.userName() == b.userName();
+}
+
+// The idle reader of `db` when it still reaches the same database (`reused`
+// set), else a new one.
+QString leaseReader(const QSqlDatabase& db, bool* reused)
+{
+    const QString name = idleReaders().take(db.connectionName());
+    if (!name.isEmpty()) {
+        bool sound;
+        {
+            const QSqlDatabase reader = QSqlDatabase::database(name, false);
+            const PGconn* conn = postgresConnection(reader);
+            sound = conn && PQstatus(conn) == CONNECTION_OK && sameTarget(reader, db);
+        }
+        *reused = sound;
+        if (sound)
+            return name;
+        dropConnection(name);
+    }
+    return openReader(db);
+}
+
+// Keeps `name` as the idle reader of `book` while it is sound and none is kept.
+void returnReader(const QString& book, const QString& name)
+{
+    const PGconn* conn = postgresConnection(QSqlDatabase::database(name, false));
+    if (conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE
+        && !idleReaders().contains(book)) {
+        idleReaders().insert(book, name);
+        return;
+    }
+    dropConnection(name);
+}
+
+QSqlQuery& start(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery& q = keep.emplace_back(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok;
+    if (values.isEmpty()) {
+        // Without values the statement runs unprepared: PostgreSQL then sends
+        // the rows one by one instead of the whole result at once.
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        for (int i = 0; ok && i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        ok = ok && q.exec();
+    }
+    if (!ok)
+        Database::fail(q);
+    return q;
+}
+
+} // namespace
+
+bool RowStream::canWait(const QSqlDatabase& db)
+{
+    if (SqliteRows::connection(db))
+        return true;
+    PGconn* conn = postgresConnection(db);
+    return conn && PQtransactionStatus(conn) == PQTRANS_IDLE;
+}
+
+RowStream::RowStream(const QSqlDatabase& db, const QString& sql, const QVariantList& values, bool waits)
+{
+    m_book = db.connectionName();
+    bool reused = false;
+    if (waits && postgresConnection(db))
+        m_reader = leaseReader(db, &reused);
+    auto run = [&] {
+        m_query = &start(m_keep, m_reader.isEmpty() ? db : QSqlDatabase::database(m_reader, false), sql, values);
+    };
+    try {
+        try {
+            run();
+        } catch (const DbError&) {
+            // A kept reader may have been dropped by the server meanwhile:
+            // the statement is tried once more on a new one.
+            if (!reused)
+                throw;
+            m_keep.clear();
+            dropConnection(m_reader);
+            m_reader = openReader(db);
+            run();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    m_record = m_query->record();
+    m_buffer.resize(m_record.count());
+}
+
+RowStream::~RowStream() { finish(); }
+
+void RowStream::finish()
+{
+    m_done = true;
+    m_query = nullptr;
+    for (QSqlQuery& q : m_keep)
+        q.finish();
+    m_keep.clear();
+    if (!m_reader.isEmpty()) {
+        returnReader(m_book, m_reader);
+        m_reader.clear();
+    }
+}
+
+bool RowStream::read(int maxRows, int budgetMs, const std::function<void(PackedCells)>& add)
+{
+    if (m_done)
+        return true;
+    QSqlQuery& q = *m_query;
+    const int n = m_record.count();
+    QElapsedTimer clock;
+    clock.start();
+    int got = 0;
+    // The clock is read every 64 rows.
+    auto more = [&] {
+        return got < maxRows && (budgetMs <= 0 || (got & 63) != 0 || clock.elapsed() < budgetMs);
+    };
+    auto addBuffered = [&] {
+        for (int i = 0; i < n; ++i)
+            m_buffer[i] = PackedCells::loadedValue(q, i);
+        add(PackedCells(m_buffer));
+        ++got;
+    };
+    bool end = false;
+    QString failure;
+    if (!m_started) {
+        m_started = true;
+        if (q.next())
+            addBuffered();
+        else
+            end = true;
+    }
+    // On SQLite the rows after the first are read straight from the
+    // statement, without a value object per cell.
+    sqlite3_stmt* stmt = end ? nullptr : SqliteRows::statement(q);
+    const SqliteRows::Delivery how = stmt ? SqliteRows::delivery(q.driver()) : SqliteRows::Delivery{};
+    if (end) {
+    } else if (how.known) {
+        while (more()) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW) {
+                add(PackedCells::fromSqliteRow(stmt, n, how.floatAsText));
+                ++got;
+                continue;
+            }
+            if (rc != SQLITE_DONE)
+                failure = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+            end = true;
+            break;
+        }
+    } else {
+        // On PostgreSQL texts are read from the driver's result.
+        const QVector<char> texts = PostgresRows::textColumns(q);
+        while (more()) {
+            if (!q.next()) {
+                end = true;
+                break;
+            }
+            int row = 0;
+            PGresult* res = texts.isEmpty() ? nullptr : PostgresRows::result(q, n, &row);
+            if (res) {
+                add(PackedCells::fromPostgresRow(res, row, q, texts));
+                ++got;
+                continue;
+            }
+            addBuffered();
+        }
+    }
+    if (end && failure.isEmpty() && q.lastError().isValid())
+        failure = q.lastError().text();
+    if (end)
+        finish();
+    if (!failure.isEmpty())
+        throw DbError(Database::errorMessage(failure));
+    return end;
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include "PackedCells.h"
+
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QVariant>
+#include <deque>
+#include <functional>
+
+class QSqlQuery;
+
+// The rows of one statement, read in pieces as they are asked for. On
+// PostgreSQL a stream that waits reads on a connection of its own (kept open
+// for the next stream of the same book connection), which leaves the book
+// connection free meanwhile (the server sends a result row by
+// row only while nothing else runs on its connection). SQLite steps the
+// statement on the book connection itself: other statements run beside it
+// there, and a second connection's read lock would hold up the book's writes.
+class RowStream {
+public:
+    // Runs `sql` (values bound); `waits`: its rows may wait between pieces
+    // (see canWait). Throws DbError.
+    RowStream(const QSqlDatabase& db, const QString& sql, const QVariantList& values, bool waits);
+    ~RowStream();
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    QSqlRecord record() const { return m_record; }
+    // Hands up to `maxRows` further rows to `add`, stopping early once
+    // `budgetMs` (when positive) has passed. True once the last row is read;
+    // the connection is then free. Throws DbError when the read fails.
+    bool read(int maxRows, int budgetMs, const std::function<void(PackedCells)>& add);
+    bool atEnd() const { return m_done; }
+
+    // Whether the rows of a statement on `db` can wait between pieces: on
+    // PostgreSQL only while no transaction is open (its rows not yet
+    // committed are seen on `db` alone).
+    static bool canWait(const QSqlDatabase& db);
+
+private:
+    void finish();
+
+    std::deque<QSqlQuery> m_keep;
+    QSqlQuery* m_query = nullptr;
+    QString m_book;    // the book connection's name
+    QString m_reader;  // the leased reading connection; empty: `db` itself
+    QSqlRecord m_record;
+    QVector<QVariant> m_buffer;
+    bool m_started = false;
+    bool m_done = false;
+};
