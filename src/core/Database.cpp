@@ -112,6 +112,15 @@ void useLocalTimeZone(QSqlDatabase& db)
     q.exec(QStringLiteral("SET TIME ZONE INTERVAL '") + hhmm + QStringLiteral("' HOUR TO MINUTE"));
 }
 
+// The session's settings, set again whenever the connection is reopened.
+void setUpSession(QSqlDatabase& db)
+{
+    useLocalTimeZone(db);
+    // Compiling a statement costs more than the office's statements take to
+    // run; servers without the setting ignore it.
+    QSqlQuery(db).exec(QStringLiteral("SET jit = off"));
+}
+
 QMutex g_lostMutex;
 QSet<QString> g_lost;  // server connections that broke and are not open again yet
 QSet<QString> g_server;  // connections opened on a server
@@ -237,7 +246,7 @@ QSqlDatabase openPostgres(const QString& name, const QString& server, const QStr
     db.setPassword(password);
     db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     openOrThrow(db);
-    useLocalTimeZone(db);
+    setUpSession(db);
     forgetLost(db.connectionName());
     noteServer(db.connectionName());
     return db;
@@ -355,7 +364,7 @@ void reopenIfLost(QSqlDatabase db)
     db.close();
     if (!db.open())
         throw DbError(lostMessage(db.lastError().text()));
-    useLocalTimeZone(db);
+    setUpSession(db);
     forgetLost(db.connectionName());
 }
 

@@ -83,7 +83,7 @@ private slots:
 
     // Statements say that the connection is gone, in Chinese with the
     // engine's text; once the server is back the next one works, in the
-    // session's own time zone.
+    // session's own settings (time zone, no statement compiling).
     void statementsReopenTheConnection()
     {
         TestBook book(QStringLiteral("postgres"));
@@ -98,6 +98,7 @@ private slots:
         QVERIFY(server("resume"));
         QCOMPARE(Database::scalar(db, "select Unit_name from unit where unit_code = 'UN001'").toString(), QString("箱"));
         QCOMPARE(Database::scalar(db, "select current_setting('TimeZone')").toString(), QString("Asia/Shanghai"));
+        QCOMPARE(Database::scalar(db, "select current_setting('jit')").toString(), QString("off"));
         Database::exec(db, "update unit set Unit_name = '盒' where unit_code = 'UN001'");
         QCOMPARE(Database::scalar(db, "select Unit_name from unit").toString(), QString("盒"));
     }
