@@ -4,11 +4,9 @@
 
 namespace ColumnTypes {
 
-namespace {
-
-bool isNumericType(QMetaType t)
+bool isNumberType(int id)
 {
-    switch (t.id()) {
+    switch (id) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -17,11 +15,17 @@ bool isNumericType(QMetaType t)
     case QMetaType::UShort:
     case QMetaType::Double:
     case QMetaType::Float:
-    case QMetaType::Bool:
         return true;
     default:
         return false;
     }
+}
+
+namespace {
+
+bool isNumericType(QMetaType t)
+{
+    return isNumberType(t.id()) || t.id() == QMetaType::Bool;
 }
 
 bool isTextType(QMetaType t)

@@ -10,4 +10,7 @@ namespace ColumnTypes {
 // number when the column is numeric and the text is one.
 QVariant toColumnType(QMetaType type, const QVariant& v);
 
+// Whether values of the type `id` are numbers (bool is not).
+bool isNumberType(int id);
+
 } // namespace ColumnTypes

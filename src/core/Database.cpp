@@ -112,15 +112,6 @@ void useLocalTimeZone(QSqlDatabase& db)
     q.exec(QStringLiteral("SET TIME ZONE INTERVAL '") + hhmm + QStringLiteral("' HOUR TO MINUTE"));
 }
 
-// The session's settings, set again whenever the connection is reopened.
-void setUpSession(QSqlDatabase& db)
-{
-    useLocalTimeZone(db);
-    // Compiling a statement costs more than the office's statements take to
-    // run; servers without the setting ignore it.
-    QSqlQuery(db).exec(QStringLiteral("SET jit = off"));
-}
-
 QMutex g_lostMutex;
 QSet<QString> g_lost;  // server connections that broke and are not open again yet
 QSet<QString> g_server;  // connections opened on a server
@@ -175,6 +166,14 @@ bool saysConnectionLost(const QString& text)
 } // namespace
 
 namespace Database {
+
+void setUpSession(QSqlDatabase& db)
+{
+    useLocalTimeZone(db);
+    // Compiling a statement costs more than the office's statements take to
+    // run; servers without the setting ignore it.
+    QSqlQuery(db).exec(QStringLiteral("SET jit = off"));
+}
 
 QSqlDatabase openSqlite(const QString& name, const QString& filePath)
 {

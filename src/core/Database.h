@@ -65,6 +65,10 @@ QString lostMessage(const QString& engineText);
 // the server connection broke).
 [[noreturn]] void fail(const QSqlQuery& q);
 
+// Sets up a server connection's session as every book connection has it (the
+// program's time zone, no statement compiling); done again on a reopen.
+void setUpSession(QSqlDatabase& db);
+
 // Whether `db` is a server connection that broke (the server stopped, the
 // network went) and has not been opened again.
 bool connectionLost(const QSqlDatabase& db);

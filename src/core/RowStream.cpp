@@ -37,8 +37,8 @@ void dropConnection(const QString& name)
 }
 
 // A new connection to what `db` reaches, set up as the book connection is:
-// SQLite waits for a writer's lock, PostgreSQL converts times in the same
-// zone (and does not compile statements). Empty when it cannot be opened
+// SQLite waits for a writer's lock, PostgreSQL has the book session's
+// settings. Empty when it cannot be opened
 // (the caller then reads on `db`).
 QString openReader(const QSqlDatabase& db)
 {
@@ -47,19 +47,10 @@ QString openReader(const QSqlDatabase& db)
     QSqlDatabase reader = QSqlDatabase::cloneDatabase(db, name);
     bool ok = reader.open();
     if (ok) {
-        QSqlQuery q(reader);
-        if (Database::isPostgres(db)) {
-            const QVariant zone = Database::scalar(db, QStringLiteral("SELECT current_setting('TimeZone')"));
-            ok = q.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
-            q.addBindValue(zone);
-            ok = ok && q.exec();
-            // Compiling a list's statement costs more than reading its first
-            // rows; servers without the setting ignore the failure.
-            if (ok)
-                q.exec(QStringLiteral("SET jit = off"));
-        } else {
-            ok = q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
-        }
+        if (Database::isPostgres(db))
+            Database::setUpSession(reader);
+        else
+            ok = QSqlQuery(reader).exec(QStringLiteral("PRAGMA busy_timeout=10000"));
     }
     if (!ok) {
         reader = QSqlDatabase();

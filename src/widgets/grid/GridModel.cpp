@@ -1,4 +1,5 @@
 #include "GridModel.h"
+#include "ColumnTypes.h"
 
 #include "BatchTableModel.h"
 #include "DataGrid.h"
@@ -144,22 +145,7 @@ QDate toDay(const QVariant& v)
     return toDateTime(v).date();
 }
 
-bool isNumberType(int id)
-{
-    switch (id) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
+using ColumnTypes::isNumberType;
 
 
 // A LIKE pattern as an anchored expression; characters outside the BMP
