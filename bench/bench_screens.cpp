@@ -662,9 +662,7 @@ void Bench::documents()
                 return ms;
             });
     measure("order-form list: open",
-            {{"SELECT h.*, t.sum_price FROM Pelmora_Order_Form_head h LEFT JOIN (SELECT Head_Code, SUM(Total_Price) AS "
-              "sum_price FROM Pelmora_Order_Form_Detail GROUP BY Head_Code) t ON h.Order_Form_Code = t.Head_Code",
-              {}}},
+            {{OrderFormRecords::headSql(), {}}},
             [&] {
                 Tfrm_GainBill_list* l = nullptr;
                 const double ms = timeAction([&] {

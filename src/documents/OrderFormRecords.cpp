@@ -166,10 +166,10 @@ WareOutSummary summarise(const QSqlDatabase& db, const QList<Line>& lines)
 
 QString headSql()
 {
-    return QStringLiteral("SELECT h.*, t.sum_price FROM Pelmora_Order_Form_head h "
-                          "LEFT JOIN (SELECT Head_Code, SUM(Total_Price) AS sum_price "
-                          "FROM Pelmora_Order_Form_Detail GROUP BY Head_Code) t ON h.Order_Form_Code = t.Head_Code "
-                          "ORDER BY h.Order_Form_Code DESC");
+    // A correlated sum per head: the first rows come without summing every line first.
+    return QStringLiteral("SELECT h.*, (SELECT SUM(d.Total_Price) FROM Pelmora_Order_Form_Detail d "
+                          "WHERE d.Head_Code = h.Order_Form_Code) AS sum_price "
+                          "FROM Pelmora_Order_Form_head h ORDER BY h.Order_Form_Code DESC");
 }
 
 void deleteOrderForms(const QStringList& codes)
