@@ -502,7 +502,11 @@ void Bench::quotationList()
         l->show();
         return l;
     };
-    measure("quotation list: open", {{all, {}}}, [&] {
+    // Read whole, the list reads the view shaped for that (in id order; the
+    // server sorts).
+    const QString order = Database::isPostgres(db) ? QStringLiteral(" ORDER BY id") : QString();
+    const QString whole = QStringLiteral("SELECT * FROM Query_Quotation_Head_all") + order;
+    measure("quotation list: open", {{whole, {}}}, [&] {
         TForm_Quotation_List* l = nullptr;
         const double ms = timeAction([&] {
             l = open({});
@@ -516,10 +520,9 @@ void Bench::quotationList()
     if (wanted(QStringLiteral("quotation list: view against version 4"))) {
         for (const QString& s : BookSchema::statementsOfText(QString::fromUtf8(kQuotationListV4), db))
             Database::exec(db, s);
-        const QString order = Database::isPostgres(db) ? QStringLiteral(" ORDER BY id") : QString();
         measure("quotation list: view against version 4", {{"SELECT * FROM Quotation_List_V4 ORDER BY id", {}}}, [&] {
             double ms = 0;
-            runBare(db, {{all + order, {}}}, &ms);
+            runBare(db, {{whole, {}}}, &ms);
             return ms;
         });
         Database::exec(db, "DROP VIEW Quotation_List_V4");

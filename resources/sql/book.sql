@@ -571,6 +571,43 @@ FROM (
   ) s
 ) q;
 
+-- The same rows and columns as Query_Quotation_Head_list, shaped for reading
+-- every quotation at once (the quotation list when nothing restricts it). On
+-- SQLite the sums' subquery is kept whole (DISTINCT, id being unique), so a
+-- column that uses a sum reads it instead of summing again, and the rows come
+-- in id order; a restriction by customer, number or date without a subquery
+-- still reaches the sums. The server computes each sum once per quotation in
+-- Query_Quotation_Head_list already, and its first rows come at once there.
+--@postgres CREATE VIEW Query_Quotation_Head_all AS SELECT * FROM Query_Quotation_Head_list;
+--@sqlite CREATE VIEW Query_Quotation_Head_all AS
+--@sqlite SELECT q.*,
+--@sqlite   ROUND(q.Total_Price - q.sum_payed_money, 2) AS Leave_money,
+--@sqlite   CASE WHEN q.sum_payed_money <= 0 THEN '未收款'
+--@sqlite        WHEN q.sum_payed_money < q.Total_Price THEN '部分收款'
+--@sqlite        WHEN q.sum_payed_money = q.Total_Price THEN '已收清'
+--@sqlite        ELSE '超额收款' END AS isPayAll,
+--@sqlite   CASE WHEN q.state THEN '单据生效' ELSE '单据失效' END AS state_desc
+--@sqlite FROM (
+--@sqlite   SELECT s.*,
+--@sqlite     ROUND(s.sum_Goods_Price + COALESCE(s.Freight, 0) - COALESCE(s.preferential, 0), 2) AS Total_Price,
+--@sqlite     ROUND(s.sum_Gain_Money - COALESCE(s.preferential, 0), 2) AS total_Gain_Money
+--@sqlite   FROM (
+--@sqlite     SELECT
+--@sqlite DISTINCT
+--@sqlite       h.id, h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
+--@sqlite       h.Order_Date, h.Send_Date, h.PayOver_Date, h.Keyin_Date, h.Keyin_User,
+--@sqlite       h.isPigeonhole, h.IsDelete, h.isPay, h.Freight, h.earnest, h.preferential,
+--@sqlite       h.Remark, h.Add_ClientName, h.state,
+--@sqlite COALESCE((SELECT ROUND(SUM(d.Total_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) AS sum_Goods_Price,
+--@sqlite COALESCE((SELECT ROUND(SUM(d.Gain_Money), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) AS sum_Gain_Money,
+--@sqlite COALESCE((SELECT ROUND(SUM(d.QTY * d.purchase_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) AS sum_goods_cost_price,
+--@sqlite COALESCE((SELECT ROUND(SUM(r.TotalPrice), 2) FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo), 0) AS sum_payed_money
+--@sqlite     FROM Quotation_Head h
+--@sqlite     WHERE (h.IsDelete = 0 OR h.IsDelete IS NULL)
+--@sqlite ORDER BY h.id
+--@sqlite   ) s
+--@sqlite ) q;
+
 -- One row per goods record with its unit's name and its supplier (the first
 -- supplier row of its code).
 CREATE VIEW Query_Goods_With_Corp_Unit AS

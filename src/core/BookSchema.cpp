@@ -66,6 +66,8 @@ const QList<BookSchema::UpgradeStep>& ownSteps()
          {}},
         // 5: the quotation sums computed once per quotation (views only).
         {QString(), {}},
+        // 6: the quotation list read whole through its own view (views only).
+        {QString(), {}},
     };
     return steps;
 }

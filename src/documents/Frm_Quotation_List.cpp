@@ -163,9 +163,8 @@ TForm_Quotation_List::TForm_Quotation_List(QWidget* parent) : QDialog(parent)
 
     ADOQuery_Head = new BatchTableModel(this);
     ADOQuery_Head->setObjectName(QStringLiteral("ADOQuery_Head"));
-    ADOQuery_Head->setQuery(QStringLiteral("SELECT * FROM Query_Quotation_Head_list"));
-    ADOQuery_Head->setSort(QStringLiteral("id"));
     ADOQuery_Head->setProgressive(true);
+    readSource();
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -385,6 +384,7 @@ void TForm_Quotation_List::applyQueryFields()
         m_queryConditions = f.conditions;
         m_restricted = true;
     }
+    readSource();
 }
 
 bool TForm_Quotation_List::filterKeepsQuery() const
@@ -408,10 +408,21 @@ void TForm_Quotation_List::onFilterChanged()
     m_restricted = false;
     m_queryConditions.clear();
     ADOQuery_Head->setFilter(QString());
+    readSource();
     const QString current = currentBillNo();
     requery();
     if (!current.isEmpty())
         placeBillNo(current);
+}
+
+void TForm_Quotation_List::readSource()
+{
+    // Every quotation through the view shaped for reading them all (SQLite
+    // gives its rows in id order); a restricted read through the view that
+    // the restriction reaches.
+    ADOQuery_Head->setQuery(m_restricted ? QStringLiteral("SELECT * FROM Query_Quotation_Head_list")
+                                         : QStringLiteral("SELECT * FROM Query_Quotation_Head_all"));
+    ADOQuery_Head->setSort(m_restricted ? QStringLiteral("id") : SqlDialect::pick(QString(), QStringLiteral("id")));
 }
 
 void TForm_Quotation_List::requery()

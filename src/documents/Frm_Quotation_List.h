@@ -68,6 +68,8 @@ public:
     bool isShownOnce() const { return m_initialised; }
     // Re-reads the list; the filter and the extra columns stay.
     void requery();
+    // The statement and order of the rows to read, by m_restricted.
+    void readSource();
     // The query panel's fields as the grid's filter (AND-ed conditions).
     void applyQueryFields();
 

@@ -368,24 +368,37 @@ private slots:
         QVERIFY2(text.contains(detail), qPrintable(text));
     }
 
-    // A version 4 book gets the views of today: the quotation sums and the
-    // prints' totals as before, deleted quotations left out.
-    void versionFourBookGetsTodaysViews_data() { engines_data(); }
-    void versionFourBookGetsTodaysViews()
+    // Books of versions 4 and 5 get the views of today: the quotation sums
+    // and the prints' totals as before, deleted quotations left out, and the
+    // whole list's view with the same figures, on SQLite in id order.
+    void olderBookGetsTodaysViews_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("version");
+        for (const QString& e : TestBook::engines())
+            for (int v : {4, 5})
+                QTest::newRow(qPrintable(QString("%1/from version %2").arg(e).arg(v))) << e << v;
+    }
+    void olderBookGetsTodaysViews()
     {
         QFETCH(QString, engine);
+        QFETCH(int, version);
         TestBook book(engine);
         QSqlDatabase db = book.db();
-        Database::exec(db, "DROP VIEW Query_tmp");
-        Database::exec(db, "DROP VIEW Query_Quotation_Head_list");
-        Database::exec(db, "CREATE VIEW Query_Quotation_Head_list AS SELECT id FROM Quotation_Head");
-        Database::exec(db, "CREATE VIEW Query_tmp AS SELECT BillNo FROM Quotation_Head");
-        setVersion(db, 4);
+        Database::exec(db, "DROP VIEW Query_Quotation_Head_all");
+        if (version == 4) {
+            Database::exec(db, "DROP VIEW Query_tmp");
+            Database::exec(db, "DROP VIEW Query_Quotation_Head_list");
+            Database::exec(db, "CREATE VIEW Query_Quotation_Head_list AS SELECT id FROM Quotation_Head");
+            Database::exec(db, "CREATE VIEW Query_tmp AS SELECT BillNo FROM Quotation_Head");
+        }
+        setVersion(db, version);
         // Ids 1..4; later ids have earlier dates. BJ4 is deleted.
         Database::exec(db, "INSERT INTO Quotation_Head (BillNo, Keyin_Date, Freight, preferential, IsDelete, state) VALUES "
                            "('BJ3', '2024-03-04 10:00:00', 5, 1, 0, TRUE), ('BJ1', '2024-03-03 10:00:00', NULL, NULL, NULL, TRUE), "
                            "('BJ2', '2024-03-02 10:00:00', 0, 0, 0, FALSE), ('BJ4', '2024-03-01 10:00:00', 0, 0, 1, TRUE)");
-        Database::exec(db, "INSERT INTO Quotation_Detail (HeadNo, Total_Price) VALUES ('BJ3', 10.10), ('BJ3', 20.25), ('BJ4', 9)");
+        Database::exec(db, "INSERT INTO Quotation_Detail (HeadNo, Total_Price, Gain_Money, QTY, purchase_Price) VALUES "
+                           "('BJ3', 10.10, 2, 2, 3.5), ('BJ3', 20.25, 0.5, 1, 10), ('BJ4', 9, 1, 1, 1)");
         Database::exec(db, "INSERT INTO Receipt_Head (QuotationNo, BillNo, TotalPrice) VALUES ('BJ3', 'AA1', 4), ('BJ3', 'AA2', 30)");
 
         ScriptedPrompter prompter;
@@ -403,10 +416,16 @@ private slots:
             }
             return out;
         };
-        // BJ3: goods 30.35, total 30.35 + 5 - 1 = 34.35, paid 4 + 30 = 34, 0.35 left.
-        QCOMPARE(rows("SELECT BillNo, sum_Goods_Price, Total_Price, sum_payed_money, Leave_money, isPayAll "
-                      "FROM Query_Quotation_Head_list ORDER BY BillNo"),
-                 (QStringList{"BJ1|0|0|0|0|未收款", "BJ2|0|0|0|0|未收款", "BJ3|30.35|34.35|34|0.35|部分收款"}));
+        // BJ3: goods 30.35, total 30.35 + 5 - 1 = 34.35, gain 2.5 - 1 = 1.5,
+        // cost 2 * 3.5 + 10 = 17, paid 4 + 30 = 34, 0.35 left.
+        const QString cols = "SELECT BillNo, sum_Goods_Price, Total_Price, total_Gain_Money, sum_goods_cost_price, "
+                             "sum_payed_money, Leave_money, isPayAll, state_desc FROM ";
+        const QStringList bj1{"BJ1|0|0|0|0|0|0|未收款|单据生效"}, bj2{"BJ2|0|0|0|0|0|0|未收款|单据失效"},
+            bj3{"BJ3|30.35|34.35|1.5|17|34|0.35|部分收款|单据生效"};
+        QCOMPARE(rows(cols + "Query_Quotation_Head_list ORDER BY BillNo"), bj1 + bj2 + bj3);
+        const QString whole = cols + "Query_Quotation_Head_all" + (book.isPostgres() ? " ORDER BY id" : "");
+        QCOMPARE(rows(whole), bj3 + bj1 + bj2);
+        QCOMPARE(rows(cols + "Query_Quotation_Head_all WHERE BillNo = 'BJ1'"), bj1);
         QCOMPARE(rows("SELECT BillNo, Head_Goods_Price, Head_Total_Price, Head_Payed_Money, Head_Leave_Money "
                       "FROM Query_tmp ORDER BY BillNo"),
                  (QStringList{"BJ1|0|0|0|0", "BJ2|0|0|0|0", "BJ3|30.35|34.35|34|0.35", "BJ4||||"}));

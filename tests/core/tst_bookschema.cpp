@@ -148,6 +148,16 @@ private slots:
         for (int i = 0; i < a.count(); ++i)
             QCOMPARE(a.fieldName(i).toLower(), b.fieldName(i).toLower());
 
+        // The whole list's view has the list view's columns, in its order.
+        auto columnNames = [&](const QString& view) {
+            const QSqlRecord r = recordOf(db, view);
+            QStringList out;
+            for (int i = 0; i < r.count(); ++i)
+                out << r.fieldName(i);
+            return out;
+        };
+        QCOMPARE(columnNames("Query_Quotation_Head_all"), columnNames("Query_Quotation_Head_list"));
+
         for (const QString view : {"Query_Quotation_Head_list", "Query_Goods_With_Corp_Unit", "Query_tmp",
                                    "Query_Order_form_GoodsAll"}) {
             QSqlQuery q = Database::exec(db, "SELECT * FROM " + view);
