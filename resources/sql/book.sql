@@ -445,7 +445,7 @@ CREATE TABLE Pelmora_Order_Form_Detail (
   Price NUMERIC(18,2),
   Total_Price NUMERIC(18,2)
 );
-CREATE INDEX ix_Pelmora_Order_Form_Detail_head ON Pelmora_Order_Form_Detail (Head_Code);
+CREATE INDEX ix_Pelmora_Order_Form_Detail_head_sums ON Pelmora_Order_Form_Detail (Head_Code, Total_Price);
 CREATE UNIQUE INDEX ux_Pelmora_Order_Form_Detail_code ON Pelmora_Order_Form_Detail (Head_Code, Goods_Code);
 
 CREATE TABLE Pelmora_Work_Form_Head (

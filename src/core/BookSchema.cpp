@@ -66,8 +66,12 @@ const QList<BookSchema::UpgradeStep>& ownSteps()
          {}},
         // 5: the quotation sums computed once per quotation (views only).
         {QString(), {}},
-        // 6: the quotation list read whole through its own view (views only).
-        {QString(), {}},
+        // 6: the quotation list read whole through its own view; the order-form
+        // lines' sums read from an index.
+        {QStringLiteral("DROP INDEX IF EXISTS ix_Pelmora_Order_Form_Detail_head;\n"
+                        "CREATE INDEX IF NOT EXISTS ix_Pelmora_Order_Form_Detail_head_sums ON Pelmora_Order_Form_Detail "
+                        "(Head_Code, Total_Price);\n"),
+         {}},
     };
     return steps;
 }
