@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "PostgresRows.h"
 #include "SqliteRows.h"
+#include "StreamedQuery.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -111,18 +112,7 @@ QSqlQuery& start(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QStr
     QSqlQuery& q = keep.emplace_back(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok;
-    if (values.isEmpty()) {
-        // Without values the statement runs unprepared: PostgreSQL then sends
-        // the rows one by one instead of the whole result at once.
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        for (int i = 0; ok && i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        ok = ok && q.exec();
-    }
-    if (!ok)
+    if (!execStreamed(q, sql, values))
         Database::fail(q);
     return q;
 }

@@ -8,6 +8,7 @@
 #include "Public_data_model.h"
 #include "ReportExport.h"
 #include "ReportPainter.h"
+#include "StreamedQuery.h"
 #include "zqDialog_RunTimeInfo.h"
 
 #include <QGuiApplication>
@@ -340,15 +341,7 @@ bool TReport_Previwe_Frame::LoadReport(const QString& sql, const QVariantList& v
         q = QSqlQuery(db);
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        // Without values the statement runs unprepared, so PostgreSQL sends
-        // the rows as they are read instead of holding the whole result.
-        bool ok = values.isEmpty() ? q.exec(sql) : q.prepare(sql);
-        if (ok && !values.isEmpty()) {
-            for (int i = 0; i < values.size(); ++i)
-                q.bindValue(i, values[i]);
-            ok = q.exec();
-        }
-        if (!ok) {
+        if (!execStreamed(q, sql, values)) {
             showError(Database::errorMessage(q.lastError().text()));
             return false;
         }
