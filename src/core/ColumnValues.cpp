@@ -78,6 +78,32 @@ QTime parseTime(const QString& t)
     return QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
 }
 
+// Blanks, an optional sign, digits with at most one point (at least one
+// digit), blanks: a number without exponent. Checked for every cell of a
+// save, so without a regular expression.
+bool isPlainNumber(QStringView t)
+{
+    qsizetype i = 0, n = t.size();
+    while (i < n && t[i].isSpace())
+        ++i;
+    while (n > i && t[n - 1].isSpace())
+        --n;
+    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        ++i;
+    int digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const QChar c = t[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            ++digits;
+        else if (c == QLatin1Char('.') && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
 QString dateMessage(const QString& caption, const QString& text)
 {
     return QStringLiteral("%1“%2”不是有效的日期").arg(caption, text);
@@ -157,8 +183,7 @@ void check(const Type& type, const QString& caption, const QVariant& value)
     bool ok = true;
     Money m;
     if (value.typeId() == QMetaType::QString) {
-        static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(?:\\d+\\.?\\d*|\\.\\d+)\\s*$"));
-        ok = number.match(text).hasMatch();
+        ok = isPlainNumber(text);
         if (ok)
             m = Money::fromString(text, &ok);
     } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
