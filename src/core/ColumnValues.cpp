@@ -17,19 +17,6 @@ Money power10(int n)
     return m;
 }
 
-// Digits from the first to the last that is not zero.
-int significantDigits(const Money& m)
-{
-    QString t = m.toString();
-    t.remove(QLatin1Char('-'));
-    t.remove(QLatin1Char('.'));
-    while (t.startsWith(QLatin1Char('0')))
-        t.remove(0, 1);
-    while (t.endsWith(QLatin1Char('0')))
-        t.chop(1);
-    return int(t.size());
-}
-
 QString rangeMessage(const QString& caption, const QString& text)
 {
     return QStringLiteral("%1“%2”超出允许的范围").arg(caption, text);
@@ -46,7 +33,7 @@ void checkRange(const Type& type, const QString& caption, const QString& text, c
     // A whole number beyond the column's range is no valid whole number for it.
     if (m >= type.limit || -m >= type.limit)
         throw AppError(type.isWhole() ? notWholeMessage(caption, text) : rangeMessage(caption, text));
-    if (significantDigits(m) > kMaxSignificant)
+    if (m.significantDigits() > kMaxSignificant)
         throw AppError(QStringLiteral("%1“%2”的有效数字超过%3位，无法准确保存")
                            .arg(caption, text)
                            .arg(kMaxSignificant));
