@@ -32,13 +32,14 @@ public:
             auto e = std::make_unique<Entry>(Entry{QSqlQuery(m_db), {}, false});
             e->query.setForwardOnly(true);
             e->query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-            if (!e->query.prepare(sql()))
+            if (!e->query.prepare(Database::namedPlaceholders(sql())))
                 Database::fail(e->query);
             it = m_entries.emplace(key, std::move(e)).first;
         }
         QSqlQuery& q = it->second->query;
+        // By name: Qt formats a name for each value bound by position.
         for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
+            q.bindValue(Database::placeholderName(i), values[i]);
         if (!q.exec())
             Database::fail(q);
         return *it->second;

@@ -391,13 +391,17 @@ bool BatchTableModel::textAt(int row, int column, QStringView* text) const
     return true;
 }
 
+QMetaType BatchTableModel::columnMetaType(int column) const
+{
+    const int t = m_tableRecord.indexOf(m_record.fieldName(column));
+    return t >= 0 ? m_tableRecord.field(t).metaType() : m_record.field(column).metaType();
+}
+
 QVariant BatchTableModel::toColumnType(int column, const QVariant& v) const
 {
     if (!v.isValid() || v.isNull())
         return QVariant();
-    const int t = m_tableRecord.indexOf(m_record.fieldName(column));
-    const QMetaType type = t >= 0 ? m_tableRecord.field(t).metaType() : m_record.field(column).metaType();
-    return ColumnTypes::toColumnType(type, v);
+    return ColumnTypes::toColumnType(columnMetaType(column), v);
 }
 
 QVariant BatchTableModel::typedValue(int column, const QVariant& v) const
@@ -977,6 +981,11 @@ int BatchTableModel::appendRows(const QList<int>& columns, const QList<QVariantL
         return first;
     const int masterCol = m_masterColumn.isEmpty() ? -1 : fieldIndex(m_masterColumn);
     const QVariant master = masterCol >= 0 ? toColumnType(masterCol, m_masterValue) : QVariant();
+    // Each column's type looked up once, not for every cell.
+    QList<QMetaType> types;
+    types.reserve(columns.size());
+    for (int c : columns)
+        types << columnMetaType(c);
     QVector<Row> added(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         Row& r = added[i];
@@ -989,7 +998,7 @@ int BatchTableModel::appendRows(const QList<int>& columns, const QList<QVariantL
         }
         const QVariantList& values = rows[i];
         for (qsizetype k = 0; k < columns.size() && k < values.size(); ++k) {
-            const QVariant v = toColumnType(columns[k], values[k]);
+            const QVariant v = ColumnTypes::toColumnType(types[k], values[k]);
             if (v.isNull() && !r.changed.testBit(columns[k]))
                 continue;  // as setValue: null on a new cell is no change
             r.values[columns[k]] = v;

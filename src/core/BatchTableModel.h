@@ -210,6 +210,7 @@ private:
     // The row's values, unpacked for an edit.
     QVector<QVariant>& editable(Row& r) const;
 
+    QMetaType columnMetaType(int column) const;
     QVariant toColumnType(int column, const QVariant& v) const;
     // Text for a number or date column read as its value (rounded to the
     // column's scale); text that is none, or does not fit, stays as it is.

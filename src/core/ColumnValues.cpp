@@ -17,19 +17,6 @@ Money power10(int n)
     return m;
 }
 
-// Digits from the first to the last that is not zero.
-int significantDigits(const Money& m)
-{
-    QString t = m.toString();
-    t.remove(QLatin1Char('-'));
-    t.remove(QLatin1Char('.'));
-    while (t.startsWith(QLatin1Char('0')))
-        t.remove(0, 1);
-    while (t.endsWith(QLatin1Char('0')))
-        t.chop(1);
-    return int(t.size());
-}
-
 QString rangeMessage(const QString& caption, const QString& text)
 {
     return QStringLiteral("%1“%2”超出允许的范围").arg(caption, text);
@@ -46,7 +33,7 @@ void checkRange(const Type& type, const QString& caption, const QString& text, c
     // A whole number beyond the column's range is no valid whole number for it.
     if (m >= type.limit || -m >= type.limit)
         throw AppError(type.isWhole() ? notWholeMessage(caption, text) : rangeMessage(caption, text));
-    if (significantDigits(m) > kMaxSignificant)
+    if (m.significantDigits() > kMaxSignificant)
         throw AppError(QStringLiteral("%1“%2”的有效数字超过%3位，无法准确保存")
                            .arg(caption, text)
                            .arg(kMaxSignificant));
@@ -76,6 +63,32 @@ QTime parseTime(const QString& t)
     if (!m.hasMatch())
         return QTime();
     return QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
+}
+
+// Blanks, an optional sign, digits with at most one point (at least one
+// digit), blanks: a number without exponent. Checked for every cell of a
+// save, so without a regular expression.
+bool isPlainNumber(QStringView t)
+{
+    qsizetype i = 0, n = t.size();
+    while (i < n && t[i].isSpace())
+        ++i;
+    while (n > i && t[n - 1].isSpace())
+        --n;
+    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        ++i;
+    int digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const QChar c = t[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            ++digits;
+        else if (c == QLatin1Char('.') && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0;
 }
 
 QString dateMessage(const QString& caption, const QString& text)
@@ -157,8 +170,7 @@ void check(const Type& type, const QString& caption, const QVariant& value)
     bool ok = true;
     Money m;
     if (value.typeId() == QMetaType::QString) {
-        static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(?:\\d+\\.?\\d*|\\.\\d+)\\s*$"));
-        ok = number.match(text).hasMatch();
+        ok = isPlainNumber(text);
         if (ok)
             m = Money::fromString(text, &ok);
     } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {

@@ -473,6 +473,29 @@ QString valuesPlaceholders(int columns, int rows)
     return sql;
 }
 
+const QString& placeholderName(int index)
+{
+    // Made once and kept: saves bind thousands of values by these names.
+    thread_local QStringList names;
+    while (names.size() <= index)
+        names << QStringLiteral(":v%1").arg(names.size());
+    return names[index];
+}
+
+QString namedPlaceholders(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + sql.count(QLatin1Char('?')) * 4);
+    int n = 0;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('?'))
+            out += placeholderName(n++);
+        else
+            out += c;
+    }
+    return out;
+}
+
 void insertRows(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& insertInto,
                 const QList<QVariantList>& rows)
 {
@@ -480,25 +503,6 @@ void insertRows(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QStri
         return;
     const int columns = int(rows.first().size());
     const int chunk = rowsPerInsert(db, columns);
-    // Named placeholders: Qt binds a value by position through a name it
-    // formats for every value, which costs more than the insert itself.
-    QStringList names;
-    names.reserve(qsizetype(chunk) * columns);
-    for (int i = 0; i < chunk * columns; ++i)
-        names << QStringLiteral(":v%1").arg(i);
-    auto placeholders = [&](int n) {
-        QString sql = QStringLiteral(" VALUES ");
-        for (int r = 0, i = 0; r < n; ++r) {
-            sql += r ? QStringLiteral(",(") : QStringLiteral("(");
-            for (int c = 0; c < columns; ++c, ++i) {
-                if (c)
-                    sql += QLatin1Char(',');
-                sql += names[i];
-            }
-            sql += QLatin1Char(')');
-        }
-        return sql;
-    };
     QSqlQuery* full = nullptr;  // prepared once for the full chunks
     for (qsizetype at = 0; at < rows.size(); at += chunk) {
         const int n = int(std::min<qsizetype>(chunk, rows.size() - at));
@@ -507,7 +511,9 @@ void insertRows(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QStri
             keep.emplace_back(db);
             q = &keep.back();
             q->setForwardOnly(true);
-            if (!q->prepare(insertInto + placeholders(n)))
+            // Named placeholders: Qt binds a value by position through a name
+            // it formats for every value, which costs more than the insert.
+            if (!q->prepare(namedPlaceholders(insertInto + valuesPlaceholders(columns, n))))
                 fail(*q);
             if (n == chunk)
                 full = q;
@@ -518,7 +524,7 @@ void insertRows(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QStri
             if (row.size() != columns)
                 throw AppError(QStringLiteral("插入的各行字段数不一致。"));
             for (const QVariant& v : row)
-                q->bindValue(names[i++], v);
+                q->bindValue(placeholderName(i++), v);
         }
         if (!q->exec())
             fail(*q);

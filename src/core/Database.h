@@ -45,6 +45,12 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 int rowsPerInsert(const QSqlDatabase& db, int columns);
 // " VALUES (?,..),(?,..)": `rows` groups of `columns` placeholders.
 QString valuesPlaceholders(int columns, int rows);
+// `sql` with its "?" placeholders named in order (placeholderName(0), ...);
+// a statement that binds many values by name binds them quicker. The text
+// must hold no "?" but placeholders (no literal holds one).
+QString namedPlaceholders(const QString& sql);
+// The name of the placeholder at `index` in namedPlaceholders' text.
+const QString& placeholderName(int index);
 // Inserts `rows` (each the same number of values, in the order of the column
 // list of `insertInto`, "INSERT INTO t (a, b)") with multi-row statements, in
 // order, all values bound. The statements stay in `keep`: inside a

@@ -226,6 +226,19 @@ Money Money::rounded(int decimals) const
     return Money(divRound(m_units, pow10(m_scale - decimals)), decimals);
 }
 
+int Money::significantDigits() const
+{
+    __int128 u = m_units < 0 ? -m_units : m_units;
+    if (u == 0)
+        return 0;
+    while (u % 10 == 0)
+        u /= 10;
+    int digits = 0;
+    for (; u != 0; u /= 10)
+        ++digits;
+    return digits;
+}
+
 QString Money::toString() const
 {
     // Written backwards into a buffer: 38 digits, the point, a leading

@@ -29,6 +29,9 @@ public:
     int scale() const { return m_scale; }
     int sign() const { return m_units < 0 ? -1 : (m_units > 0 ? 1 : 0); }
     bool isZero() const { return m_units == 0; }
+    // Digits from the first to the last that is not zero (0 for zero):
+    // 120.50 has 4.
+    int significantDigits() const;
 
     // Every stored decimal of the value ("12.50" stays "12.50").
     QString toString() const;

@@ -120,6 +120,12 @@ QString nextValue(const QString& table, const QString& field, const QString& cur
 
 QString draw(const QSqlDatabase& db, const QString& table, const QString& field, const QDate& today)
 {
+    return drawMany(db, table, field, 1, today).first();
+}
+
+QStringList drawMany(const QSqlDatabase& db, const QString& table, const QString& field, int count,
+                     const QDate& today)
+{
     const QString t = table.toLower(), f = field.toLower();
     Database::Transaction tx(db);
     QSqlQuery q = Database::exec(db,
@@ -129,15 +135,19 @@ QString draw(const QSqlDatabase& db, const QString& table, const QString& field,
                                  {t, f});
     if (!q.next())
         throw AppError(key(table, field) + QStringLiteral("的数据库中的自增值没有定义"));
-    const QString curr = q.value(0).toString();
+    QString curr = q.value(0).toString();
     q.finish();
-    const QString next = nextValue(table, field, curr, today);
+    QStringList values;
+    for (int i = 0; i < std::max(1, count); ++i) {
+        curr = nextValue(table, field, curr, today);
+        values << curr;
+    }
     Database::exec(db,
                    QStringLiteral("UPDATE Sys_ID_Autoincrement SET CurrID=? "
                                   "WHERE LOWER(tablename)=? AND LOWER(fieldname)=?"),
-                   {next, t, f});
+                   {curr, t, f});
     tx.commit();
-    return next;
+    return values;
 }
 
 QString nextStatusValue(const QSqlDatabase& db, const QString& table, const QString& field)

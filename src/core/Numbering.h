@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // Codes and document numbers. Each numbered (table, column) pair has a
 // counter row in Sys_ID_Autoincrement holding the last value handed out, and
@@ -19,6 +20,10 @@ QString nextValue(const QString& table, const QString& field, const QString& cur
 // so two programs on the same book never receive the same value.
 QString draw(const QSqlDatabase& db, const QString& table, const QString& field,
              const QDate& today = QDate::currentDate());
+// Draws `count` (at least one) values at once, in order, as that many draws
+// one after the other would: one read and one write of the counter.
+QStringList drawMany(const QSqlDatabase& db, const QString& table, const QString& field, int count,
+                     const QDate& today = QDate::currentDate());
 
 // The next entry number of the value list bound to (table, field): its
 // highest number plus one, "1" for an empty list. Writes nothing.

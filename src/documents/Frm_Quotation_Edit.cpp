@@ -17,6 +17,7 @@
 #include "QuotationRecords.h"
 #include "ReceiptRecords.h"
 #include "ScreenOpener.h"
+#include "SqlDialect.h"
 #include "TextRules.h"
 #include "ValueEdits.h"
 #include "Frm_Receipt.h"
@@ -508,33 +509,19 @@ void TForm_Quotation_Edit::loadGoodsLookups(GoodsTexts which)
     };
     const QSqlDatabase db = TDataModule1::ADOConnection_Main();
     auto readCodes = [&](const QStringList& codes) {
-        constexpr int kChunk = 500;
-        for (int i = 0; i < codes.size(); i += kChunk) {
-            const QStringList part = codes.mid(i, kChunk);
-            QStringList marks;
-            QVariantList values;
-            for (const QString& c : part) {
-                marks << QStringLiteral("?");
-                values << c;
-            }
-            QSqlQuery q = Database::exec(db, QStringLiteral("SELECT g.code, g.Goods_name, g.Goods_size, u.Unit_name "
-                                                            "FROM goods g LEFT JOIN unit u ON u.unit_code = g.Goods_unit "
-                                                            "WHERE g.code IN (")
-                                                 + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                                         values);
-            read(q);
-        }
+        QSqlQuery q = Database::exec(db, QStringLiteral("SELECT g.code, g.Goods_name, g.Goods_size, u.Unit_name "
+                                                        "FROM goods g LEFT JOIN unit u ON u.unit_code = g.Goods_unit "
+                                                        "WHERE g.code IN (")
+                                             + SqlDialect::textListRows(db) + QLatin1Char(')'),
+                                     {SqlDialect::textListValue(codes)});
+        read(q);
     };
-    // Codes not in seen of the first lines of the grid (rows > 0) or of all
-    // lines (rows < 0).
+    // Codes not in seen of the first lines of the grid.
     const int col = ADOTable_Detail->fieldIndex(QStringLiteral("GoodsNo"));
     auto newCodes = [&](int rows, QSet<QString>& seen) {
         QStringList codes;
-        const bool gridOrder = rows >= 0;
-        if (!gridOrder)
-            rows = ADOTable_Detail->rowCount();
         for (int r = 0; col >= 0 && r < rows; ++r) {
-            const int src = gridOrder ? cxGrid1DBTableView1->sourceRow(r) : r;
+            const int src = cxGrid1DBTableView1->sourceRow(r);
             if (src < 0)
                 break;
             const QVariant v = ADOTable_Detail->value(src, col);
@@ -557,21 +544,19 @@ void TForm_Quotation_Edit::loadGoodsLookups(GoodsTexts which)
             if (!std::exchange(*done, true))
                 loadGoodsLookups(GoodsTexts::AllLines);
         };
-    } else if (which != GoodsTexts::NewLines) {
+    } else {
         // The lines as stored: one statement.
         if (lines > 0) {
             QSqlQuery q = Database::exec(db, GoodsLookupSql(), {headBillNo()});
             read(q);
         }
-    } else {
-        // Lines added since: only the codes not known yet.
-        names = LK_GoodsName->items();
-        sizes = LK_GoodsSize->items();
-        units = LK_GoodsUnit->items();
-        QSet<QString> seen;
-        for (const auto& it : std::as_const(names))
-            seen.insert(it.first);
-        readCodes(newCodes(-1, seen));
+        // Texts known before stay for lines not stored yet (added goods);
+        // those just read count first.
+        if (which == GoodsTexts::AllLines) {
+            names += LK_GoodsName->items();
+            sizes += LK_GoodsSize->items();
+            units += LK_GoodsUnit->items();
+        }
     }
     LK_GoodsName->setItems(names, rest);
     LK_GoodsSize->setItems(sizes, rest);
@@ -791,11 +776,20 @@ void TForm_Quotation_Edit::Action_AddGoodsExecute()
         QStringLiteral("Tbase_goods_frm"), {{QStringLiteral("SelectMode"), 1}}, {QStringLiteral("SelectedGoods")});
     if (!r.ok())
         return;
-    const QList<int> added = QuotationRecords::addGoods(TDataModule1::ADOConnection_Main(), ADOTable_Detail,
-                                                         r.values.value(QStringLiteral("SelectedGoods")).toStringList());
-    loadGoodsLookups(GoodsTexts::NewLines);
-    if (!added.isEmpty())
-        cxGrid1DBTableView1->setCurrentSourceRow(added.last());
+    const QuotationRecords::AddedGoods added = QuotationRecords::addGoods(
+        TDataModule1::ADOConnection_Main(), ADOTable_Detail, r.values.value(QStringLiteral("SelectedGoods")).toStringList());
+    // The new goods' texts came with their defaults.
+    QList<QPair<QString, QString>> names, sizes, units;
+    for (const QuotationRecords::GoodsText& t : added.texts) {
+        names.append({t.code, t.name});
+        sizes.append({t.code, t.size});
+        units.append({t.code, t.unit});
+    }
+    LK_GoodsName->addItems(names);
+    LK_GoodsSize->addItems(sizes);
+    LK_GoodsUnit->addItems(units);
+    if (!added.rows.isEmpty())
+        cxGrid1DBTableView1->setCurrentSourceRow(added.rows.last());
     ActionManager1->execute(QStringLiteral("Action_Save"));
 }
 

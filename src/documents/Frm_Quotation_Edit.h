@@ -119,7 +119,7 @@ private:
     void loadCustomerLookup();
     // The lines as loaded (those shown first, or all), or only the codes
     // added since.
-    enum class GoodsTexts { FirstLines, AllLines, NewLines };
+    enum class GoodsTexts { FirstLines, AllLines };
     static constexpr int kFirstLines = 100;
     void loadGoodsLookups(GoodsTexts which);
 

@@ -4,6 +4,7 @@
 #include "BatchTableModel.h"
 #include "Database.h"
 #include "Money.h"
+#include "Numbering.h"
 #include "Public_data_model.h"
 #include "Public_unit.h"
 #include "SqlDialect.h"
@@ -87,19 +88,32 @@ std::optional<qlonglong> entryNumber(const QVariant& v)
     return ok ? std::optional<qlonglong>(n) : std::nullopt;
 }
 
-QList<Line> readLines(const QSqlDatabase& db, const QString& orderCode)
+// The order form's lines. With `formsOf`, also how many forms of those
+// tables were generated from it (in the same statement; 0 without lines).
+QList<Line> readLines(const QSqlDatabase& db, const QString& orderCode, const Tables* formsOf = nullptr,
+                      qlonglong* forms = nullptr)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    const QString counted = formsOf ? QStringLiteral(", (SELECT COUNT(*) FROM %1 WHERE %2 = ?)")
+                                          .arg(formsOf->head, formsOf->headKey)
+                                    : QString();
     if (!q.prepare(QStringLiteral("SELECT ID, Head_Code, Goods_Code, Goods_Type, Goods_Unit, QTY, Lock_Size, "
-                                  "Lock_Fittings FROM Pelmora_Order_Form_Detail WHERE Head_Code = ? ORDER BY ID")))
+                                  "Lock_Fittings")
+                   + counted + QStringLiteral(" FROM Pelmora_Order_Form_Detail WHERE Head_Code = ? ORDER BY ID")))
         Database::fail(q);
+    if (formsOf)
+        q.addBindValue(orderCode);
     q.addBindValue(orderCode);
     if (!q.exec())
         Database::fail(q);
     QList<Line> out;
+    if (forms)
+        *forms = 0;
     while (q.next()) {
+        if (forms && out.isEmpty())
+            *forms = q.value(8).toLongLong();
         Line l;
         l.id = q.value(0);
         l.headCode = q.value(1).toString();
@@ -254,21 +268,25 @@ void createForm(FormKind kind, const QString& orderCode, const QString& user, co
     std::deque<QSqlQuery> keep;
     Database::Transaction tx(db);
 
+    // The shipment form takes the customer's mobile number, read with the lock.
     QSqlQuery& head = runKept(keep, db,
-                              QStringLiteral("SELECT corp_code FROM Pelmora_Order_Form_head WHERE Order_Form_Code = ?")
+                              QStringLiteral("SELECT h.corp_code, (SELECT c.Boss_mobile FROM customer_provider c "
+                                             "WHERE c.corp_code = h.corp_code LIMIT 1) "
+                                             "FROM Pelmora_Order_Form_head h WHERE h.Order_Form_Code = ?")
                                   + SqlDialect::forUpdate(db),
                               {orderCode});
     if (!head.next())
         throw AppError(QStringLiteral("该订货单已不存在"));
     const QVariant corpCode = head.value(0);
-    const QList<Line> lines = readLines(db, orderCode);
+    const QVariant mobile = head.value(1);
+    // The earlier forms counted again under the lock (the question was asked
+    // before it), with the lines.
+    qlonglong existing = 0;
+    const QList<Line> lines = readLines(db, orderCode, &t, &existing);
     if (lines.isEmpty())
         throw AppError(QStringLiteral("该订货单没有录入货品，不能生成") + kindName(kind));
 
-    // Counted again under the lock: the question was asked before it.
-    QSqlQuery& count =
-        runKept(keep, db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(t.head, t.headKey), {orderCode});
-    if (count.next() && count.value(0).toLongLong() > 0) {
+    if (existing > 0) {
         if (!overwrite)
             throw AppError(QStringLiteral("该订货单刚刚生成过") + kindName(kind) + QStringLiteral("，请重新操作"));
         runKept(keep, db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(t.head, t.headKey), {orderCode});
@@ -289,9 +307,12 @@ void createForm(FormKind kind, const QString& orderCode, const QString& user, co
         });
         // Heads and lines each in multi-row inserts, in the order of one
         // head after the other.
+        // Their numbers drawn together, in the same order.
+        const QStringList codes = Numbering::drawMany(db, t.head, QStringLiteral("Work_Form_Code"), int(groups.size()));
         QList<QVariantList> heads, details;
-        for (const std::optional<qlonglong>& series : groups) {
-            const QString code = GetAutoIncrementValue(t.head, QStringLiteral("Work_Form_Code"));
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            const std::optional<qlonglong>& series = groups[g];
+            const QString code = codes[g];
             heads << QVariantList{code, orderCode, keyIn, user};
             for (const Line& l : lines)
                 if (l.series == series)
@@ -319,10 +340,7 @@ void createForm(FormKind kind, const QString& orderCode, const QString& user, co
         break;
     }
     case FormKind::Shipment: {
-        QVariant phone = corpCode.isNull()
-                             ? QVariant()
-                             : GetFieldValueByKey(QStringLiteral("customer_provider"), QStringLiteral("corp_code"),
-                                                  corpCode, QStringLiteral("Boss_mobile"));
+        QVariant phone = corpCode.isNull() ? QVariant() : mobile;
         if (phone.isNull())
             phone = QVariant(QMetaType::fromType<QString>());
         runKept(keep, db,

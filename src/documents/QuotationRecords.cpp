@@ -64,7 +64,9 @@ QHash<QString, GoodsDefaults> goodsDefaults(const QSqlDatabase& db, const QStrin
     QSqlQuery q(db);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT code, Default_Qty, Default_price, purchase_price FROM goods WHERE code IN (")
+    if (!q.prepare(QStringLiteral("SELECT g.code, g.Default_Qty, g.Default_price, g.purchase_price, g.Goods_name, "
+                                  "g.Goods_size, u.Unit_name FROM goods g LEFT JOIN unit u ON u.unit_code = g.Goods_unit "
+                                  "WHERE g.code IN (")
                    + SqlDialect::textListRows(db) + QLatin1Char(')')))
         Database::fail(q);
     q.addBindValue(SqlDialect::textListValue(codes));
@@ -77,6 +79,9 @@ QHash<QString, GoodsDefaults> goodsDefaults(const QSqlDatabase& db, const QStrin
         d.price = Money::fromVariant(q.value(2)).rounded(2);
         d.hasPurchase = !q.isNull(3);
         d.purchase = Money::fromVariant(q.value(3)).rounded(2);
+        d.name = q.value(4).toString();
+        d.size = q.value(5).toString();
+        d.unit = q.value(6).toString();
         out.insert(q.value(0).toString(), d);
     }
     return out;
@@ -109,7 +114,7 @@ int nextSortNo(const BatchTableModel* lines)
     return next;
 }
 
-QList<int> addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStringList& basket)
+AddedGoods addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStringList& basket)
 {
     QSet<QString> present;
     for (int r = 0; r < lines->rowCount(); ++r)
@@ -134,10 +139,13 @@ QList<int> addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStrin
         if (columns.last() < 0)
             throw AppError(QStringLiteral("数据集中没有字段“%1”。").arg(f));
     }
+    AddedGoods out;
     QList<QVariantList> rows;
     rows.reserve(codes.size());
     for (const QString& code : std::as_const(codes)) {
         const GoodsDefaults d = defaults.value(code);
+        if (d.found)
+            out.texts << GoodsText{code.trimmed(), d.name, d.size, d.unit};
         const Money qty = d.qty.rounded(4);
         const LineAmounts a = lineAmounts(qty, d.price, d.purchase);
         // A goods record without a purchase price leaves the line's empty.
@@ -146,10 +154,9 @@ QList<int> addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStrin
                              a.total.toDb(2), a.gain.toDb(2)};
     }
     const int first = lines->appendRows(columns, rows);
-    QList<int> added;
     for (int i = 0; i < rows.size(); ++i)
-        added << first + i;
-    return added;
+        out.rows << first + i;
+    return out;
 }
 
 QString checkInput(const BatchTableModel* head, int headRow, const BatchTableModel* lines)

@@ -28,11 +28,13 @@ int appendNewHead(BatchTableModel* head, const QString& user, const QDate& today
 QVariantMap copySource(const QSqlDatabase& db, const QString& billNo);
 
 // The goods defaults that a new line takes; a goods record without a
-// purchase price has hasPurchase false.
+// purchase price has hasPurchase false. With them, the texts the lines show:
+// name, size and unit name.
 struct GoodsDefaults {
     bool found = false;
     Money qty, price, purchase;
     bool hasPurchase = false;
+    QString name, size, unit;
 };
 // The defaults of the goods `codes`, read in one statement, by code; codes
 // without goods are missing.
@@ -49,8 +51,15 @@ void recomputeLine(BatchTableModel* lines, int row);
 
 // Adds a line for each basket item ("code=name") whose code is not yet on
 // the quotation, with the goods' defaults; SortNo follows the highest shown.
-// Returns the rows added.
-QList<int> addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStringList& basket);
+// Returns the rows added and, for the goods found, their texts.
+struct GoodsText {
+    QString code, name, size, unit;
+};
+struct AddedGoods {
+    QList<int> rows;
+    QList<GoodsText> texts;
+};
+AddedGoods addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStringList& basket);
 
 // The highest SortNo of the lines + 1; 0 without lines.
 int nextSortNo(const BatchTableModel* lines);

@@ -128,6 +128,12 @@ private slots:
         QTest::newRow("fraction in whole") << "Receipt_Head.TotalPrice" << QVariant(12.5)
                                            << "!收款金额“12.5”不是有效的整数";
         QTest::newRow("text") << "Quotation_Detail.Price" << QVariant("abc") << "!单价“abc”不是有效的数字";
+        QTest::newRow("blanks and sign around") << "Quotation_Detail.Price" << QVariant(" -.5 ") << "ok";
+        QTest::newRow("trailing point") << "Quotation_Detail.Price" << QVariant("+5.") << "ok";
+        QTest::newRow("exponent") << "Quotation_Detail.Price" << QVariant("1e2") << "!单价“1e2”不是有效的数字";
+        QTest::newRow("two points") << "Quotation_Detail.Price" << QVariant("1.2.3") << "!单价“1.2.3”不是有效的数字";
+        QTest::newRow("point alone") << "Quotation_Detail.Price" << QVariant("-.") << "!单价“-.”不是有效的数字";
+        QTest::newRow("blank inside") << "Quotation_Detail.Price" << QVariant("1 2") << "!单价“1 2”不是有效的数字";
         QTest::newRow("infinite") << "Quotation_Detail.Price" << QVariant(qInf()) << "!单价“inf”不是有效的数字";
         QTest::newRow("computed beyond range") << "Pelmora_Order_Form_Detail.Total_Price"
                                                << QVariant("99999999999999999.00")

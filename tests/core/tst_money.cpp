@@ -91,6 +91,24 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, big * big * big);
     }
 
+    // Digits that a column's precision must hold.
+    void significantDigits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("digits");
+        QTest::newRow("zeros around") << "120.50" << 4;
+        QTest::newRow("zeros inside") << "-10.01" << 4;
+        QTest::newRow("fraction") << "0.050" << 1;
+        QTest::newRow("zero") << "0.00" << 0;
+        QTest::newRow("beyond 64 bits") << "12345678901234567890123.5" << 24;
+    }
+    void significantDigits()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, digits);
+        QCOMPARE(Money::fromString(text).significantDigits(), digits);
+    }
+
     // Values as the engines return them.
     // As a double: exactly the nearest double to the exact value, as reading
     // its text gives, for every scale and for values beyond 2^53.

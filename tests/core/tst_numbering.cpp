@@ -146,6 +146,42 @@ private slots:
         }
     }
 
+    // Several values at once: in order, across a new day, and refused whole
+    // when the sequence runs out on the way.
+    void drawMany_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("expected");
+        for (const QString& engine : TestBook::engines()) {
+            QTest::newRow(qPrintable(engine + "/same day"))
+                << engine << "2403150009" << 3 << QStringList{"2403150010", "2403150011", "2403150012"};
+            QTest::newRow(qPrintable(engine + "/new day"))
+                << engine << "2403149999" << 2 << QStringList{"2403150001", "2403150002"};
+            QTest::newRow(qPrintable(engine + "/runs out"))
+                << engine << "2403159998" << 2
+                << QStringList{"字段[Pelmora_Work_Form_Head.Work_Form_Code]今天的编号已经用完（每天最多9999个），无法生成新的编号。"};
+        }
+    }
+    void drawMany()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, current);
+        QFETCH(int, count);
+        QFETCH(QStringList, expected);
+        const QSqlDatabase db = bookFor(engine).db();
+        const QString table = "Pelmora_Work_Form_Head", field = "Work_Form_Code";
+        setCounter(db, table, field, current);
+        try {
+            QCOMPARE(Numbering::drawMany(db, table, field, count, kToday), expected);
+            QCOMPARE(counter(db, table, field), expected.last());
+        } catch (const AppError& e) {
+            QCOMPARE(QStringList{e.message()}, expected);
+            QCOMPARE(counter(db, table, field), current);
+        }
+    }
+
     void incZeroPad_data()
     {
         QTest::addColumn<QString>("digits");

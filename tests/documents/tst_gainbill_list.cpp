@@ -605,6 +605,44 @@ private slots:
         QCOMPARE(env.count("Pelmora_Shipment_Form_Detail"), 300);
     }
 
+    // A form of the kind generated meanwhile by another user: without leave
+    // to replace it, the generation refuses and changes nothing.
+    void generatedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + " work")) << e << int(OrderFormRecords::FormKind::Work)
+                                                  << "该订货单刚刚生成过工作单，请重新操作";
+            QTest::newRow(qPrintable(e + " shipment")) << e << int(OrderFormRecords::FormKind::Shipment)
+                                                      << "该订货单刚刚生成过出货单，请重新操作";
+        }
+    }
+    void generatedMeanwhile()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        Env env(engine);
+        const auto k = OrderFormRecords::FormKind(kind);
+        OrderFormRecords::createForm(k, "AA2403180001", "总控账户");
+        const QString all = "select 'w', Work_Form_Code, Order_Form_Code from Pelmora_Work_Form_Head "
+                            "union all select 'wd', head_Code, goods_code from Pelmora_Work_Form_Detail "
+                            "union all select 's', Shipment_Form_Code, KeyIn_Person from Pelmora_Shipment_Form_Head "
+                            "union all select 'sd', head_code, goods_code from Pelmora_Shipment_Form_Detail "
+                            "union all select 'n', CurrID, tablename from Sys_ID_Autoincrement order by 1, 2, 3";
+        const QStringList before = env.rows(all);
+        QVERIFY(before.size() > 3);
+        try {
+            OrderFormRecords::createForm(k, "AA2403180001", "另一用户");
+            QFAIL("generated twice");
+        } catch (const AppError& e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(env.rows(all), before);
+    }
+
     // Refusals before anything is generated.
     void generationRefusals_data()
     {

@@ -533,15 +533,22 @@ private slots:
     }
 
     // A long quotation: the goods texts of every line are right, the first
-    // lines shown as well as those further down, and after goods are added.
+    // lines shown as well as those further down, and after goods are added,
+    // also when they are added before the lines further down were shown and
+    // their save fails.
     void goodsTextsOfALongQuotation_data()
     {
         QTest::addColumn<QString>("engine");
-        TestBook::addEngineRows();
+        QTest::addColumn<bool>("addFirst");
+        for (const QString& e : TestBook::engines()) {
+            QTest::newRow(qPrintable(e + " scrolled first")) << e << false;
+            QTest::newRow(qPrintable(e + " added first, save refused")) << e << true;
+        }
     }
     void goodsTextsOfALongQuotation()
     {
         QFETCH(QString, engine);
+        QFETCH(bool, addFirst);
         TestBook book(engine);
         login();
         addGoods(book.db());
@@ -573,13 +580,23 @@ private slots:
             return QString("G%1|名称%2|%2x%2|%3").arg(i, 3, 10, QChar('0')).arg(i).arg(i % 2 ? "樘" : "套");
         };
         QCOMPARE(shown(0), expected(n));
+        answerBasket(opener, {"SP4"});
+        if (addFirst) {
+            // The lines' table away: the save fails, the new line stays.
+            Database::exec(book.db(), "alter table Quotation_Detail rename to Quotation_Detail_away");
+            f.ActionManager1->trigger("Action_AddGoods");
+            Database::exec(book.db(), "alter table Quotation_Detail_away rename to Quotation_Detail");
+            QCOMPARE(prompter.shown.size(), 1);
+            QVERIFY(prompter.lastText().startsWith("保存订货单出错"));
+            prompter.clear();
+        }
         g->view()->scrollToBottom();
         QVERIFY(GuiSupport::saveShot(&f, "quotation-edit-long-bottom"));
-        QCOMPARE(g->rowCountShown(), n);
+        QCOMPARE(g->rowCountShown(), n + (addFirst ? 1 : 0));
         for (int r = 0; r < n; ++r)
             QCOMPARE(shown(r), expected(n - r));
-        answerBasket(opener, {"SP4"});
-        QVERIFY(run(f, "Action_AddGoods"));
+        if (!addFirst)
+            QVERIFY(run(f, "Action_AddGoods"));
         QCOMPARE(g->rowCountShown(), n + 1);
         QCOMPARE(shown(n), QString("SP4|折叠门|900x2100|樘"));
         QCOMPARE(shown(n - 1), expected(1));

@@ -72,6 +72,17 @@ void GridLookup::setItems(const QList<QPair<QString, QString>>& items, std::func
     rebuildIndex();
 }
 
+void GridLookup::addItems(const QList<QPair<QString, QString>>& items)
+{
+    if (items.isEmpty())
+        return;
+    m_items += items;
+    for (const auto& [key, text] : items)
+        if (!m_map.contains(key))
+            m_map.insert(key, text);
+    emit changed();
+}
+
 void GridLookup::loadRest() const
 {
     const std::function<void()> load = std::exchange(m_loadRest, {});

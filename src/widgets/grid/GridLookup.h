@@ -22,6 +22,9 @@ public:
     // Fixed pairs. With loadRest, only a part of them: the first text or
     // list asked for that is not known yet runs loadRest, which sets them all.
     void setItems(const QList<QPair<QString, QString>>& items, std::function<void()> loadRest = {});
+    // More pairs after those known; a key known already keeps its text. A
+    // part still to load stays to load.
+    void addItems(const QList<QPair<QString, QString>>& items);
     // Reads the statement again (setQuery only).
     void refresh();
 
