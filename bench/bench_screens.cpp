@@ -13,6 +13,7 @@
 // group names, or words: only the measures whose names contain one).
 #include "BenchBook.h"
 
+#include "AppError.h"
 #include "AppTerminate.h"
 #include "BookSchema.h"
 #include "CategoryTreeWidget.h"
@@ -53,6 +54,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QToolButton>
@@ -206,6 +208,11 @@ int runBare(const QSqlDatabase& db, const QList<Bare>& statements, double* ms)
     t.start();
     int rows = 0;
     for (const Bare& b : statements) {
+        if (b.sql == QLatin1String("BEGIN") || b.sql == QLatin1String("COMMIT")) {
+            if (!(b.sql == QLatin1String("BEGIN") ? QSqlDatabase(db).transaction() : QSqlDatabase(db).commit()))
+                throw DbError(QSqlDatabase(db).lastError().text());
+            continue;
+        }
         QSqlQuery q(db);
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -681,7 +688,7 @@ void Bench::documents()
 // 添加货品 of 1,000 goods into a stored quotation without lines (until the
 // saved lines are painted), against reading the goods' defaults and one
 // INSERT ... SELECT of the lines; the work and shipment forms generated from
-// the order form of 100 lines, against one DELETE and one INSERT ... SELECT.
+// the order form of 100 lines, against the same writes in bare statements.
 void Bench::generated()
 {
     const QString head = QStringLiteral("BJ2412319002");
@@ -731,11 +738,34 @@ void Bench::generated()
 
     const QString form = QString::fromLatin1(BenchBook::kBigOrderForm);
     const QString user = QString::fromUtf16(BookSchema::kSuperUser);
+    // The bare work of a form: in one transaction, the order form locked, its
+    // lines read, the earlier form deleted, a number's write, the heads and
+    // the lines inserted.
+    const QString lock = "SELECT h.corp_code, (SELECT c.Boss_mobile FROM customer_provider c WHERE c.corp_code = "
+                         "h.corp_code LIMIT 1) FROM Pelmora_Order_Form_head h WHERE h.Order_Form_Code = ?"
+        + SqlDialect::forUpdate(db);
+    const Bare readLines{"SELECT ID, Head_Code, Goods_Code, Goods_Type, Goods_Unit, QTY, Lock_Size, Lock_Fittings "
+                         "FROM Pelmora_Order_Form_Detail WHERE Head_Code = ? ORDER BY ID",
+                         {form}};
+    const QDateTime keyIn(QDate(2024, 12, 31), QTime(12, 0));
     measure(QStringLiteral("work forms, %1 lines").arg(BenchBook::kBigOrderLines),
-            {{"DELETE FROM Pelmora_Work_Form_Detail WHERE Order_Form_Code = ?", {form}},
+            {{"BEGIN", {}},
+             {lock, {form}},
+             readLines,
+             {"DELETE FROM Pelmora_Work_Form_Head WHERE Order_Form_Code = ?", {form}},
+             {"DELETE FROM Pelmora_Work_Form_Detail WHERE Order_Form_Code = ?", {form}},
+             {"UPDATE Sys_ID_Autoincrement SET CurrID = CurrID WHERE LOWER(tablename) = ? AND LOWER(fieldname) = ?",
+              {"pelmora_work_form_head", "work_form_code"}},
+             {"INSERT INTO Pelmora_Work_Form_Head (Work_Form_Code, Order_Form_Code, KeyIn_Date, KeyIn_Person) "
+              "SELECT DISTINCT 'x' || COALESCE(CAST(Goods_Type AS VARCHAR(20)), ''), Head_Code, "
+                  + SqlDialect::pick(QStringLiteral("?"), QStringLiteral("CAST(? AS TIMESTAMP)")) + ", ? "
+              "FROM Pelmora_Order_Form_Detail WHERE Head_Code = ?",
+              {keyIn, user, form}},
              {"INSERT INTO Pelmora_Work_Form_Detail (head_Code, Order_Form_Code, goods_code) "
-              "SELECT 'x', Head_Code, Goods_Code FROM Pelmora_Order_Form_Detail WHERE Head_Code = ? ORDER BY ID",
-              {form}}},
+              "SELECT 'x' || COALESCE(CAST(Goods_Type AS VARCHAR(20)), ''), Head_Code, Goods_Code "
+              "FROM Pelmora_Order_Form_Detail WHERE Head_Code = ? ORDER BY ID",
+              {form}},
+             {"COMMIT", {}}},
             [&] {
                 QElapsedTimer t;
                 t.start();
@@ -743,11 +773,18 @@ void Bench::generated()
                 return t.nsecsElapsed() / 1e6;
             });
     measure(QStringLiteral("shipment form, %1 lines").arg(BenchBook::kBigOrderLines),
-            {{"DELETE FROM Pelmora_Shipment_Form_Detail WHERE head_code = ?", {form}},
+            {{"BEGIN", {}},
+             {lock, {form}},
+             readLines,
+             {"DELETE FROM Pelmora_Shipment_Form_Head WHERE Shipment_Form_Code = ?", {form}},
+             {"DELETE FROM Pelmora_Shipment_Form_Detail WHERE head_code = ?", {form}},
+             {"INSERT INTO Pelmora_Shipment_Form_Head (Shipment_Form_Code, KeyIn_Date, KeyIn_Person) VALUES (?, ?, ?)",
+              {form, keyIn, user}},
              {"INSERT INTO Pelmora_Shipment_Form_Detail (goods_id, head_code, goods_code) "
               "SELECT CAST(ID AS VARCHAR(20)), Head_Code, Goods_Code FROM Pelmora_Order_Form_Detail "
               "WHERE Head_Code = ? ORDER BY ID",
-              {form}}},
+              {form}},
+             {"COMMIT", {}}},
             [&] {
                 QElapsedTimer t;
                 t.start();
