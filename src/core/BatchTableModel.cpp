@@ -374,9 +374,9 @@ QVariant BatchTableModel::value(int row, int column) const
 
 QVariant BatchTableModel::value(int row, const QString& field) const { return value(row, fieldIndex(field)); }
 
-bool BatchTableModel::textAt(int row, int column, QStringView* text) const
+bool BatchTableModel::textAt(int row, int column, QAnyStringView* text) const
 {
-    *text = QStringView();
+    *text = QAnyStringView();
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_record.count())
         return true;
     const Row& r = m_rows[row];

@@ -108,10 +108,11 @@ public:
 
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString& field) const;
-    // The text of a cell without a copy: true when the cell holds text or
-    // null (a null view); false for numbers and other values. The view stays
-    // valid until the row changes or the rows are read again.
-    bool textAt(int row, int column, QStringView* text) const;
+    // The text of a cell without a copy (UTF-16 or Latin-1): true when the
+    // cell holds text or null (a null view); false for numbers and other
+    // values. The view stays valid until the row changes or the rows are
+    // read again.
+    bool textAt(int row, int column, QAnyStringView* text) const;
     void setValue(int row, int column, const QVariant& value);
     void setValue(int row, const QString& field, const QVariant& value);
     QVariant key(int row) const;

@@ -1040,7 +1040,7 @@ private slots:
             const QVariant got = m.value(r, "t");
             QVERIFY2(got.typeId() == QMetaType::QString && got.toString() == expected[r],
                      qPrintable(QString("%1: %2").arg(stored[r], got.toString())));
-            QStringView view;
+            QAnyStringView view;
             QVERIFY(m.textAt(r, m.fieldIndex("t"), &view));
             QCOMPARE(view.toString(), expected[r]);
         }
