@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVector>
 #include <QPointer>
+#include <QSharedData>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -186,12 +187,18 @@ signals:
     void loadingChanged(bool loading);
 
 private:
-    struct Row {
-        PackedCells loaded;          // as in the database (empty for new rows)
-        QVector<QVariant> values;    // current values once edited or new; empty = as loaded
+    // The values of a row once edited or new, and the columns changed.
+    struct RowEdit : QSharedData {
+        QVector<QVariant> values;
         QBitArray changed;
+    };
+    struct Row {
+        PackedCells loaded;                // as in the database (empty for new rows)
+        QSharedDataPointer<RowEdit> edit;  // null while the row is as loaded
         RowState state = RowState::Unchanged;
         int loadIndex = -1;  // position when loaded (to put a reverted delete back)
+
+        bool isChanged(int column) const { return edit && edit->changed.testBit(column); }
     };
 
     class Statements;
@@ -205,11 +212,13 @@ private:
 
     static QVariant cell(const Row& r, int column)
     {
-        return r.values.isEmpty() ? r.loaded.value(column) : r.values[column];
+        return r.edit ? r.edit->values[column] : r.loaded.value(column);
     }
     static QVariant original(const Row& r, int column) { return r.loaded.value(column); }
     // The row's values, unpacked for an edit.
-    QVector<QVariant>& editable(Row& r) const;
+    RowEdit& editable(Row& r) const;
+    // A new row's empty values.
+    RowEdit& newValues(Row& r) const;
 
     QVariant toColumnType(int column, const QVariant& v) const;
     // Text for a number or date column read as its value (rounded to the
@@ -275,7 +284,6 @@ private:
     bool m_progressive = false;
     std::unique_ptr<RowStream> m_stream;  // rows still coming
     QTimer* m_pieceTimer;
-    QBitArray m_unchanged;
     int m_loadCount = 0;
     QVector<std::pair<QPointer<QObject>, std::function<void()>>> m_whenLoaded;
 };
