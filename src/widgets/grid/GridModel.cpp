@@ -429,12 +429,12 @@ void GridModel::sortRows(QVector<int>& rows) const
     // One key per row, computed once: blanks, then numbers, dates, texts.
     enum Kind { Blank, Number, Time, Text };
     struct Key {
-        Kind kind = Blank;
-        int order = 0;  // position before sorting (ties keep it)
-        Money number;
-        qint64 time = 0;
         QAnyStringView text;
+        qint64 time = 0;  // a time in ms; a number's index in `numbers`
+        int order = 0;    // position before sorting (ties keep it)
+        Kind kind = Blank;
     };
+    std::vector<Money> numbers;
     // Texts are read in place where the grid shows the stored text (kept in
     // the keys); other cells are read as values (and look-ups shown as their
     // texts), kept only until their keys are made.
@@ -471,8 +471,10 @@ void GridModel::sortRows(QVector<int>& rows) const
         const bool blank = !v.isValid() || v.isNull()
                            || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
         if (blank) {
-        } else if (!col.lookup && (numericColumn || isNumberType(v.typeId())) && toMoney(v, k.number)) {
+        } else if (Money m; !col.lookup && (numericColumn || isNumberType(v.typeId())) && toMoney(v, m)) {
             k.kind = Number;
+            k.time = qint64(numbers.size());
+            numbers.push_back(m);
         } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
             const QDateTime dt = toDateTime(v);
             if (dt.isValid()) {
@@ -493,8 +495,11 @@ void GridModel::sortRows(QVector<int>& rows) const
         switch (x.kind) {
         case Blank:
             return 0;
-        case Number:
-            return x.number < y.number ? -1 : (y.number < x.number ? 1 : 0);
+        case Number: {
+            const Money& a = numbers[size_t(x.time)];
+            const Money& b = numbers[size_t(y.time)];
+            return a < b ? -1 : (b < a ? 1 : 0);
+        }
         case Time:
             return x.time < y.time ? -1 : (y.time < x.time ? 1 : 0);
         case Text:
