@@ -109,7 +109,7 @@ public:
 
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString& field) const;
-    // The text of a cell without a copy (UTF-16 or Latin-1): true when the
+    // The text of a cell without a copy (UTF-16, or Latin-1 for ASCII): true when the
     // cell holds text or null (a null view); false for numbers and other
     // values. The view stays valid until the row changes or the rows are
     // read again.

@@ -24,10 +24,10 @@ namespace {
 
 // KPgTimestamp: a PostgreSQL timestamp kept as the server's text, made a
 // QDateTime only when read (most loaded cells are never shown). KLong8 and
-// KLong32: a qlonglong that fits in fewer bytes. KLatin1: a text of Latin-1
-// characters, one byte each.
+// KLong32: a qlonglong that fits in fewer bytes. KAscii: a text of ASCII
+// characters (a PostgreSQL number's text included), one byte each.
 enum CellKind : quint8 {
-    KNull, KInt, KLongLong, KDouble, KString, KNullString, KOther, KPgTimestamp, KLong8, KLong32, KLatin1, KBool
+    KNull, KInt, KLongLong, KDouble, KString, KNullString, KOther, KPgTimestamp, KLong8, KLong32, KAscii, KBool
 };
 
 enum BlockFlag : quint8 { kWide = 1, kOthers = 2 };
@@ -100,11 +100,11 @@ public:
     }
     void utf16(const QChar* s, qsizetype n)
     {
-        bool latin = n > 0;
-        for (qsizetype i = 0; i < n && latin; ++i)
-            latin = s[i].unicode() < 0x100;
-        if (latin) {
-            char* out = add(KLatin1, n);
+        bool ascii = n > 0;
+        for (qsizetype i = 0; i < n && ascii; ++i)
+            ascii = s[i].unicode() < 0x80;
+        if (ascii) {
+            char* out = add(KAscii, n);
             for (qsizetype i = 0; i < n; ++i)
                 out[i] = char(s[i].unicode());
             return;
@@ -114,10 +114,10 @@ public:
         else
             add(KString, 0);
     }
-    void latin1(const char* s, qsizetype n)
+    void ascii(const char* s, qsizetype n)
     {
         if (n)
-            std::memcpy(add(KLatin1, n), s, n);
+            std::memcpy(add(KAscii, n), s, n);
         else
             add(KString, 0);
     }
@@ -125,7 +125,7 @@ public:
     bool utf8(const char* s, int bytes)
     {
         if (isAscii(s, bytes)) {
-            latin1(s, bytes);
+            ascii(s, bytes);
             return true;
         }
         const size_t before = m_payload.size();
@@ -363,7 +363,7 @@ QVariant PackedCells::value(int column) const
             std::memcpy(str.data(), c.at, c.size);
         return str;
     }
-    case KLatin1:
+    case KAscii:
         return QString::fromLatin1(c.at, qsizetype(c.size));
     case KNullString:
         return QString();
@@ -441,7 +441,7 @@ PackedCells PackedCells::fromPostgresRow(void* result, int row, const QSqlQuery&
             continue;
         }
         if (type == kNumericOid) {
-            b.latin1(text, bytes);
+            b.ascii(text, bytes);
             continue;
         }
         // The driver's QString::fromUtf8 drops a byte-order mark at the start.
@@ -467,7 +467,7 @@ bool PackedCells::textAt(int column, QAnyStringView* text) const
         // Offsets of texts are even and the block is aligned: read in place.
         *text = QStringView(reinterpret_cast<const QChar*>(c.at), qsizetype(c.size / sizeof(QChar)));
         return true;
-    case KLatin1:
+    case KAscii:
         *text = QLatin1StringView(c.at, qsizetype(c.size));
         return true;
     default:

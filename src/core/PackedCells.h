@@ -8,7 +8,7 @@ class QSqlQuery;
 
 // The values of a row as the database holds them, packed into one block
 // that copies share: per cell its kind and its value (whole numbers in as
-// few bytes as they need, texts of Latin-1 characters one byte each, other
+// few bytes as they need, texts of ASCII characters one byte each, other
 // texts as UTF-16); values of other types are kept aside as they are.
 class PackedCells {
 public:
@@ -29,7 +29,7 @@ public:
     static PackedCells fromPostgresRow(void* result, int row, const QSqlQuery& query,
                                        const QVector<char>& textColumns);
     QVariant value(int column) const;
-    // The text of a cell in place (UTF-16 or Latin-1): true when the cell
+    // The text of a cell in place (UTF-16, or Latin-1 for ASCII): true when the cell
     // holds text or null (a null view); false for numbers and other values.
     bool textAt(int column, QAnyStringView* text) const;
     QVector<QVariant> unpack(int count) const;

@@ -692,8 +692,9 @@ bool GridModel::evalCondition(const GridCondition& c, int sourceRow) const
             const QStringView inner = QStringView(pattern).mid(1, pattern.size() - 2);
             if (!inner.contains(QLatin1Char('%')) && !inner.contains(QLatin1Char('_'))) {
                 QAnyStringView text;
+                QVarLengthArray<QChar, 64> buffer;
                 const bool m = shownText(c.column, sourceRow, &text)
-                                   ? withText(text, [&](auto t) { return t.contains(inner, Qt::CaseInsensitive); })
+                                   ? asUtf16(text, buffer).contains(inner, Qt::CaseInsensitive)
                                    : filterCell(c.column, sourceRow).text.contains(inner, Qt::CaseInsensitive);
                 return c.op == GridOp::Like ? m : !m;
             }
