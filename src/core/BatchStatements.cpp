@@ -42,7 +42,7 @@ QBitArray BatchTableModel::insertColumns(const QBitArray& writable, const Row& r
     const int keyCol = keyIndex();
     QBitArray cols(m_record.count());
     for (int i = 0; i < m_record.count(); ++i) {
-        if (writable.testBit(i) && r.changed.testBit(i) && !(i == keyCol && r.values[i].isNull()))
+        if (writable.testBit(i) && r.isChanged(i) && !(i == keyCol && r.edit->values[i].isNull()))
             cols.setBit(i);
     }
     return cols;
@@ -52,7 +52,7 @@ QBitArray BatchTableModel::updateColumns(const QBitArray& writable, const Row& r
 {
     QBitArray cols(m_record.count());
     for (int i = 0; i < m_record.count(); ++i)
-        if (r.changed.testBit(i) && writable.testBit(i))
+        if (r.isChanged(i) && writable.testBit(i))
             cols.setBit(i);
     return cols;
 }
@@ -63,7 +63,7 @@ void BatchTableModel::insertRow(Statements& st, const QBitArray& writable, Row& 
     QVariantList values;
     for (int i = 0; i < cols.size(); ++i)
         if (cols.testBit(i))
-            values << r.values[i];
+            values << r.edit->values[i];
     Statements::Entry& e = st.run(statementKey(m_table, 'I', cols), [&] {
         QStringList names;
         for (int i = 0; i < cols.size(); ++i)
@@ -88,7 +88,7 @@ void BatchTableModel::insertRow(Statements& st, const QBitArray& writable, Row& 
         for (int i = 0; i < e.resultColumns.size(); ++i) {
             const int c = e.resultColumns[i];
             if (c >= 0)
-                r.values[c] = q.isNull(i) ? QVariant() : q.value(i);
+                r.edit->values[c] = q.isNull(i) ? QVariant() : q.value(i);
         }
     }
     q.finish();
@@ -109,7 +109,7 @@ void BatchTableModel::insertRun(Statements& st, const QBitArray& cols, const QVe
         for (qsizetype k = at; k < at + n; ++k)
             for (int i = 0; i < cols.size(); ++i)
                 if (cols.testBit(i))
-                    values << run[k]->values[i];
+                    values << run[k]->edit->values[i];
         QByteArray key = statementKey(m_table, 'M', cols);
         key.append(reinterpret_cast<const char*>(&n), sizeof n);
         Statements::Entry& e = st.run(key, [&] {
@@ -146,7 +146,7 @@ void BatchTableModel::insertRun(Statements& st, const QBitArray& cols, const QVe
             for (int i = 0; i < e.resultColumns.size(); ++i) {
                 const int c = e.resultColumns[i];
                 if (c >= 0)
-                    r.values[c] = returned[k][i];
+                    r.edit->values[c] = returned[k][i];
             }
         }
     }
@@ -206,7 +206,7 @@ void BatchTableModel::updateRow(Statements& st, const QBitArray& writable, const
     QVariantList values;
     for (int i = 0; i < cols.size(); ++i)
         if (cols.testBit(i))
-            values << r.values[i];
+            values << r.edit->values[i];
     if (values.isEmpty())
         return;
     // The row is written only where the columns it writes, and those its
@@ -287,7 +287,7 @@ void BatchTableModel::updateRun(Statements& st, const QBitArray& cols, const QVe
         for (qsizetype k = at; k < at + n; ++k) {
             values << original(*run[k], keyCol);
             for (int c : set)
-                values << run[k]->values[c];
+                values << run[k]->edit->values[c];
             for (int c : match)
                 values << original(*run[k], c);
         }

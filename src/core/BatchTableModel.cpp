@@ -101,11 +101,22 @@ void BatchTableModel::retireRows()
     QTimer::singleShot(20, this, [this] { m_retired = {}; });
 }
 
-QVector<QVariant>& BatchTableModel::editable(Row& r) const
+BatchTableModel::RowEdit& BatchTableModel::editable(Row& r) const
 {
-    if (r.values.isEmpty())
-        r.values = r.loaded.unpack(m_record.count());
-    return r.values;
+    if (!r.edit) {
+        r.edit = new RowEdit;
+        r.edit->values = r.loaded.unpack(m_record.count());
+        r.edit->changed = QBitArray(m_record.count());
+    }
+    return *r.edit;
+}
+
+BatchTableModel::RowEdit& BatchTableModel::newValues(Row& r) const
+{
+    r.edit = new RowEdit;
+    r.edit->values.resize(m_record.count());
+    r.edit->changed = QBitArray(m_record.count());
+    return *r.edit;
 }
 
 void BatchTableModel::setDatabase(const QSqlDatabase& db) { m_connection = db.connectionName(); }
@@ -260,9 +271,7 @@ void BatchTableModel::selectRows(const QString& narrowing, const QVariantList& n
     retireRows();
     m_deleted.clear();
     m_record = stream->record();
-    // Unchanged rows share one cleared bit array (copied on the first edit)
-    // and keep their values packed, one block a row.
-    m_unchanged = QBitArray(m_record.count());
+    // Unchanged rows keep their values packed, one block a row.
     m_loadCount = 0;
     bool done = false;
     try {
@@ -297,7 +306,6 @@ BatchTableModel::Row BatchTableModel::loadedRow(PackedCells cells)
 {
     Row r;
     r.loaded = std::move(cells);
-    r.changed = m_unchanged;
     r.loadIndex = m_loadCount++;
     return r;
 }
@@ -374,15 +382,15 @@ QVariant BatchTableModel::value(int row, int column) const
 
 QVariant BatchTableModel::value(int row, const QString& field) const { return value(row, fieldIndex(field)); }
 
-bool BatchTableModel::textAt(int row, int column, QStringView* text) const
+bool BatchTableModel::textAt(int row, int column, QAnyStringView* text) const
 {
-    *text = QStringView();
+    *text = QAnyStringView();
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_record.count())
         return true;
     const Row& r = m_rows[row];
-    if (r.values.isEmpty())
+    if (!r.edit)
         return r.loaded.textAt(column, text);
-    const QVariant& v = r.values[column];
+    const QVariant& v = r.edit->values[column];
     if (!v.isValid())
         return true;
     if (v.typeId() != QMetaType::QString)
@@ -440,8 +448,9 @@ void BatchTableModel::setValue(int row, int column, const QVariant& v)
         && old.typeId() == value.typeId())
         return;
     const bool before = isModified();
-    editable(r)[column] = value;
-    r.changed.setBit(column);
+    RowEdit& e = editable(r);
+    e.values[column] = value;
+    e.changed.setBit(column);
     if (r.state == RowState::Unchanged)
         r.state = RowState::Modified;
     emit dataChanged(index(row, column), index(row, column));
@@ -493,15 +502,13 @@ int BatchTableModel::appendRow()
     fetchAll();
     const bool before = isModified();
     Row r;
-    const int n = m_record.count();
-    r.values.resize(n);
-    r.changed = QBitArray(n);
+    RowEdit& e = newValues(r);
     r.state = RowState::Inserted;
     if (!m_masterColumn.isEmpty()) {
         const int c = fieldIndex(m_masterColumn);
         if (c >= 0) {
-            r.values[c] = toColumnType(c, m_masterValue);
-            r.changed.setBit(c);
+            e.values[c] = toColumnType(c, m_masterValue);
+            e.changed.setBit(c);
         }
     }
     const int row = int(m_rows.size());
@@ -565,10 +572,9 @@ int BatchTableModel::pendingUpdates() const
 void BatchTableModel::markClean(Row& r)
 {
     static int nextLoad = 1 << 30;
-    if (!r.values.isEmpty())
-        r.loaded = PackedCells(r.values);
-    r.values.clear();
-    r.changed.fill(false);
+    if (const RowEdit* e = r.edit.constData())
+        r.loaded = PackedCells(e->values);
+    r.edit.reset();
     r.state = RowState::Unchanged;
     if (r.loadIndex < 0)
         r.loadIndex = nextLoad++;
@@ -640,7 +646,7 @@ void BatchTableModel::checkLengths(int row) const
     if (r.state == RowState::Unchanged)
         return;
     const auto rules = columnRules(m_table, m_record, [this](const QString& f) { return fieldCaption(f); });
-    checkRow(rules, r.values, r.changed, r.state == RowState::Inserted);
+    checkRow(rules, r.edit->values, r.edit->changed, r.state == RowState::Inserted);
 }
 
 void BatchTableModel::checkLengths() const
@@ -653,7 +659,7 @@ void BatchTableModel::checkLengths() const
             continue;
         if (rules.isEmpty())
             rules = columnRules(m_table, m_record, [this](const QString& f) { return fieldCaption(f); });
-        checkRow(rules, r.values, r.changed, r.state == RowState::Inserted);
+        checkRow(rules, r.edit->values, r.edit->changed, r.state == RowState::Inserted);
     }
 }
 
@@ -866,8 +872,7 @@ void BatchTableModel::revertRow(int row)
         m_rows.removeAt(row);
         endRemoveRows();
     } else if (r.state == RowState::Modified) {
-        r.values.clear();
-        r.changed.fill(false);
+        r.edit.reset();
         r.state = RowState::Unchanged;
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     }
@@ -884,14 +889,12 @@ void BatchTableModel::revertAll()
     for (Row& r : m_rows) {
         if (r.state == RowState::Inserted)
             continue;
-        r.values.clear();
-        r.changed.fill(false);
+        r.edit.reset();
         r.state = RowState::Unchanged;
         kept.push_back(std::move(r));
     }
     for (Row& r : m_deleted) {
-        r.values.clear();
-        r.changed.fill(false);
+        r.edit.reset();
         r.state = RowState::Unchanged;
         kept.push_back(std::move(r));
     }
@@ -989,20 +992,19 @@ int BatchTableModel::appendRows(const QList<int>& columns, const QList<QVariantL
     QVector<Row> added(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         Row& r = added[i];
-        r.values.resize(n);
-        r.changed = QBitArray(n);
+        RowEdit& e = newValues(r);
         r.state = RowState::Inserted;
         if (masterCol >= 0) {
-            r.values[masterCol] = master;
-            r.changed.setBit(masterCol);
+            e.values[masterCol] = master;
+            e.changed.setBit(masterCol);
         }
         const QVariantList& values = rows[i];
         for (qsizetype k = 0; k < columns.size() && k < values.size(); ++k) {
             const QVariant v = ColumnTypes::toColumnType(types[k], values[k]);
-            if (v.isNull() && !r.changed.testBit(columns[k]))
+            if (v.isNull() && !e.changed.testBit(columns[k]))
                 continue;  // as setValue: null on a new cell is no change
-            r.values[columns[k]] = v;
-            r.changed.setBit(columns[k]);
+            e.values[columns[k]] = v;
+            e.changed.setBit(columns[k]);
         }
     }
     const bool before = isModified();

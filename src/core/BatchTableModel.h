@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVector>
 #include <QPointer>
+#include <QSharedData>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -108,10 +109,11 @@ public:
 
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString& field) const;
-    // The text of a cell without a copy: true when the cell holds text or
-    // null (a null view); false for numbers and other values. The view stays
-    // valid until the row changes or the rows are read again.
-    bool textAt(int row, int column, QStringView* text) const;
+    // The text of a cell without a copy (UTF-16, or Latin-1 for ASCII): true when the
+    // cell holds text or null (a null view); false for numbers and other
+    // values. The view stays valid until the row changes or the rows are
+    // read again.
+    bool textAt(int row, int column, QAnyStringView* text) const;
     void setValue(int row, int column, const QVariant& value);
     void setValue(int row, const QString& field, const QVariant& value);
     QVariant key(int row) const;
@@ -185,12 +187,18 @@ signals:
     void loadingChanged(bool loading);
 
 private:
-    struct Row {
-        PackedCells loaded;          // as in the database (empty for new rows)
-        QVector<QVariant> values;    // current values once edited or new; empty = as loaded
+    // The values of a row once edited or new, and the columns changed.
+    struct RowEdit : QSharedData {
+        QVector<QVariant> values;
         QBitArray changed;
+    };
+    struct Row {
+        PackedCells loaded;                // as in the database (empty for new rows)
+        QSharedDataPointer<RowEdit> edit;  // null while the row is as loaded
         RowState state = RowState::Unchanged;
         int loadIndex = -1;  // position when loaded (to put a reverted delete back)
+
+        bool isChanged(int column) const { return edit && edit->changed.testBit(column); }
     };
 
     class Statements;
@@ -204,11 +212,13 @@ private:
 
     static QVariant cell(const Row& r, int column)
     {
-        return r.values.isEmpty() ? r.loaded.value(column) : r.values[column];
+        return r.edit ? r.edit->values[column] : r.loaded.value(column);
     }
     static QVariant original(const Row& r, int column) { return r.loaded.value(column); }
     // The row's values, unpacked for an edit.
-    QVector<QVariant>& editable(Row& r) const;
+    RowEdit& editable(Row& r) const;
+    // A new row's empty values.
+    RowEdit& newValues(Row& r) const;
 
     QMetaType columnMetaType(int column) const;
     QVariant toColumnType(int column, const QVariant& v) const;
@@ -275,7 +285,6 @@ private:
     bool m_progressive = false;
     std::unique_ptr<RowStream> m_stream;  // rows still coming
     QTimer* m_pieceTimer;
-    QBitArray m_unchanged;
     int m_loadCount = 0;
     QVector<std::pair<QPointer<QObject>, std::function<void()>>> m_whenLoaded;
 };

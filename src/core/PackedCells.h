@@ -1,18 +1,25 @@
 #pragma once
-#include <QByteArray>
-#include <QStringView>
+#include <QAnyStringView>
 #include <QVariant>
 #include <QVector>
+#include <utility>
 
 class QSqlQuery;
 
-// The values of a row as the database holds them, packed into one
-// block: per cell its kind and its value (numbers inline, text as UTF-16);
-// values of other types are kept aside as they are.
+// The values of a row as the database holds them, packed into one block
+// that copies share: per cell its kind and its value (whole numbers in as
+// few bytes as they need, texts of ASCII characters one byte each, other
+// texts as UTF-16); values of other types are kept aside as they are.
 class PackedCells {
 public:
     PackedCells() = default;
     explicit PackedCells(const QVector<QVariant>& values);
+    PackedCells(const PackedCells& other) noexcept;
+    PackedCells(PackedCells&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
+    PackedCells& operator=(const PackedCells& other) noexcept;
+    PackedCells& operator=(PackedCells&& other) noexcept;
+    ~PackedCells();
+
     // The current row of an SQLite statement (sqlite3_stmt), read as the
     // Qt driver reads it; floats as text when `floatAsText`.
     static PackedCells fromSqliteRow(void* statement, int count, bool floatAsText);
@@ -22,13 +29,21 @@ public:
     static PackedCells fromPostgresRow(void* result, int row, const QSqlQuery& query,
                                        const QVector<char>& textColumns);
     QVariant value(int column) const;
-    bool textAt(int column, QStringView* text) const;
+    // The text of a cell in place (UTF-16, or Latin-1 for ASCII): true when the cell
+    // holds text or null (a null view); false for numbers and other values.
+    bool textAt(int column, QAnyStringView* text) const;
     QVector<QVariant> unpack(int count) const;
     // A value of the current row; null as an invalid value. The drivers give a
     // database NULL, and only that, as a null value.
     static QVariant loadedValue(const QSqlQuery& q, int column);
 
+    class Builder;
+
 private:
-    QByteArray m_data;            // offsets (count + 1), kinds (count), payload
-    QVector<QVariant> m_others;   // values of other types
+    struct Block;
+    struct Cell;
+    Cell cellAt(int column) const;
+    void release() noexcept;
+
+    Block* m_block = nullptr;
 };

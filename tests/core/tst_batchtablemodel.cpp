@@ -931,7 +931,7 @@ private slots:
         TestBook book(engine);
         const bool pg = book.isPostgres();
         Database::exec(book.db(), QString("CREATE TABLE Scratch_Types (id %1, n INTEGER, big BIGINT, t VARCHAR(20),"
-                                          " e VARCHAR(20), z VARCHAR(20), p NUMERIC(18,2), r %2, ts %3, b %4, ok %5)")
+                                          " e TEXT, z VARCHAR(20), p NUMERIC(18,2), r %2, ts %3, b %4, ok %5)")
                                       .arg(pg ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT",
                                            pg ? "DOUBLE PRECISION" : "REAL", pg ? "TIMESTAMP" : "TEXT",
                                            pg ? "BYTEA" : "BLOB", pg ? "BOOLEAN" : "INTEGER"));
@@ -943,6 +943,27 @@ private slots:
         Database::exec(book.db(), "insert into scratch_types (n, big, t, e, z, p, r, ts, b, ok) values (?,?,?,?,?,?,?,?,?,?)",
                        {8, Q_INT64_C(-9000000001), QString::fromUtf8("第三行😀\t"), QString(""), QVariant(), "0.10", -0.1,
                         QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QByteArray(), false});
+        // Whole numbers at the edges of the sizes they are kept in, texts of
+        // one byte a character or more, exact numbers as their text, and a
+        // row longer than 64 KB (wider cell offsets).
+        struct Edge {
+            qlonglong big;
+            QString t;
+            QVariant p;
+            double r;
+        };
+        const QList<Edge> edges{{127, "AB-12 x", "-0.50", 1e300},
+                                {-128, QString::fromUtf8("é"), "1234567890123456.78", 0.0},
+                                {128, QString::fromUtf8("Ωmega"), "0.00", -2.5},
+                                {-129, QString(70000, QLatin1Char('a')), QVariant(), 3.25},
+                                {Q_INT64_C(2147483647), "", "-1234567890123456.78", 1.0},
+                                {Q_INT64_C(-2147483648), QString(QChar(0xFF)), "100", 2.0},
+                                {Q_INT64_C(2147483648), "x", "0.01", 4.0},
+                                {Q_INT64_C(-2147483649), "y", "5", 8.0}};
+        for (const Edge& e : edges)
+            Database::exec(book.db(), "insert into scratch_types (n, big, t, e, p, r, ok) values (?,?,?,?,?,?,?)",
+                           {int(e.big % 1000), e.big, e.t.size() > 20 ? QString("long") : e.t,
+                            e.t.size() > 20 ? QVariant(e.t) : QVariant(), e.p, e.r, e.big > 0});
         auto bare = [&] {
             QSqlQuery q(book.db());
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -1040,7 +1061,7 @@ private slots:
             const QVariant got = m.value(r, "t");
             QVERIFY2(got.typeId() == QMetaType::QString && got.toString() == expected[r],
                      qPrintable(QString("%1: %2").arg(stored[r], got.toString())));
-            QStringView view;
+            QAnyStringView view;
             QVERIFY(m.textAt(r, m.fieldIndex("t"), &view));
             QCOMPARE(view.toString(), expected[r]);
         }

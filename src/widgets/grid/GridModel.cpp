@@ -11,13 +11,54 @@
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <deque>
+#include <type_traits>
 #include <utility>
 
 // ---------------------------------------------------------------------------
 // Exact decimal arithmetic for sums and number formats.
 
 namespace {
+
+// Runs `f` on a text read in place, as a QStringView or a QLatin1StringView.
+template <typename F>
+auto withText(QAnyStringView text, F&& f)
+{
+    return text.visit([&](auto s) {
+        if constexpr (std::is_same_v<decltype(s), QUtf8StringView>)
+            return f(QStringView(s.toString()));
+        else
+            return f(s);
+    });
+}
+
+// Whether a text is empty or only white space.
+bool isBlank(QAnyStringView text)
+{
+    return withText(text, [](auto t) { return t.trimmed().isEmpty(); });
+}
+
+// A text as UTF-16: in place, or converted into `buffer`.
+QStringView asUtf16(QAnyStringView text, QVarLengthArray<QChar, 64>& buffer)
+{
+    return text.visit([&](auto s) -> QStringView {
+        if constexpr (std::is_same_v<decltype(s), QStringView>) {
+            return s;
+        } else if constexpr (std::is_same_v<decltype(s), QLatin1StringView>) {
+            buffer.resize(s.size());
+            for (qsizetype i = 0; i < s.size(); ++i)
+                buffer[i] = QChar(s.at(i));
+            return QStringView(buffer.constData(), buffer.size());
+        } else {
+            const QString t = s.toString();
+            buffer.resize(t.size());
+            std::copy(t.cbegin(), t.cend(), buffer.begin());
+            return QStringView(buffer.constData(), buffer.size());
+        }
+    });
+}
 
 // A number of a cell: null and blank cells hold none.
 bool toMoney(const QVariant& v, Money& out)
@@ -388,51 +429,52 @@ void GridModel::sortRows(QVector<int>& rows) const
     // One key per row, computed once: blanks, then numbers, dates, texts.
     enum Kind { Blank, Number, Time, Text };
     struct Key {
+        QAnyStringView text;
+        qint64 time = 0;  // a time in ms; a number's index in `numbers`
+        int order = 0;    // position before sorting (ties keep it)
         Kind kind = Blank;
-        int order = 0;  // position before sorting (ties keep it)
-        Money number;
-        qint64 time = 0;
-        QStringView text;
     };
-    // Texts are read in place where the grid shows the stored text; other
-    // cells are read as values (and look-ups shown as their texts).
-    std::vector<QStringView> views(size_t(rows.size()));
+    std::vector<Money> numbers;
+    // Texts are read in place where the grid shows the stored text (kept in
+    // the keys); other cells are read as values (and look-ups shown as their
+    // texts), kept only until their keys are made.
+    std::vector<Key> keys(size_t(m_source->rowCount()));
     std::vector<char> isView(size_t(rows.size()), 0);
-    QVector<QVariant> values(rows.size());
-    QVector<QString> owned;
-    owned.reserve(rows.size());
+    std::vector<QVariant> values;
+    std::deque<QString> owned;
     // A column of numbers also when the engine reports its type as text
     // (SQLite NUMERIC): typed values still waiting as text then count as numbers.
     bool numericColumn = !col.lookup && sourceColumnIsNumeric(m_source, col.sourceColumn);
     const bool inPlace = m_batch && !col.lookup;
     for (int i = 0; i < rows.size(); ++i) {
-        if (inPlace && m_batch->textAt(rows[i], col.sourceColumn, &views[size_t(i)])) {
+        if (inPlace && m_batch->textAt(rows[i], col.sourceColumn, &keys[size_t(rows[i])].text)) {
             isView[size_t(i)] = 1;
             continue;
         }
-        values[i] = m_source->index(rows[i], col.sourceColumn).data(Qt::EditRole);
-        numericColumn = numericColumn || (!col.lookup && isNumberType(values[i].typeId()));
+        values.push_back(m_source->index(rows[i], col.sourceColumn).data(Qt::EditRole));
+        numericColumn = numericColumn || (!col.lookup && isNumberType(values.back().typeId()));
     }
-    std::vector<Key> keys(size_t(m_source->rowCount()));
+    size_t nextValue = 0;
     for (int i = 0; i < rows.size(); ++i) {
-        Key k;
+        Key& k = keys[size_t(rows[i])];
         k.order = i;
         if (isView[size_t(i)] && !numericColumn) {
-            const QStringView t = views[size_t(i)];
-            if (!t.trimmed().isEmpty()) {
+            if (isBlank(k.text))
+                k.text = QAnyStringView();
+            else
                 k.kind = Text;
-                k.text = t;
-            }
-            keys[size_t(rows[i])] = std::move(k);
             continue;
         }
-        const QVariant v = isView[size_t(i)] ? (views[size_t(i)].isNull() ? QVariant() : QVariant(views[size_t(i)].toString()))
-                                             : values[i];
+        const QVariant v = isView[size_t(i)] ? (k.text.isNull() ? QVariant() : QVariant(k.text.toString()))
+                                             : std::move(values[nextValue++]);
+        k.text = QAnyStringView();
         const bool blank = !v.isValid() || v.isNull()
                            || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
         if (blank) {
-        } else if (!col.lookup && (numericColumn || isNumberType(v.typeId())) && toMoney(v, k.number)) {
+        } else if (Money m; !col.lookup && (numericColumn || isNumberType(v.typeId())) && toMoney(v, m)) {
             k.kind = Number;
+            k.time = qint64(numbers.size());
+            numbers.push_back(m);
         } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
             const QDateTime dt = toDateTime(v);
             if (dt.isValid()) {
@@ -444,8 +486,8 @@ void GridModel::sortRows(QVector<int>& rows) const
             owned.push_back(col.lookup ? col.lookup->text(v) : v.toString());
             k.text = owned.back();
         }
-        keys[size_t(rows[i])] = std::move(k);
     }
+    values = {};
     QCollator collator;
     auto compareWith = [&](const Key& x, const Key& y, auto&& texts) -> int {
         if (x.kind != y.kind)
@@ -453,8 +495,11 @@ void GridModel::sortRows(QVector<int>& rows) const
         switch (x.kind) {
         case Blank:
             return 0;
-        case Number:
-            return x.number < y.number ? -1 : (y.number < x.number ? 1 : 0);
+        case Number: {
+            const Money& a = numbers[size_t(x.time)];
+            const Money& b = numbers[size_t(y.time)];
+            return a < b ? -1 : (b < a ? 1 : 0);
+        }
         case Time:
             return x.time < y.time ? -1 : (y.time < x.time ? 1 : 0);
         case Text:
@@ -467,7 +512,7 @@ void GridModel::sortRows(QVector<int>& rows) const
     // Texts in the order of their code units first (codes, numbers as text):
     // kept when the collator agrees on every neighbour, so the rows are in
     // the collator's order with ties in their first order.
-    auto binary = [](const Key& x, const Key& y) { return x.text.compare(y.text); };
+    auto binary = [](const Key& x, const Key& y) { return QAnyStringView::compare(x.text, y.text); };
     // Ties keep their first order: with it the order is total, and any way of
     // sorting gives the same rows. Rows often come nearly in the sort order
     // or in its reverse (codes sorted downwards, a few rows moved since):
@@ -511,7 +556,10 @@ void GridModel::sortRows(QVector<int>& rows) const
             starts = std::move(merged);
         }
     }
-    auto collated = [&](const Key& x, const Key& y) { return collator.compare(x.text, y.text); };
+    QVarLengthArray<QChar, 64> xBuffer, yBuffer;
+    auto collated = [&](const Key& x, const Key& y) {
+        return collator.compare(asUtf16(x.text, xBuffer), asUtf16(y.text, yBuffer));
+    };
     bool agrees = true;
     for (int i = 1; i < rows.size() && agrees; ++i) {
         const Key& x = keys[size_t(rows[i - 1])];
@@ -626,7 +674,7 @@ bool GridModel::evalGroup(const GridFilter& g, int sourceRow) const
     return !g.orGroup;
 }
 
-bool GridModel::shownText(int column, int sourceRow, QStringView* text) const
+bool GridModel::shownText(int column, int sourceRow, QAnyStringView* text) const
 {
     const GridColumn& col = m_columns[column];
     return m_batch && !col.lookup && col.format.isEmpty() && col.sourceColumn >= 0
@@ -643,9 +691,10 @@ bool GridModel::evalCondition(const GridCondition& c, int sourceRow) const
         if (pattern.size() >= 2 && pattern.startsWith(QLatin1Char('%')) && pattern.endsWith(QLatin1Char('%'))) {
             const QStringView inner = QStringView(pattern).mid(1, pattern.size() - 2);
             if (!inner.contains(QLatin1Char('%')) && !inner.contains(QLatin1Char('_'))) {
-                QStringView text;
+                QAnyStringView text;
+                QVarLengthArray<QChar, 64> buffer;
                 const bool m = shownText(c.column, sourceRow, &text)
-                                   ? text.contains(inner, Qt::CaseInsensitive)
+                                   ? asUtf16(text, buffer).contains(inner, Qt::CaseInsensitive)
                                    : filterCell(c.column, sourceRow).text.contains(inner, Qt::CaseInsensitive);
                 return c.op == GridOp::Like ? m : !m;
             }

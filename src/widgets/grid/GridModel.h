@@ -116,7 +116,7 @@ private:
     FilterCell& filterCell(int column, int sourceRow) const;
     // The text that a cell shows when it is the stored text itself (no
     // look-up, no format), read in place; false otherwise.
-    bool shownText(int column, int sourceRow, QStringView* text) const;
+    bool shownText(int column, int sourceRow, QAnyStringView* text) const;
 
     QPointer<QAbstractItemModel> m_source;
     QPointer<BatchTableModel> m_batch;  // the source when it is one
