@@ -775,7 +775,11 @@ quint32 PreparedReport::placeId(const Place& p)
 {
     if (m_recentPlaces.empty())
         m_recentPlaces.assign(kRecent, quint32(-1));
-    quint32& recent = m_recentPlaces[qHash(p, 0) & (kRecent - 1)];
+    // A quick mix of the place's numbers picks its slot among the recent ones.
+    const quint64 mix = (quint64(quint32(p.x)) << 32 | quint32(p.y)) * 0x9E3779B97F4A7C15ull
+                        ^ (quint64(quint32(p.w)) << 32 | quint32(p.h)) * 0xC2B2AE3D27D4EB4Full
+                        ^ quint64(p.look) * 0x165667B19E3779F9ull;
+    quint32& recent = m_recentPlaces[size_t(mix >> 54) & (kRecent - 1)];
     if (recent < m_places.size() && m_places[recent] == p)
         return recent;
     auto it = m_placeIds.constFind(p);
@@ -787,21 +791,30 @@ quint32 PreparedReport::placeId(const Place& p)
     return recent;
 }
 
+bool PreparedReport::textIs(quint32 id, QStringView text) const
+{
+    if (id >= m_texts.size())
+        return false;
+    const quint64 e = m_texts[id];
+    return qsizetype(e & kLongestText) == text.size()
+           && QStringView(m_chunks[size_t(e >> (kEntryLengthBits + kEntryAtBits))])
+                      .mid(qsizetype((e >> kEntryLengthBits) & (kChunkChars - 1)), text.size())
+                  == text;
+}
+
 quint32 PreparedReport::textId(QStringView text)
 {
     // A text longer than an entry holds is cut (no item shows so much).
     text = text.left(kLongestText);
     if (m_recentTexts.empty())
         m_recentTexts.assign(kRecent, quint32(-1));
-    quint32& recent = m_recentTexts[qHash(text, 0) & (kRecent - 1)];
-    if (recent < m_texts.size()) {
-        const quint64 e = m_texts[recent];
-        if (qsizetype(e & kLongestText) == text.size()
-            && QStringView(m_chunks[size_t(e >> (kEntryLengthBits + kEntryAtBits))])
-                       .mid(qsizetype((e >> kEntryLengthBits) & (kChunkChars - 1)), text.size())
-                   == text)
-            return recent;
-    }
+    // A quick hash of the characters (the texts are short) picks the slot.
+    quint32 hash = 2166136261u;
+    for (const QChar c : text)
+        hash = (hash ^ c.unicode()) * 16777619u;
+    quint32& recent = m_recentTexts[(hash ^ (hash >> 15)) & (kRecent - 1)];
+    if (textIs(recent, text))
+        return recent;
     // A text that does not fit in the chunk starts another (a long text
     // one of its own).
     if (m_chunks.empty() || m_chunks.back().size() + text.size() > kChunkChars) {

@@ -231,6 +231,7 @@ private:
     friend size_t qHash(const Place& p, size_t seed) { return qHashMulti(seed, p.x, p.y, p.w, p.h, p.look); }
     quint32 placeId(const Place& p);
     quint32 textId(QStringView text);
+    bool textIs(quint32 id, QStringView text) const;
     QString textOf(quint32 id) const;
     QList<PreparedItem> m_looks;
     QHash<QByteArray, int> m_lookIds;
