@@ -774,18 +774,18 @@ constexpr size_t kRecent = 1024;
 quint32 PreparedReport::placeId(const Place& p)
 {
     if (m_recentPlaces.empty())
-        m_recentPlaces.assign(kRecent, quint32(-1));
+        m_recentPlaces = QList<quint32>(kRecent, quint32(-1));
     // A quick mix of the place's numbers picks its slot among the recent ones.
     const quint64 mix = (quint64(quint32(p.x)) << 32 | quint32(p.y)) * 0x9E3779B97F4A7C15ull
                         ^ (quint64(quint32(p.w)) << 32 | quint32(p.h)) * 0xC2B2AE3D27D4EB4Full
                         ^ quint64(p.look) * 0x165667B19E3779F9ull;
-    quint32& recent = m_recentPlaces[size_t(mix >> 54) & (kRecent - 1)];
-    if (recent < m_places.size() && m_places[recent] == p)
+    quint32& recent = m_recentPlaces[qsizetype((mix >> 54) & (kRecent - 1))];
+    if (recent < quint32(m_places.size()) && m_places.at(recent) == p)
         return recent;
     auto it = m_placeIds.constFind(p);
     if (it == m_placeIds.constEnd()) {
         it = m_placeIds.insert(p, quint32(m_places.size()));
-        m_places.push_back(p);
+        m_places.append(p);
     }
     recent = it.value();
     return recent;
@@ -793,11 +793,11 @@ quint32 PreparedReport::placeId(const Place& p)
 
 bool PreparedReport::textIs(quint32 id, QStringView text) const
 {
-    if (id >= m_texts.size())
+    if (id >= quint32(m_texts.size()))
         return false;
-    const quint64 e = m_texts[id];
+    const quint64 e = m_texts.at(id);
     return qsizetype(e & kLongestText) == text.size()
-           && QStringView(m_chunks[size_t(e >> (kEntryLengthBits + kEntryAtBits))])
+           && QStringView(m_chunks.at(qsizetype(e >> (kEntryLengthBits + kEntryAtBits))))
                       .mid(qsizetype((e >> kEntryLengthBits) & (kChunkChars - 1)), text.size())
                   == text;
 }
@@ -807,34 +807,34 @@ quint32 PreparedReport::textId(QStringView text)
     // A text longer than an entry holds is cut (no item shows so much).
     text = text.left(kLongestText);
     if (m_recentTexts.empty())
-        m_recentTexts.assign(kRecent, quint32(-1));
+        m_recentTexts = QList<quint32>(kRecent, quint32(-1));
     // A quick hash of the characters (the texts are short) picks the slot.
     quint32 hash = 2166136261u;
     for (const QChar c : text)
         hash = (hash ^ c.unicode()) * 16777619u;
-    quint32& recent = m_recentTexts[(hash ^ (hash >> 15)) & (kRecent - 1)];
+    quint32& recent = m_recentTexts[qsizetype((hash ^ (hash >> 15)) & (kRecent - 1))];
     if (textIs(recent, text))
         return recent;
     // A text that does not fit in the chunk starts another (a long text
     // one of its own).
-    if (m_chunks.empty() || m_chunks.back().size() + text.size() > kChunkChars) {
+    if (m_chunks.empty() || m_chunks.last().size() + text.size() > kChunkChars) {
         if (!m_chunks.empty())
-            m_chunks.back().squeeze();
-        m_chunks.emplace_back();
+            m_chunks.last().squeeze();
+        m_chunks.append(QString());
     }
-    QString& chunk = m_chunks.back();
+    QString& chunk = m_chunks.last();
     const quint64 e = (quint64(m_chunks.size() - 1) << (kEntryLengthBits + kEntryAtBits))
                       | (quint64(chunk.size()) << kEntryLengthBits) | quint64(text.size());
     chunk.append(text);
     recent = quint32(m_texts.size());
-    m_texts.push_back(e);
+    m_texts.append(e);
     return recent;
 }
 
 QString PreparedReport::textOf(quint32 id) const
 {
-    const quint64 e = m_texts[id];
-    const QString& chunk = m_chunks[size_t(e >> (kEntryLengthBits + kEntryAtBits))];
+    const quint64 e = m_texts.at(id);
+    const QString& chunk = m_chunks.at(qsizetype(e >> (kEntryLengthBits + kEntryAtBits)));
     return QString(chunk.constData() + ((e >> kEntryLengthBits) & (kChunkChars - 1)), qsizetype(e & kLongestText));
 }
 
@@ -898,7 +898,7 @@ PreparedPage PreparedReport::page(int index) const
     out.items.reserve(p.items.size());
     qsizetype number = 0;
     for (const Item& c : p.items) {
-        const Place& at = m_places[c.place & ~kHasNumber];
+        const Place& at = m_places.at(c.place & ~kHasNumber);
         PreparedItem it = m_looks.at(at.look);
         it.rect = QRectF(at.x / 1000.0, at.y / 1000.0, at.w / 1000.0, at.h / 1000.0);
         it.text = textOf(c.text);

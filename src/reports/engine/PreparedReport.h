@@ -236,12 +236,13 @@ private:
     QList<PreparedItem> m_looks;
     QHash<QByteArray, int> m_lookIds;
     QList<Page> m_pages;
-    std::vector<Place> m_places;
+    // Lists that copies of the report share.
+    QList<Place> m_places;
     QHash<Place, quint32> m_placeIds;
-    std::vector<quint32> m_recentPlaces;  // place ids by hash, before m_placeIds
+    QList<quint32> m_recentPlaces;  // place ids by hash, before m_placeIds
     // Texts one after the other in chunks; a text is its chunk, its place
     // in the chunk and its length.
-    std::vector<QString> m_chunks;
-    std::vector<quint64> m_texts;
-    std::vector<quint32> m_recentTexts;  // text ids by hash, for texts that repeat
+    QList<QString> m_chunks;
+    QList<quint64> m_texts;
+    QList<quint32> m_recentTexts;  // text ids by hash, for texts that repeat
 };
