@@ -608,6 +608,63 @@ private slots:
         QCOMPARE(sameHeight, 5);
     }
 
+    // Prepared pages give back every item as added, whatever texts, places
+    // and numbers they share: texts that repeat, texts that replace each
+    // other in the table of recent texts, texts that start a new chunk,
+    // one place with two looks, numbers set and taken later.
+    void preparedPagesGiveBackTheirItems()
+    {
+        PreparedItem plain;
+        PreparedItem bold = plain;
+        bold.font.bold = true;
+        auto item = [](const PreparedItem& look, QRectF rect, const QString& text, bool hasNumber = false,
+                       double number = 0) {
+            PreparedItem it = look;
+            it.rect = rect;
+            it.text = text;
+            it.hasNumber = hasNumber;
+            it.number = number;
+            return it;
+        };
+        const QString big(600000, QChar(u'宽'));
+        QList<PreparedPage> pages(3);
+        pages[0].items << item(plain, {10, 20, 30, 6.5}, QStringLiteral("2024-01-01"))
+                       << item(bold, {10, 20, 30, 6.5}, QStringLiteral("2024-01-01"))
+                       << item(plain, {40, 20, 30, 6.5}, QString(), true, 7)
+                       << item(plain, {40.001, 26.5, 30, 6.5}, QStringLiteral("2024-01-0"));
+        for (int i = 0; i < 3000; ++i)
+            pages[1].items << item(plain, {10, 20.5 + i % 40, 30, 6.5}, QString::number(i % 1500), i % 3 == 0, i);
+        pages[2].size = QSizeF(297, 210);
+        pages[2].items << item(plain, {0, 0, 180, 100}, big) << item(plain, {0, 100, 180, 100}, big + u'尾')
+                       << item(plain, {0, 0, 180, 100}, big);
+        PreparedReport r;
+        for (const PreparedPage& p : pages)
+            r.addPage(p);
+        // Later texts of items: a number given, changed and taken away.
+        r.setItemText(1, 1, QStringLiteral("共 9 页"), true, 9);
+        pages[1].items[1] = item(plain, pages[1].items[1].rect, QStringLiteral("共 9 页"), true, 9);
+        r.setItemText(1, 3, QStringLiteral("3"), true, 33);
+        pages[1].items[3].number = 33;
+        r.setItemText(1, 6, QStringLiteral("六"), false, 0);
+        pages[1].items[6] = item(plain, pages[1].items[6].rect, QStringLiteral("六"));
+
+        QCOMPARE(r.pageCount(), 3);
+        for (int p = 0; p < 3; ++p) {
+            const PreparedPage got = r.page(p);
+            QCOMPARE(got.size, pages[p].size);
+            QCOMPARE(got.items.size(), pages[p].items.size());
+            for (int i = 0; i < got.items.size(); ++i) {
+                const PreparedItem &a = got.items[i], &b = pages[p].items[i];
+                QVERIFY2(a.text == b.text, qPrintable(QStringLiteral("page %1 item %2").arg(p).arg(i)));
+                QCOMPARE(a.rect, b.rect);
+                QCOMPARE(a.font.bold, b.font.bold);
+                QCOMPARE(a.hasNumber, b.hasNumber);
+                if (b.hasNumber)
+                    QCOMPARE(a.number, b.number);
+            }
+        }
+    }
+
     // Bands that can not grow keep their height; an empty data set still
     // gives one page with title and summary.
     void emptyDataGivesOnePage()

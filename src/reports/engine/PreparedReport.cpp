@@ -763,15 +763,89 @@ void PreparedReport::startPage(const QSizeF& size)
     m_pages << p;
 }
 
+namespace {
+// A text's entry: its chunk, its place in the chunk and its length.
+constexpr int kEntryLengthBits = 24, kEntryAtBits = 20;
+constexpr qsizetype kChunkChars = qsizetype(1) << kEntryAtBits;
+constexpr qsizetype kLongestText = (qsizetype(1) << kEntryLengthBits) - 1;
+constexpr size_t kRecent = 1024;
+} // namespace
+
+quint32 PreparedReport::placeId(const Place& p)
+{
+    if (m_recentPlaces.empty())
+        m_recentPlaces = QList<quint32>(kRecent, quint32(-1));
+    // A quick mix of the place's numbers picks its slot among the recent ones.
+    const quint64 mix = (quint64(quint32(p.x)) << 32 | quint32(p.y)) * 0x9E3779B97F4A7C15ull
+                        ^ (quint64(quint32(p.w)) << 32 | quint32(p.h)) * 0xC2B2AE3D27D4EB4Full
+                        ^ quint64(p.look) * 0x165667B19E3779F9ull;
+    quint32& recent = m_recentPlaces[qsizetype((mix >> 54) & (kRecent - 1))];
+    if (recent < quint32(m_places.size()) && m_places.at(recent) == p)
+        return recent;
+    auto it = m_placeIds.constFind(p);
+    if (it == m_placeIds.constEnd()) {
+        it = m_placeIds.insert(p, quint32(m_places.size()));
+        m_places.append(p);
+    }
+    recent = it.value();
+    return recent;
+}
+
+bool PreparedReport::textIs(quint32 id, QStringView text) const
+{
+    if (id >= quint32(m_texts.size()))
+        return false;
+    const quint64 e = m_texts.at(id);
+    return qsizetype(e & kLongestText) == text.size()
+           && QStringView(m_chunks.at(qsizetype(e >> (kEntryLengthBits + kEntryAtBits))))
+                      .mid(qsizetype((e >> kEntryLengthBits) & (kChunkChars - 1)), text.size())
+                  == text;
+}
+
+quint32 PreparedReport::textId(QStringView text)
+{
+    // A text longer than an entry holds is cut (no item shows so much).
+    text = text.left(kLongestText);
+    if (m_recentTexts.empty())
+        m_recentTexts = QList<quint32>(kRecent, quint32(-1));
+    // A quick hash of the characters (the texts are short) picks the slot.
+    quint32 hash = 2166136261u;
+    for (const QChar c : text)
+        hash = (hash ^ c.unicode()) * 16777619u;
+    quint32& recent = m_recentTexts[qsizetype((hash ^ (hash >> 15)) & (kRecent - 1))];
+    if (textIs(recent, text))
+        return recent;
+    // A text that does not fit in the chunk starts another (a long text
+    // one of its own).
+    if (m_chunks.empty() || m_chunks.last().size() + text.size() > kChunkChars) {
+        if (!m_chunks.empty())
+            m_chunks.last().squeeze();
+        m_chunks.append(QString());
+    }
+    QString& chunk = m_chunks.last();
+    const quint64 e = (quint64(m_chunks.size() - 1) << (kEntryLengthBits + kEntryAtBits))
+                      | (quint64(chunk.size()) << kEntryLengthBits) | quint64(text.size());
+    chunk.append(text);
+    recent = quint32(m_texts.size());
+    m_texts.append(e);
+    return recent;
+}
+
+QString PreparedReport::textOf(quint32 id) const
+{
+    const quint64 e = m_texts.at(id);
+    const QString& chunk = m_chunks.at(qsizetype(e >> (kEntryLengthBits + kEntryAtBits)));
+    return QString(chunk.constData() + ((e >> kEntryLengthBits) & (kChunkChars - 1)), qsizetype(e & kLongestText));
+}
+
 int PreparedReport::addItem(int look, const QRectF& rect, const QString& text, bool hasNumber, double number)
 {
     Page& p = m_pages.last();
-    Item it{microns(rect.x()), microns(rect.y()), microns(rect.width()), microns(rect.height()), quint32(look), -1,
-            quint32(p.texts.size()), quint32(text.size())};
-    // Always a copy of the characters (a text may refer to the rows' buffer).
-    p.texts.append(text.constData(), text.size());
+    Item it{placeId({microns(rect.x()), microns(rect.y()), microns(rect.width()), microns(rect.height()),
+                     quint32(look)}),
+            textId(text)};
     if (hasNumber) {
-        it.number = qint32(p.numbers.size());
+        it.place |= kHasNumber;
         p.numbers << number;
     }
     p.items << it;
@@ -782,16 +856,20 @@ void PreparedReport::setItemText(int page, int item, const QString& text, bool h
 {
     Page& p = m_pages[page];
     Item& it = p.items[item];
-    it.textAt = quint32(p.texts.size());
-    it.textLength = quint32(text.size());
-    p.texts.append(text.constData(), text.size());
-    if (!hasNumber) {
-        it.number = -1;
-    } else if (it.number >= 0) {
-        p.numbers[it.number] = number;
-    } else {
-        it.number = qint32(p.numbers.size());
-        p.numbers << number;
+    it.text = textId(text);
+    // The item's number is the one after those of the items before it.
+    qsizetype at = 0;
+    for (int i = 0; i < item; ++i)
+        at += (p.items[i].place & kHasNumber) ? 1 : 0;
+    const bool had = it.place & kHasNumber;
+    if (hasNumber && had) {
+        p.numbers[at] = number;
+    } else if (hasNumber) {
+        p.numbers.insert(at, number);
+        it.place |= kHasNumber;
+    } else if (had) {
+        p.numbers.remove(at);
+        it.place &= ~kHasNumber;
     }
 }
 
@@ -801,7 +879,6 @@ void PreparedReport::finishPage()
         return;
     Page& p = m_pages.last();
     p.items.squeeze();
-    p.texts.squeeze();
     p.numbers.squeeze();
 }
 
@@ -819,13 +896,15 @@ PreparedPage PreparedReport::page(int index) const
     PreparedPage out;
     out.size = p.size;
     out.items.reserve(p.items.size());
+    qsizetype number = 0;
     for (const Item& c : p.items) {
-        PreparedItem it = m_looks.at(c.look);
-        it.rect = QRectF(c.x / 1000.0, c.y / 1000.0, c.w / 1000.0, c.h / 1000.0);
-        it.text = p.texts.mid(c.textAt, c.textLength);
-        if (c.number >= 0) {
+        const Place& at = m_places.at(c.place & ~kHasNumber);
+        PreparedItem it = m_looks.at(at.look);
+        it.rect = QRectF(at.x / 1000.0, at.y / 1000.0, at.w / 1000.0, at.h / 1000.0);
+        it.text = textOf(c.text);
+        if (c.place & kHasNumber) {
             it.hasNumber = true;
-            it.number = p.numbers.at(c.number);
+            it.number = p.numbers.at(number++);
         }
         out.items << it;
     }

@@ -181,9 +181,10 @@ struct PreparedPage {
 };
 
 // A report laid out into pages: what the preview shows, the printer prints
-// and the exports write. Pages are kept compact (places in micrometres, the
-// look of an item once per report, the texts of a page in one string) and
-// made whole one at a time when they are painted or written. Saved as a
+// and the exports write. Pages are kept compact (an item is its place, with
+// its look, and its text, each kept once per report: places in micrometres,
+// the look of an item once, a text repeated in recent items once) and made
+// whole one at a time when they are painted or written. Saved as a
 // prepared-report file (.rmp), a versioned format of this program.
 class PreparedReport {
 public:
@@ -213,18 +214,35 @@ public:
 
 private:
     struct Item {
-        qint32 x, y, w, h;  // micrometres
-        quint32 look;
-        qint32 number;  // index into the page's numbers, -1: none
-        quint32 textAt, textLength;
+        quint32 place;  // in m_places; kHasNumber: the item has a number
+        quint32 text;   // in m_texts
     };
+    static constexpr quint32 kHasNumber = 0x80000000u;
     struct Page {
         QSizeF size;
         QList<Item> items;
-        QString texts;
-        QList<double> numbers;
+        QList<double> numbers;  // of the items that have one, in their order
     };
+    struct Place {
+        qint32 x, y, w, h;  // micrometres
+        quint32 look;
+        bool operator==(const Place&) const = default;
+    };
+    friend size_t qHash(const Place& p, size_t seed) { return qHashMulti(seed, p.x, p.y, p.w, p.h, p.look); }
+    quint32 placeId(const Place& p);
+    quint32 textId(QStringView text);
+    bool textIs(quint32 id, QStringView text) const;
+    QString textOf(quint32 id) const;
     QList<PreparedItem> m_looks;
     QHash<QByteArray, int> m_lookIds;
     QList<Page> m_pages;
+    // Lists that copies of the report share.
+    QList<Place> m_places;
+    QHash<Place, quint32> m_placeIds;
+    QList<quint32> m_recentPlaces;  // place ids by hash, before m_placeIds
+    // Texts one after the other in chunks; a text is its chunk, its place
+    // in the chunk and its length.
+    QList<QString> m_chunks;
+    QList<quint64> m_texts;
+    QList<quint32> m_recentTexts;  // text ids by hash, for texts that repeat
 };

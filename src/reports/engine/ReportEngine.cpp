@@ -297,9 +297,11 @@ private:
 
     int changedLevel(int r) const;
     int groupEnd(int k, int r) const;
-    // Group keys of the rows read so far.
+    // Group keys of the rows read so far, as a number per row that grows
+    // where the key changes (and the last key of each level).
     void readKeys();
-    QList<QStringList> keys;
+    std::vector<std::vector<int>> keys;
+    std::vector<QString> lastKeys;
     QList<int> levelStart;
     int levels = 0;
     int next = 0;
@@ -595,7 +597,7 @@ int Layout::changedLevel(int r) const
     if (r == 0)
         return 0;
     for (int k = 0; k < levels; ++k)
-        if (keys[k][r] != keys[k][r - 1])
+        if (keys[size_t(k)][size_t(r)] != keys[size_t(k)][size_t(r - 1)])
             return k;
     return levels;
 }
@@ -614,9 +616,17 @@ void Layout::readKeys()
     const int n = ds.rowCount();
     const int savedRow = row;
     for (int k = 0; k < levels; ++k) {
-        for (int r = int(keys[k].size()); r < n; ++r) {
+        std::vector<int>& ids = keys[size_t(k)];
+        for (int r = int(ids.size()); r < n; ++r) {
             row = r;
-            keys[k] << ReportExpression::evaluate(*t.groups[k].key, *this).display();
+            const QString key = ReportExpression::evaluate(*t.groups[k].key, *this).display();
+            if (r > 0 && key == lastKeys[size_t(k)]) {
+                ids.push_back(ids.back());
+                continue;
+            }
+            ids.push_back(r == 0 ? 0 : ids.back() + 1);
+            // A text lying in the rows' buffer is copied.
+            lastKeys[size_t(k)] = QString(key.constData(), key.size());
         }
     }
     row = savedRow;
@@ -627,7 +637,8 @@ void Layout::begin()
     out.title = t.title;
     const int n = ds.rowCount();
     levels = int(t.groups.size());
-    keys = QList<QStringList>(levels);
+    keys.assign(size_t(levels), {});
+    lastKeys.assign(size_t(levels), {});
     readKeys();
     levelStart = QList<int>(levels, 0);
     next = 0;
@@ -641,7 +652,7 @@ bool Layout::step(int rows)
     if (finished)
         return true;
     const int n = ds.rowCount();
-    if (levels > 0 && keys[0].size() < n)
+    if (levels > 0 && int(keys[0].size()) < n)
         readKeys();
     if (row < 0 && n > 0)
         row = 0;
@@ -687,6 +698,7 @@ bool Layout::step(int rows)
     if (!deferred.isEmpty())
         writeDeferred();
     keys.clear();
+    lastKeys.clear();
     finished = true;
     return true;
 }
