@@ -482,18 +482,44 @@ const QString& placeholderName(int index)
     return names[index];
 }
 
-QString namedPlaceholders(const QString& sql)
+QString replaceMarks(const QString& sql, const std::function<QString(int index)>& text, int* marks)
 {
     QString out;
-    out.reserve(sql.size() + sql.count(QLatin1Char('?')) * 4);
-    int n = 0;
-    for (const QChar c : sql) {
-        if (c == QLatin1Char('?'))
-            out += placeholderName(n++);
-        else
+    out.reserve(sql.size() + 64);
+    int next = 0;
+    const qsizetype n = sql.size();
+    auto copyTo = [&](qsizetype& i, qsizetype stop) {
+        out += QStringView(sql).mid(i, stop - i);
+        i = stop - 1;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {
+            // A quoted text or name, with its doubled quotes, goes over whole.
+            qsizetype end = i + 1;
+            while (end < n && !(sql.at(end) == c && !(end + 1 < n && sql.at(end + 1) == c)))
+                end += sql.at(end) == c ? 2 : 1;
+            copyTo(i, qMin(end + 1, n));
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            copyTo(i, end < 0 ? n : end);
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            copyTo(i, end < 0 ? n : end + 2);
+        } else if (c == u'?') {
+            out += text(next++);
+        } else {
             out += c;
+        }
     }
+    if (marks)
+        *marks = next;
     return out;
+}
+
+QString namedPlaceholders(const QString& sql)
+{
+    return replaceMarks(sql, placeholderName);
 }
 
 void insertRows(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& insertInto,

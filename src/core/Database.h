@@ -45,9 +45,11 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 int rowsPerInsert(const QSqlDatabase& db, int columns);
 // " VALUES (?,..),(?,..)": `rows` groups of `columns` placeholders.
 QString valuesPlaceholders(int columns, int rows);
+// `sql` with each "?" mark outside quotes and comments replaced by
+// `text(index)`, in order; `marks` is told how many there were.
+QString replaceMarks(const QString& sql, const std::function<QString(int index)>& text, int* marks = nullptr);
 // `sql` with its "?" placeholders named in order (placeholderName(0), ...);
-// a statement that binds many values by name binds them quicker. The text
-// must hold no "?" but placeholders (no literal holds one).
+// a statement that binds many values by name binds them quicker.
 QString namedPlaceholders(const QString& sql);
 // The name of the placeholder at `index` in namedPlaceholders' text.
 const QString& placeholderName(int index);

@@ -117,8 +117,7 @@ private:
     void onLineChanged(int row, int column);
     // Look-up texts of the head's customer and of the goods of the lines only.
     void loadCustomerLookup();
-    // The lines as loaded (those shown first, or all), or only the codes
-    // added since.
+    // The lines as loaded: those shown first, or all.
     enum class GoodsTexts { FirstLines, AllLines };
     static constexpr int kFirstLines = 100;
     void loadGoodsLookups(GoodsTexts which);
