@@ -392,6 +392,40 @@ CREATE INDEX ix_Receipt_Detail_HeadNo ON Receipt_Detail (HeadNo);
 --@sqlite CREATE TRIGGER tr_Receipt_Detail_whole_ins AFTER INSERT ON Receipt_Detail WHEN typeof(NEW.QTY) NOT IN ('integer', 'null') OR typeof(NEW.Price) NOT IN ('integer', 'null') OR typeof(NEW.Total_Price) NOT IN ('integer', 'null') BEGIN UPDATE Receipt_Detail SET QTY = CAST(ROUND(QTY) AS INTEGER), Price = CAST(ROUND(Price) AS INTEGER), Total_Price = CAST(ROUND(Total_Price) AS INTEGER) WHERE id = NEW.id; END;
 --@sqlite CREATE TRIGGER tr_Receipt_Detail_whole_upd AFTER UPDATE OF QTY, Price, Total_Price ON Receipt_Detail BEGIN UPDATE Receipt_Detail SET QTY = CAST(ROUND(QTY) AS INTEGER), Price = CAST(ROUND(Price) AS INTEGER), Total_Price = CAST(ROUND(Total_Price) AS INTEGER) WHERE id = NEW.id; END;
 
+-- The sums of each quotation number that lines or receipts point at, read by
+-- the views: the lines' Total_Price, Gain_Money and QTY * purchase_Price and
+-- the receipts' TotalPrice, each ROUND(SUM(..), 2) of that number's rows
+-- (NULL, or no row at all, where it has none). The triggers below sum a
+-- number's rows again whenever a line or receipt of it is added, changed,
+-- moved or deleted, whoever writes them. On the server a statement first locks
+-- the sums rows of its numbers (in number order) and then sums, so writers of
+-- one quotation take turns and the last one sees every committed row.
+CREATE TABLE Quotation_Sums (
+  HeadNo VARCHAR(50) PRIMARY KEY,
+  sum_Goods_Price {{SUM}},
+  sum_Gain_Money {{SUM}},
+  sum_goods_cost_price {{SUM}},
+  sum_payed_money {{SUM}}
+) {{WITHOUT_ROWID}};
+--@sqlite CREATE TRIGGER tr_Quotation_Sums_lines_ins AFTER INSERT ON Quotation_Detail WHEN NEW.HeadNo IS NOT NULL BEGIN INSERT INTO Quotation_Sums (HeadNo, sum_Goods_Price, sum_Gain_Money, sum_goods_cost_price) SELECT NEW.HeadNo, ROUND(SUM(Total_Price), 2), ROUND(SUM(Gain_Money), 2), ROUND(SUM(QTY * purchase_Price), 2) FROM Quotation_Detail WHERE HeadNo = NEW.HeadNo ON CONFLICT (HeadNo) DO UPDATE SET sum_Goods_Price = excluded.sum_Goods_Price, sum_Gain_Money = excluded.sum_Gain_Money, sum_goods_cost_price = excluded.sum_goods_cost_price; END;
+--@sqlite CREATE TRIGGER tr_Quotation_Sums_lines_del AFTER DELETE ON Quotation_Detail WHEN OLD.HeadNo IS NOT NULL BEGIN INSERT INTO Quotation_Sums (HeadNo, sum_Goods_Price, sum_Gain_Money, sum_goods_cost_price) SELECT OLD.HeadNo, ROUND(SUM(Total_Price), 2), ROUND(SUM(Gain_Money), 2), ROUND(SUM(QTY * purchase_Price), 2) FROM Quotation_Detail WHERE HeadNo = OLD.HeadNo ON CONFLICT (HeadNo) DO UPDATE SET sum_Goods_Price = excluded.sum_Goods_Price, sum_Gain_Money = excluded.sum_Gain_Money, sum_goods_cost_price = excluded.sum_goods_cost_price; END;
+--@sqlite CREATE TRIGGER tr_Quotation_Sums_lines_upd AFTER UPDATE OF HeadNo, Total_Price, Gain_Money, QTY, purchase_Price ON Quotation_Detail WHEN NEW.HeadNo IS NOT OLD.HeadNo OR NEW.Total_Price IS NOT OLD.Total_Price OR NEW.Gain_Money IS NOT OLD.Gain_Money OR NEW.QTY IS NOT OLD.QTY OR NEW.purchase_Price IS NOT OLD.purchase_Price BEGIN INSERT INTO Quotation_Sums (HeadNo, sum_Goods_Price, sum_Gain_Money, sum_goods_cost_price) SELECT k.no, ROUND(SUM(d.Total_Price), 2), ROUND(SUM(d.Gain_Money), 2), ROUND(SUM(d.QTY * d.purchase_Price), 2) FROM (SELECT NEW.HeadNo AS no UNION SELECT OLD.HeadNo) k LEFT JOIN Quotation_Detail d ON d.HeadNo = k.no WHERE k.no IS NOT NULL GROUP BY k.no ON CONFLICT (HeadNo) DO UPDATE SET sum_Goods_Price = excluded.sum_Goods_Price, sum_Gain_Money = excluded.sum_Gain_Money, sum_goods_cost_price = excluded.sum_goods_cost_price; END;
+--@sqlite CREATE TRIGGER tr_Quotation_Sums_receipts_ins AFTER INSERT ON Receipt_Head WHEN NEW.QuotationNo IS NOT NULL BEGIN INSERT INTO Quotation_Sums (HeadNo, sum_payed_money) SELECT NEW.QuotationNo, ROUND(SUM(TotalPrice), 2) FROM Receipt_Head WHERE QuotationNo = NEW.QuotationNo ON CONFLICT (HeadNo) DO UPDATE SET sum_payed_money = excluded.sum_payed_money; END;
+--@sqlite CREATE TRIGGER tr_Quotation_Sums_receipts_del AFTER DELETE ON Receipt_Head WHEN OLD.QuotationNo IS NOT NULL BEGIN INSERT INTO Quotation_Sums (HeadNo, sum_payed_money) SELECT OLD.QuotationNo, ROUND(SUM(TotalPrice), 2) FROM Receipt_Head WHERE QuotationNo = OLD.QuotationNo ON CONFLICT (HeadNo) DO UPDATE SET sum_payed_money = excluded.sum_payed_money; END;
+--@sqlite CREATE TRIGGER tr_Quotation_Sums_receipts_upd AFTER UPDATE OF QuotationNo, TotalPrice ON Receipt_Head WHEN NEW.QuotationNo IS NOT OLD.QuotationNo OR NEW.TotalPrice IS NOT OLD.TotalPrice BEGIN INSERT INTO Quotation_Sums (HeadNo, sum_payed_money) SELECT k.no, ROUND(SUM(r.TotalPrice), 2) FROM (SELECT NEW.QuotationNo AS no UNION SELECT OLD.QuotationNo) k LEFT JOIN Receipt_Head r ON r.QuotationNo = k.no WHERE k.no IS NOT NULL GROUP BY k.no ON CONFLICT (HeadNo) DO UPDATE SET sum_payed_money = excluded.sum_payed_money; END;
+--@postgres CREATE FUNCTION fn_Quotation_Sums_renew(nos VARCHAR[]) RETURNS void AS $$ BEGIN nos := ARRAY(SELECT DISTINCT n FROM unnest(nos) n WHERE n IS NOT NULL ORDER BY n); IF cardinality(nos) = 0 THEN RETURN; END IF; INSERT INTO Quotation_Sums (HeadNo) SELECT unnest(nos) ON CONFLICT DO NOTHING; PERFORM 1 FROM Quotation_Sums WHERE HeadNo = ANY(nos) ORDER BY HeadNo FOR UPDATE; UPDATE Quotation_Sums s SET sum_Goods_Price = d.goods_price, sum_Gain_Money = d.gain_money, sum_goods_cost_price = d.cost_price, sum_payed_money = r.payed_money FROM unnest(nos) k(no) CROSS JOIN LATERAL (SELECT ROUND(SUM(d.Total_Price), 2) AS goods_price, ROUND(SUM(d.Gain_Money), 2) AS gain_money, ROUND(SUM(d.QTY * d.purchase_Price), 2) AS cost_price FROM Quotation_Detail d WHERE d.HeadNo = k.no) d CROSS JOIN LATERAL (SELECT ROUND(SUM(r.TotalPrice), 2) AS payed_money FROM Receipt_Head r WHERE r.QuotationNo = k.no) r WHERE s.HeadNo = k.no; END $$ LANGUAGE plpgsql;
+--@postgres CREATE FUNCTION fn_Quotation_Sums_lines() RETURNS trigger AS $$ BEGIN IF TG_OP = 'INSERT' THEN PERFORM fn_Quotation_Sums_renew(ARRAY(SELECT HeadNo FROM new_rows)); ELSIF TG_OP = 'DELETE' THEN PERFORM fn_Quotation_Sums_renew(ARRAY(SELECT HeadNo FROM old_rows)); ELSE PERFORM fn_Quotation_Sums_renew(ARRAY(SELECT o.HeadNo FROM (SELECT id, HeadNo, Total_Price, Gain_Money, QTY, purchase_Price FROM old_rows EXCEPT SELECT id, HeadNo, Total_Price, Gain_Money, QTY, purchase_Price FROM new_rows) o UNION SELECT n.HeadNo FROM (SELECT id, HeadNo, Total_Price, Gain_Money, QTY, purchase_Price FROM new_rows EXCEPT SELECT id, HeadNo, Total_Price, Gain_Money, QTY, purchase_Price FROM old_rows) n)); END IF; RETURN NULL; END $$ LANGUAGE plpgsql;
+--@postgres CREATE FUNCTION fn_Quotation_Sums_receipts() RETURNS trigger AS $$ BEGIN IF TG_OP = 'INSERT' THEN PERFORM fn_Quotation_Sums_renew(ARRAY(SELECT QuotationNo FROM new_rows)); ELSIF TG_OP = 'DELETE' THEN PERFORM fn_Quotation_Sums_renew(ARRAY(SELECT QuotationNo FROM old_rows)); ELSE PERFORM fn_Quotation_Sums_renew(ARRAY(SELECT o.QuotationNo FROM (SELECT id, QuotationNo, TotalPrice FROM old_rows EXCEPT SELECT id, QuotationNo, TotalPrice FROM new_rows) o UNION SELECT n.QuotationNo FROM (SELECT id, QuotationNo, TotalPrice FROM new_rows EXCEPT SELECT id, QuotationNo, TotalPrice FROM old_rows) n)); END IF; RETURN NULL; END $$ LANGUAGE plpgsql;
+--@postgres CREATE FUNCTION fn_Quotation_Sums_truncate() RETURNS trigger AS $$ BEGIN IF TG_TABLE_NAME = 'quotation_detail' THEN UPDATE Quotation_Sums SET sum_Goods_Price = NULL, sum_Gain_Money = NULL, sum_goods_cost_price = NULL; ELSE UPDATE Quotation_Sums SET sum_payed_money = NULL; END IF; RETURN NULL; END $$ LANGUAGE plpgsql;
+--@postgres CREATE TRIGGER tr_Quotation_Sums_lines_ins AFTER INSERT ON Quotation_Detail REFERENCING NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION fn_Quotation_Sums_lines();
+--@postgres CREATE TRIGGER tr_Quotation_Sums_lines_upd AFTER UPDATE ON Quotation_Detail REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION fn_Quotation_Sums_lines();
+--@postgres CREATE TRIGGER tr_Quotation_Sums_lines_del AFTER DELETE ON Quotation_Detail REFERENCING OLD TABLE AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION fn_Quotation_Sums_lines();
+--@postgres CREATE TRIGGER tr_Quotation_Sums_lines_trunc AFTER TRUNCATE ON Quotation_Detail FOR EACH STATEMENT EXECUTE FUNCTION fn_Quotation_Sums_truncate();
+--@postgres CREATE TRIGGER tr_Quotation_Sums_receipts_ins AFTER INSERT ON Receipt_Head REFERENCING NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION fn_Quotation_Sums_receipts();
+--@postgres CREATE TRIGGER tr_Quotation_Sums_receipts_upd AFTER UPDATE ON Receipt_Head REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION fn_Quotation_Sums_receipts();
+--@postgres CREATE TRIGGER tr_Quotation_Sums_receipts_del AFTER DELETE ON Receipt_Head REFERENCING OLD TABLE AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION fn_Quotation_Sums_receipts();
+--@postgres CREATE TRIGGER tr_Quotation_Sums_receipts_trunc AFTER TRUNCATE ON Receipt_Head FOR EACH STATEMENT EXECUTE FUNCTION fn_Quotation_Sums_truncate();
+
 -- ---------------------------------------------------------------------------
 -- Order forms and the forms generated from them
 -- ---------------------------------------------------------------------------
@@ -519,9 +553,9 @@ CREATE INDEX ix_payout_subject ON payout (subject);
 -- ---------------------------------------------------------------------------
 
 -- One row per live quotation (IsDelete 0), with or without lines and receipts.
--- Lines and receipts are summed per quotation (a correlated sum, LATERAL on
--- PostgreSQL), so no sum is multiplied and a restriction by customer, number
--- or date reaches the sums. The computed columns, all rounded to cents:
+-- The sums of its lines and receipts are read from Quotation_Sums by number,
+-- so no sum is computed at a read and a restriction by customer, number or
+-- date reaches them through the key. The computed columns, all rounded to cents:
 --   sum_Goods_Price      sum of the lines' Total_Price (goods total)
 --   sum_Gain_Money       sum of the lines' Gain_Money
 --   sum_goods_cost_price sum of the lines' QTY * purchase_Price
@@ -532,9 +566,8 @@ CREATE INDEX ix_payout_subject ON payout (subject);
 --   isPayAll             '未收款' nothing received, '部分收款' less than Total_Price,
 --                        '已收清' exactly Total_Price, '超额收款' more than that
 --   state_desc           '单据生效' when state is true, otherwise '单据失效'
--- Missing amounts count as 0. The sums read the covering indexes below.
--- The live condition is written with OR so that PostgreSQL estimates the rows
--- it keeps.
+-- Missing amounts count as 0. The live condition is written with OR so that
+-- PostgreSQL estimates the rows it keeps.
 CREATE VIEW Query_Quotation_Head_list AS
 SELECT q.*,
   ROUND(q.Total_Price - q.sum_payed_money, 2) AS Leave_money,
@@ -552,61 +585,49 @@ FROM (
       h.Order_Date, h.Send_Date, h.PayOver_Date, h.Keyin_Date, h.Keyin_User,
       h.isPigeonhole, h.IsDelete, h.isPay, h.Freight, h.earnest, h.preferential,
       h.Remark, h.Add_ClientName, h.state,
---@sqlite COALESCE((SELECT ROUND(SUM(d.Total_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) AS sum_Goods_Price,
---@sqlite COALESCE((SELECT ROUND(SUM(d.Gain_Money), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) AS sum_Gain_Money,
---@sqlite COALESCE((SELECT ROUND(SUM(d.QTY * d.purchase_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) AS sum_goods_cost_price,
---@sqlite COALESCE((SELECT ROUND(SUM(r.TotalPrice), 2) FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo), 0) AS sum_payed_money
---@sqlite FROM Quotation_Head h
---@postgres COALESCE(g.goods_price, 0) AS sum_Goods_Price,
---@postgres COALESCE(g.gain_money, 0) AS sum_Gain_Money,
---@postgres COALESCE(g.cost_price, 0) AS sum_goods_cost_price,
---@postgres COALESCE(r.payed_money, 0) AS sum_payed_money
---@postgres FROM Quotation_Head h
---@postgres CROSS JOIN LATERAL (SELECT ROUND(SUM(d.Total_Price), 2) AS goods_price,
---@postgres   ROUND(SUM(d.Gain_Money), 2) AS gain_money, ROUND(SUM(d.QTY * d.purchase_Price), 2) AS cost_price
---@postgres   FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo) g
---@postgres CROSS JOIN LATERAL (SELECT ROUND(SUM(r.TotalPrice), 2) AS payed_money
---@postgres   FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo) r
+      COALESCE(m.sum_Goods_Price, 0) AS sum_Goods_Price,
+      COALESCE(m.sum_Gain_Money, 0) AS sum_Gain_Money,
+      COALESCE(m.sum_goods_cost_price, 0) AS sum_goods_cost_price,
+      COALESCE(m.sum_payed_money, 0) AS sum_payed_money
+    FROM Quotation_Head h
+    LEFT JOIN Quotation_Sums m ON m.HeadNo = h.BillNo
     WHERE (h.IsDelete = 0 OR h.IsDelete IS NULL)
   ) s
 ) q;
 
--- The same rows and columns as Query_Quotation_Head_list, shaped for reading
--- every quotation at once (the quotation list when nothing restricts it). On
--- SQLite the sums' subquery is kept whole (DISTINCT, id being unique), so a
--- column that uses a sum reads it instead of summing again, and the rows come
--- in id order; a restriction by customer, number or date without a subquery
--- still reaches the sums. The server computes each sum once per quotation in
--- Query_Quotation_Head_list already, and its first rows come at once there.
---@postgres CREATE VIEW Query_Quotation_Head_all AS SELECT * FROM Query_Quotation_Head_list;
---@sqlite CREATE VIEW Query_Quotation_Head_all AS
---@sqlite SELECT q.*,
---@sqlite   ROUND(q.Total_Price - q.sum_payed_money, 2) AS Leave_money,
---@sqlite   CASE WHEN q.sum_payed_money <= 0 THEN '未收款'
---@sqlite        WHEN q.sum_payed_money < q.Total_Price THEN '部分收款'
---@sqlite        WHEN q.sum_payed_money = q.Total_Price THEN '已收清'
---@sqlite        ELSE '超额收款' END AS isPayAll,
---@sqlite   CASE WHEN q.state THEN '单据生效' ELSE '单据失效' END AS state_desc
---@sqlite FROM (
---@sqlite   SELECT s.*,
---@sqlite     ROUND(s.sum_Goods_Price + COALESCE(s.Freight, 0) - COALESCE(s.preferential, 0), 2) AS Total_Price,
---@sqlite     ROUND(s.sum_Gain_Money - COALESCE(s.preferential, 0), 2) AS total_Gain_Money
---@sqlite   FROM (
---@sqlite     SELECT
---@sqlite DISTINCT
---@sqlite       h.id, h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
---@sqlite       h.Order_Date, h.Send_Date, h.PayOver_Date, h.Keyin_Date, h.Keyin_User,
---@sqlite       h.isPigeonhole, h.IsDelete, h.isPay, h.Freight, h.earnest, h.preferential,
---@sqlite       h.Remark, h.Add_ClientName, h.state,
---@sqlite COALESCE((SELECT ROUND(SUM(d.Total_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) AS sum_Goods_Price,
---@sqlite COALESCE((SELECT ROUND(SUM(d.Gain_Money), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) AS sum_Gain_Money,
---@sqlite COALESCE((SELECT ROUND(SUM(d.QTY * d.purchase_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) AS sum_goods_cost_price,
---@sqlite COALESCE((SELECT ROUND(SUM(r.TotalPrice), 2) FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo), 0) AS sum_payed_money
---@sqlite     FROM Quotation_Head h
---@sqlite     WHERE (h.IsDelete = 0 OR h.IsDelete IS NULL)
---@sqlite ORDER BY h.id
---@sqlite   ) s
---@sqlite ) q;
+-- The same rows and columns as Query_Quotation_Head_list, for reading every
+-- quotation at once in id order (the quotation list when nothing restricts
+-- it). The server would join all sums by number and then sort everything by
+-- id before the first row; here it walks the heads in id order and looks up
+-- each head's sums (the OFFSET 0 keeps the look-up per head), so the first
+-- rows come at once.
+--@sqlite CREATE VIEW Query_Quotation_Head_all AS SELECT * FROM Query_Quotation_Head_list ORDER BY id;
+--@postgres CREATE VIEW Query_Quotation_Head_all AS
+--@postgres SELECT q.*,
+--@postgres   ROUND(q.Total_Price - q.sum_payed_money, 2) AS Leave_money,
+--@postgres   CASE WHEN q.sum_payed_money <= 0 THEN '未收款'
+--@postgres        WHEN q.sum_payed_money < q.Total_Price THEN '部分收款'
+--@postgres        WHEN q.sum_payed_money = q.Total_Price THEN '已收清'
+--@postgres        ELSE '超额收款' END AS isPayAll,
+--@postgres   CASE WHEN q.state THEN '单据生效' ELSE '单据失效' END AS state_desc
+--@postgres FROM (
+--@postgres   SELECT s.*,
+--@postgres     ROUND(s.sum_Goods_Price + COALESCE(s.Freight, 0) - COALESCE(s.preferential, 0), 2) AS Total_Price,
+--@postgres     ROUND(s.sum_Gain_Money - COALESCE(s.preferential, 0), 2) AS total_Gain_Money
+--@postgres   FROM (
+--@postgres     SELECT h.id, h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
+--@postgres       h.Order_Date, h.Send_Date, h.PayOver_Date, h.Keyin_Date, h.Keyin_User,
+--@postgres       h.isPigeonhole, h.IsDelete, h.isPay, h.Freight, h.earnest, h.preferential,
+--@postgres       h.Remark, h.Add_ClientName, h.state,
+--@postgres       COALESCE(m.sum_Goods_Price, 0) AS sum_Goods_Price,
+--@postgres       COALESCE(m.sum_Gain_Money, 0) AS sum_Gain_Money,
+--@postgres       COALESCE(m.sum_goods_cost_price, 0) AS sum_goods_cost_price,
+--@postgres       COALESCE(m.sum_payed_money, 0) AS sum_payed_money
+--@postgres     FROM Quotation_Head h
+--@postgres     LEFT JOIN LATERAL (SELECT m.* FROM Quotation_Sums m WHERE m.HeadNo = h.BillNo OFFSET 0) m ON TRUE
+--@postgres     WHERE (h.IsDelete = 0 OR h.IsDelete IS NULL)
+--@postgres   ) s
+--@postgres ) q;
 
 -- One row per goods record with its unit's name and its supplier (the first
 -- supplier row of its code).
@@ -621,8 +642,7 @@ LEFT JOIN Provider p ON p.Corp_code = g.Provide_corp
 -- One row per quotation head with its customer and its totals, for the prints.
 -- The names stay clear of the line and receipt columns that the prints select
 -- beside it (no id; the head's Remark is Head_Remark). The totals are those of
--- Query_Quotation_Head_list (empty for a deleted quotation); SQLite sums the
--- head's own lines once for each total instead of joining that view.
+-- Query_Quotation_Head_list (empty for a deleted quotation), from the same sums.
 --   Client_Name  the name typed on the quotation, else the linked customer's name
 CREATE VIEW Query_tmp AS
 SELECT h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
@@ -637,19 +657,14 @@ SELECT h.BillNo, h.ClientNo, h.Link_man, h.telephon, h.Rummery, h.Country,
   c.Linkman_Fax AS Client_Fax,
   c.Linkman_Email AS Client_Email,
   c.Linkman_country AS Client_Country,
---@postgres q.sum_Goods_Price AS Head_Goods_Price,
---@postgres q.Total_Price AS Head_Total_Price,
---@postgres q.sum_payed_money AS Head_Payed_Money,
---@postgres q.Leave_money AS Head_Leave_Money
---@sqlite CASE WHEN (h.IsDelete = 0 OR h.IsDelete IS NULL) THEN COALESCE((SELECT ROUND(SUM(d.Total_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) END AS Head_Goods_Price,
---@sqlite CASE WHEN (h.IsDelete = 0 OR h.IsDelete IS NULL) THEN ROUND(COALESCE((SELECT ROUND(SUM(d.Total_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) + COALESCE(h.Freight, 0) - COALESCE(h.preferential, 0), 2) END AS Head_Total_Price,
---@sqlite CASE WHEN (h.IsDelete = 0 OR h.IsDelete IS NULL) THEN COALESCE((SELECT ROUND(SUM(r.TotalPrice), 2) FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo), 0) END AS Head_Payed_Money,
---@sqlite CASE WHEN (h.IsDelete = 0 OR h.IsDelete IS NULL) THEN ROUND(ROUND(COALESCE((SELECT ROUND(SUM(d.Total_Price), 2) FROM Quotation_Detail d WHERE d.HeadNo = h.BillNo), 0) + COALESCE(h.Freight, 0) - COALESCE(h.preferential, 0), 2) - COALESCE((SELECT ROUND(SUM(r.TotalPrice), 2) FROM Receipt_Head r WHERE r.QuotationNo = h.BillNo), 0), 2) END AS Head_Leave_Money
+  CASE WHEN (h.IsDelete = 0 OR h.IsDelete IS NULL) THEN COALESCE(m.sum_Goods_Price, 0) END AS Head_Goods_Price,
+  CASE WHEN (h.IsDelete = 0 OR h.IsDelete IS NULL) THEN ROUND(COALESCE(m.sum_Goods_Price, 0) + COALESCE(h.Freight, 0) - COALESCE(h.preferential, 0), 2) END AS Head_Total_Price,
+  CASE WHEN (h.IsDelete = 0 OR h.IsDelete IS NULL) THEN COALESCE(m.sum_payed_money, 0) END AS Head_Payed_Money,
+  CASE WHEN (h.IsDelete = 0 OR h.IsDelete IS NULL) THEN ROUND(ROUND(COALESCE(m.sum_Goods_Price, 0) + COALESCE(h.Freight, 0) - COALESCE(h.preferential, 0), 2) - COALESCE(m.sum_payed_money, 0), 2) END AS Head_Leave_Money
 FROM Quotation_Head h
 LEFT JOIN Client c ON c.Corp_code = h.ClientNo
   AND NOT EXISTS (SELECT 1 FROM Client c2 WHERE c2.Corp_code = c.Corp_code AND c2.ID < c.ID)
---@postgres LEFT JOIN Query_Quotation_Head_list q ON q.BillNo = h.BillNo
-;
+LEFT JOIN Quotation_Sums m ON m.HeadNo = h.BillNo;
 
 -- One row per order-form line with the entry names of its coded columns, its
 -- order form's head and the order form's customer, for the shipment print.

@@ -27,10 +27,21 @@ QString expand(QString sql, bool pg)
         {"{{FLOAT}}", "REAL", "DOUBLE PRECISION"},
         {"{{BLOB}}", "BLOB", "BYTEA"},
         {"{{NOCASE}}", "COLLATE NOCASE", ""},
+        // A stored ROUND(SUM(..), 2): the type that expression has on each engine.
+        {"{{SUM}}", "REAL", "NUMERIC"},
+        {"{{WITHOUT_ROWID}}", "WITHOUT ROWID", ""},
     };
     for (const Macro& m : macros)
         sql.replace(QLatin1String(m.name), QLatin1String(pg ? m.postgres : m.sqlite));
     return sql;
+}
+
+QString resourceText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("缺少数据库脚本“%1”。").arg(path));
+    return QString::fromUtf8(f.readAll());
 }
 
 // The program's upgrade steps. Append a step for every change of the book
@@ -72,6 +83,8 @@ const QList<BookSchema::UpgradeStep>& ownSteps()
                         "CREATE INDEX IF NOT EXISTS ix_Pelmora_Order_Form_Detail_head_sums ON Pelmora_Order_Form_Detail "
                         "(Head_Code, Total_Price);\n"),
          {}},
+        // 7: the per-quotation sums stored in Quotation_Sums, kept by triggers.
+        {resourceText(QStringLiteral(":/sql/book_upgrade_7.sql")), {}},
     };
     return steps;
 }
@@ -108,7 +121,8 @@ void recreateViews(const QSqlDatabase& db)
 QHash<QString, QString> readTypes()
 {
     QHash<QString, QString> out;
-    static const QRegularExpression table(QStringLiteral("CREATE\\s+TABLE\\s+(\\w+)\\s*\\((.*?)\\n\\s*\\)\\s*;"),
+    static const QRegularExpression table(
+        QStringLiteral("CREATE\\s+TABLE\\s+(\\w+)\\s*\\((.*?)\\n\\s*\\)\\s*(?:\\{\\{WITHOUT_ROWID\\}\\}\\s*)?;"),
                                           QRegularExpression::CaseInsensitiveOption
                                               | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression column(
@@ -276,10 +290,7 @@ QString declaredType(const QString& table, const QString& column)
 
 QStringList statements(const QString& resourcePath, const QSqlDatabase& db)
 {
-    QFile f(resourcePath);
-    if (!f.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("缺少数据库脚本“%1”。").arg(resourcePath));
-    return statementsOfText(QString::fromUtf8(f.readAll()), db);
+    return statementsOfText(resourceText(resourcePath), db);
 }
 
 QStringList statementsOfText(const QString& sql, const QSqlDatabase& db)

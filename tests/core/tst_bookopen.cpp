@@ -71,6 +71,33 @@ void dropClientNames(const QSqlDatabase& db)
     Database::exec(db, QStringLiteral("DROP TABLE Quotation_Head_ClientName"));
 }
 
+// Takes away what version 7 added: the stored quotation sums, their triggers
+// and (on the server, with the views that read them) their functions.
+void dropQuotationSums(const QSqlDatabase& db)
+{
+    if (Database::isPostgres(db)) {
+        for (const char* f : {"fn_Quotation_Sums_lines()", "fn_Quotation_Sums_receipts()", "fn_Quotation_Sums_truncate()",
+                              "fn_Quotation_Sums_renew(VARCHAR[])"})
+            Database::exec(db, QStringLiteral("DROP FUNCTION %1 CASCADE").arg(QLatin1String(f)));
+        Database::exec(db, QStringLiteral("DROP TABLE Quotation_Sums CASCADE"));
+        return;
+    }
+    for (const char* t : {"lines_ins", "lines_upd", "lines_del", "receipts_ins", "receipts_upd", "receipts_del"})
+        Database::exec(db, QStringLiteral("DROP TRIGGER tr_Quotation_Sums_%1").arg(QLatin1String(t)));
+    Database::exec(db, QStringLiteral("DROP TABLE Quotation_Sums"));
+}
+
+// Makes a new book one of an older version: takes away what later versions
+// added (as far as the tests need) and records the version.
+void makeVersion(const QSqlDatabase& db, int version)
+{
+    if (version < 7)
+        dropQuotationSums(db);
+    if (version < 4)
+        dropClientNames(db);
+    setVersion(db, version);
+}
+
 QStringList clientNames(const QSqlDatabase& db)
 {
     QStringList out;
@@ -153,8 +180,7 @@ private slots:
                               "CREATE INDEX ix_Quotation_Detail_HeadNo ON Quotation_Detail (HeadNo)",
                               "CREATE INDEX ix_Receipt_Head_QuotationNo ON Receipt_Head (QuotationNo)"})
             Database::exec(db, s);
-        dropClientNames(db);
-        setVersion(db, 1);
+        makeVersion(db, 1);
         Database::exec(db, "INSERT INTO Quotation_Head (BillNo, Freight, state) VALUES ('BJ1', 5, TRUE)");
         Database::exec(db, "INSERT INTO Quotation_Detail (HeadNo, Total_Price) VALUES ('BJ1', 10)");
         Database::exec(db, "INSERT INTO Receipt_Head (QuotationNo, BillNo, TotalPrice) VALUES ('BJ1', 'AA1', 4)");
@@ -210,10 +236,8 @@ private slots:
         QFETCH(bool, upgraded);
         TestBook book(engine);
         QSqlDatabase db = book.db();
-        if (upgraded) {
-            dropClientNames(db);
-            setVersion(db, 3);
-        }
+        if (upgraded)
+            makeVersion(db, 3);
         const QString zhang = QString::fromUtf16(u"Karl张三");
         const QString li = QString::fromUtf16(u"李四");
         const QString insert = "INSERT INTO Quotation_Head (BillNo, Add_ClientName, state) VALUES (?, ?, TRUE)";
@@ -373,15 +397,16 @@ private slots:
         QVERIFY2(text.contains(detail), qPrintable(text));
     }
 
-    // Books of versions 4 and 5 get the views of today: the quotation sums
-    // and the prints' totals as before, deleted quotations left out, and the
-    // whole list's view with the same figures, on SQLite in id order.
+    // Books of versions 4 to 6 get the views of today: the quotation sums
+    // (stored from the rows the book had) and the prints' totals as before,
+    // deleted quotations left out, and the whole list's view with the same
+    // figures, on SQLite in id order; the sums then follow new writes.
     void olderBookGetsTodaysViews_data()
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<int>("version");
         for (const QString& e : TestBook::engines())
-            for (int v : {4, 5})
+            for (int v : {4, 5, 6})
                 QTest::newRow(qPrintable(QString("%1/from version %2").arg(e).arg(v))) << e << v;
     }
     void olderBookGetsTodaysViews()
@@ -397,7 +422,7 @@ private slots:
             Database::exec(db, "CREATE VIEW Query_Quotation_Head_list AS SELECT id FROM Quotation_Head");
             Database::exec(db, "CREATE VIEW Query_tmp AS SELECT BillNo FROM Quotation_Head");
         }
-        setVersion(db, version);
+        makeVersion(db, version);
         // Ids 1..4; later ids have earlier dates. BJ4 is deleted.
         Database::exec(db, "INSERT INTO Quotation_Head (BillNo, Keyin_Date, Freight, preferential, IsDelete, state) VALUES "
                            "('BJ3', '2024-03-04 10:00:00', 5, 1, 0, TRUE), ('BJ1', '2024-03-03 10:00:00', NULL, NULL, NULL, TRUE), "
@@ -434,6 +459,13 @@ private slots:
         QCOMPARE(rows("SELECT BillNo, Head_Goods_Price, Head_Total_Price, Head_Payed_Money, Head_Leave_Money "
                       "FROM Query_tmp ORDER BY BillNo"),
                  (QStringList{"BJ1|0|0|0|0", "BJ2|0|0|0|0", "BJ3|30.35|34.35|34|0.35", "BJ4||||"}));
+
+        // The stored sums follow the writes after the upgrade.
+        Database::exec(db, "INSERT INTO Quotation_Detail (HeadNo, Total_Price, Gain_Money, QTY, purchase_Price) "
+                           "VALUES ('BJ1', 5.5, 1, 2, 2)");
+        Database::exec(db, "DELETE FROM Receipt_Head WHERE BillNo = 'AA2'");
+        QCOMPARE(rows(cols + "Query_Quotation_Head_list WHERE BillNo IN ('BJ1', 'BJ3') ORDER BY BillNo"),
+                 (QStringList{"BJ1|5.5|5.5|1|4|0|5.5|未收款|单据生效", "BJ3|30.35|34.35|1.5|17|4|30.35|部分收款|单据生效"}));
     }
 };
 
