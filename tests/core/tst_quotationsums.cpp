@@ -130,6 +130,20 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 3);
     }
 
+    // Emptying the lines or the receipts at once on the server.
+    void truncateClearsTheSums()
+    {
+        if (!TestBook::engines().contains("postgres"))
+            QSKIP("no test server");
+        TestBook book("postgres");
+        const QSqlDatabase db = book.db();
+        addFixture(db);
+        Database::exec(db, "TRUNCATE Quotation_Detail");
+        QCOMPARE(sums(db), (QStringList{"Q1 0.00 0.00 0.00 150.00", "Q2 0.00 0.00 0.00 7.00", kQ3}));
+        Database::exec(db, "TRUNCATE Receipt_Head");
+        QCOMPARE(sums(db), (QStringList{"Q1 0.00 0.00 0.00 0.00", "Q2 0.00 0.00 0.00 0.00", kQ3}));
+    }
+
     // Two sessions add a line to Q1 at once on the server: the second sums
     // after the first has committed and sees both lines.
     void twoSessionsAddLines()
