@@ -509,8 +509,8 @@ void Bench::quotationList()
         l->show();
         return l;
     };
-    // Read whole, the list reads the view shaped for that (in id order; the
-    // server sorts).
+    // Read whole, the list reads the view shaped for that, in id order (the
+    // server is asked for that order; its view walks the heads by id).
     const QString order = Database::isPostgres(db) ? QStringLiteral(" ORDER BY id") : QString();
     const QString whole = QStringLiteral("SELECT * FROM Query_Quotation_Head_all") + order;
     measure("quotation list: open", {{whole, {}}}, [&] {
