@@ -10,10 +10,12 @@
 #include "Report_Pelmora_payout.h"
 #include "ScreenOpener.h"
 #include "ScriptedPrompter.h"
+#include "StreamedQuery.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -30,14 +32,8 @@ QString pageText(const TReportScreen& s)
 
 const ReportDataSet& rows(const TReportScreen& s) { return s.Report_Previwe_Frame1->RMReport1.data(); }
 
-QStringList column(const TReportScreen& s, const QString& field)
-{
-    QStringList out;
-    const int c = rows(s).fieldIndex(field);
-    for (int r = 0; r < rows(s).rowCount(); ++r)
-        out << rows(s).value(r, c).display();
-    return out;
-}
+QStringList column(const ReportDataSet& ds, const QString& field);
+QStringList column(const TReportScreen& s, const QString& field) { return column(rows(s), field); }
 
 Money sum(const TReportScreen& s, const QString& field)
 {
@@ -46,6 +42,26 @@ Money sum(const TReportScreen& s, const QString& field)
     for (int r = 0; r < rows(s).rowCount(); ++r)
         total += Money::fromVariant(rows(s).raw(r, c));
     return total;
+}
+
+// Every column of a statement's rows, as the statement delivers them.
+ReportDataSet statementRows(const ReportStatement& st)
+{
+    QSqlQuery q(PrintFixture::cachedBook()->db());
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!execStreamed(q, st.sql, st.values))
+        return {};
+    return ReportDataSet::fromQuery(q, nullptr);
+}
+
+QStringList column(const ReportDataSet& ds, const QString& field)
+{
+    QStringList out;
+    const int c = ds.fieldIndex(field);
+    for (int r = 0; r < ds.rowCount(); ++r)
+        out << ds.value(r, c).display();
+    return out;
 }
 
 // Types the dates and presses "开始统计".
@@ -133,9 +149,16 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("收入合计大写：人民币") + ChineseMoneyText(Money::fromString(total))));
         if (receipts.size() == 3) {
             // The quotation's receipts in the range, counted beside each.
-            QCOMPARE(column(s, "ReceiptBillCount"), QStringList({"2", "2", "1"}));
+            const ReportDataSet all = statementRows(TReport_Pelmora_IncomePriceDetail_Frm::Statement(s.Range()));
+            QCOMPARE(column(all, "Receipt_BillNo"), receipts);
+            QCOMPARE(column(all, "ReceiptBillCount"), QStringList({"2", "2", "1"}));
             QCOMPARE(column(s, "Total_Price"), QStringList({"4747", "4747", "0"}));
             QCOMPARE(column(s, "Payday").first().left(10), QStringLiteral("2024-03-15"));
+            // The screen keeps only the columns its template reads; the
+            // others are still named.
+            QCOMPARE(column(s, "ReceiptBillCount"), QStringList(3, QString()));
+            QCOMPARE(column(s, "Link_man"), QStringList(3, QString()));
+            QVERIFY(column(all, "Link_man").first() != QString());
         }
         if (engine == "sqlite" && QTest::currentDataTag() == QLatin1String("sqlite/march"))
             saveScreen(s, "income");
