@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSplitter>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -320,6 +321,46 @@ private slots:
             QVERIFY(text.contains(QStringLiteral("-2,690.00")));
             saveScreen(s, "profit");
         }
+    }
+
+    // Rows at the same moment come by income, then by payout (a receipt of
+    // 0 before the payouts), as the payouts and receipts are merged.
+    void profitOrder_data()
+    {
+        QTest::addColumn<QString>("engine");
+        for (const QString& e : TestBook::engines())
+            QTest::newRow(qPrintable(e)) << e;
+    }
+    void profitOrder()
+    {
+        QFETCH(QString, engine);
+        const QSqlDatabase db = PrintFixture::book(engine).db();
+        const auto cleanup = qScopeGuard([&] {
+            Database::exec(db, "DELETE FROM payout WHERE paytime >= ?", {PrintFixture::at("2030-01-01T00:00:00")});
+            Database::exec(db, "DELETE FROM Receipt_Head WHERE BillNo LIKE 'ZZ%'");
+        });
+        using PrintFixture::payout;
+        using PrintFixture::receipt;
+        payout(db, "2030-01-01T10:00:00", "0", 300, "p300");
+        receipt(db, "BJ2403150001", "ZZ1", 50, 1, "2030-01-01T10:00:00", true);
+        payout(db, "2030-01-01T11:00:00", "2", 5, "p5");
+        receipt(db, "BJ2403150001", "ZZ2", 20, 1, "2030-01-01T10:00:00", true);
+        payout(db, "2030-01-01T10:00:00", "1", 100, "p100");
+        receipt(db, "BJ2403150001", "ZZ3", 70, 1, "2030-01-01T09:00:00", true);
+        receipt(db, "BJ2403200001", "ZZ4", 0, 1, "2030-01-01T10:00:00", true);
+        payout(db, "2030-01-01T10:00:00", "9", 1, "nameless");
+        receipt(db, "BJ2403160001", "ZZ5", 10, 1, "2030-01-01T10:00:00", true);  // void quotation
+        ScriptedPrompter prompter;
+        TReport_Pelmora_gain_frm s;
+        run(s, "2030-01-01", "2030-01-01");
+        QCOMPARE(prompter.texts(), QStringList());
+        QStringList got;
+        const int when = rows(s).fieldIndex("billdate");
+        for (int r = 0; r < rows(s).rowCount(); ++r)
+            got << rows(s).raw(r, when).toDateTime().toString("hh:mm") + ' ' + column(s, "Income_price")[r] + ' '
+                       + column(s, "PayoutPrice")[r];
+        QCOMPARE(got, QStringList({"09:00 70 0", "10:00 0 0", "10:00 0 100", "10:00 0 300", "10:00 20 0",
+                                   "10:00 50 0", "11:00 0 5"}));
     }
 
     // Each press runs the statement again and replaces the report; a
