@@ -72,7 +72,7 @@ const QList<BookSchema::UpgradeStep>& ownSteps()
                         "CREATE INDEX IF NOT EXISTS ix_Pelmora_Order_Form_Detail_head_sums ON Pelmora_Order_Form_Detail "
                         "(Head_Code, Total_Price);\n"),
          {}},
-        // Receipts read in date and amount order from an index alone (the
+        // 8: receipts read in date and amount order from an index alone (the
         // profit statistics stream in their order).
         {QStringLiteral("CREATE INDEX IF NOT EXISTS ix_Receipt_Head_keyin_Date_sums ON Receipt_Head "
                         "(keyin_Date, TotalPrice, QuotationNo);\n"),
