@@ -368,7 +368,8 @@ CREATE TABLE Receipt_Head (
 -- Per-quotation sums and counts by date read this index alone.
 CREATE INDEX ix_Receipt_Head_QuotationNo_sums ON Receipt_Head (QuotationNo, keyin_Date, TotalPrice);
 CREATE INDEX ix_Receipt_Head_BillNo ON Receipt_Head (BillNo);
-CREATE INDEX ix_Receipt_Head_keyin_Date ON Receipt_Head (keyin_Date);
+-- Receipts in date and amount order read this index alone.
+CREATE INDEX ix_Receipt_Head_keyin_Date_sums ON Receipt_Head (keyin_Date, TotalPrice, QuotationNo);
 
 -- Receipt lines belong to the quotation (HeadNo = the quotation's BillNo). Name
 -- and size are as wide as the goods columns they are generated from.

@@ -85,6 +85,12 @@ const QList<BookSchema::UpgradeStep>& ownSteps()
          {}},
         // 7: the per-quotation sums stored in Quotation_Sums, kept by triggers.
         {resourceText(QStringLiteral(":/sql/book_upgrade_7.sql")), {}},
+        // 8: receipts read in date and amount order from an index alone (the
+        // profit statistics stream in their order); it replaces the date index.
+        {QStringLiteral("DROP INDEX IF EXISTS ix_Receipt_Head_keyin_Date;\n"
+                        "CREATE INDEX IF NOT EXISTS ix_Receipt_Head_keyin_Date_sums ON Receipt_Head "
+                        "(keyin_Date, TotalPrice, QuotationNo);\n"),
+         {}},
     };
     return steps;
 }

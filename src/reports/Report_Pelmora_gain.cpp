@@ -25,20 +25,23 @@ ReportStatement TReport_Pelmora_gain_frm::Statement(const DateRange& range)
 {
     QVariantList values = range.values();
     values += range.values();
+    // Each part walks its rows in date order (payouts by their date index,
+    // receipts by their date and amount index, CROSS JOIN keeping that
+    // table outermost on SQLite), so that SQLite merges the two as they
+    // come instead of sorting the whole before the first row.
     return {QStringLiteral(
-                "SELECT * FROM ("
                 "SELECT a.paytime AS billdate, b.StatusName AS subject_name, 0 AS Income_price, "
                 "a.totalprice AS PayoutPrice, a.remark AS remark "
-                "FROM payout a LEFT JOIN Sys_Status_Describe b ON b.StatusValue = a.subject "
-                "WHERE b.ParamentName = '费用名目' AND %1 "
+                "FROM payout a CROSS JOIN Sys_Status_Describe b "
+                "WHERE b.StatusValue = a.subject AND b.ParamentName = '费用名目' AND %1 "
                 "UNION ALL "
                 "SELECT s.keyin_Date AS billdate, '收款收据' AS subject_name, s.TotalPrice AS Income_price, "
                 "0 AS PayoutPrice, "
                 "COALESCE(h.Rummery, '') || CASE WHEN COALESCE(h.Add_ClientName, '') = '' THEN '' "
                 "ELSE '(' || h.Add_ClientName || ')' END AS remark "
-                "FROM Receipt_Head s, Quotation_Head h "
-                "WHERE %2 AND s.QuotationNo = h.BillNo AND h.state = TRUE"
-                ") t ORDER BY billdate, Income_price, PayoutPrice")
+                "FROM Receipt_Head s CROSS JOIN Quotation_Head h "
+                "WHERE %2 AND s.QuotationNo = h.BillNo AND h.state = TRUE "
+                "ORDER BY billdate, Income_price, PayoutPrice")
                 .arg(range.condition(QStringLiteral("a.paytime")), range.condition(QStringLiteral("s.keyin_Date"))),
             values};
 }

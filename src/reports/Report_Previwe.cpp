@@ -350,7 +350,9 @@ bool TReport_Previwe_Frame::LoadReport(const QString& sql, const QVariantList& v
         showError(templateError);
         return false;
     }
-    rows->reader = std::make_unique<ReportDataSet::Reader>(rows->query);
+    rows->reader = keepsReadColumnsOnly
+                       ? std::make_unique<ReportDataSet::Reader>(rows->query, RMReport1.reportTemplate().refs().fields)
+                       : std::make_unique<ReportDataSet::Reader>(rows->query);
     try {
         startReport(std::move(rows), {}, params);
     } catch (const AppError& e) {

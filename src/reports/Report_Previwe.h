@@ -50,6 +50,10 @@ public:
     // then keeps what it showed. Returns whether the report is shown.
     bool LoadReport(const QString& sql, const QVariantList& values, const QString& templateFile,
                     const QVariantMap& params = {});
+    // LoadReport keeps only the statement's columns that the template reads
+    // (the others keep their names and read as null): a long statistic's
+    // rows take a fraction of the memory.
+    bool keepsReadColumnsOnly = false;
     // Loads a template file (throws ReportError when it is missing or broken).
     void LoadFromFile(const QString& path);
     // Prepares the loaded template over `data` and shows it (throws ReportError).

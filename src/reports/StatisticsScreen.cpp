@@ -12,6 +12,7 @@
 TStatisticsScreen::TStatisticsScreen(const QString& objectName, const QString& caption, QWidget* parent)
     : TReportScreen(objectName, caption, parent)
 {
+    Report_Previwe_Frame1->keepsReadColumnsOnly = true;
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setMinimumWidth(170);

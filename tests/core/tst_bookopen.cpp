@@ -176,6 +176,8 @@ private slots:
         for (const char* s : {"DROP INDEX ix_Quotation_Detail_HeadNo_sums", "DROP INDEX ix_Receipt_Head_QuotationNo_sums",
                               "DROP INDEX ix_Quotation_Head_Add_ClientName",
                               "DROP INDEX ix_Pelmora_Order_Form_Detail_head_sums",
+                              "DROP INDEX ix_Receipt_Head_keyin_Date_sums",
+                              "CREATE INDEX ix_Receipt_Head_keyin_Date ON Receipt_Head (keyin_Date)",
                               "CREATE INDEX ix_Pelmora_Order_Form_Detail_head ON Pelmora_Order_Form_Detail (Head_Code)",
                               "CREATE INDEX ix_Quotation_Detail_HeadNo ON Quotation_Detail (HeadNo)",
                               "CREATE INDEX ix_Receipt_Head_QuotationNo ON Receipt_Head (QuotationNo)"})
@@ -192,16 +194,16 @@ private slots:
         const QString indexes = Database::isPostgres(db)
             ? "SELECT LOWER(indexname) FROM pg_indexes WHERE LOWER(indexname) LIKE 'ix_%quotationno%' "
               "OR LOWER(indexname) LIKE 'ix_quotation_detail_headno%' OR LOWER(indexname) LIKE 'ix_pelmora_order_form_detail_head%' "
-              "ORDER BY 1"
+              "OR LOWER(indexname) LIKE 'ix_receipt_head_keyin_date%' ORDER BY 1"
             : "SELECT LOWER(name) FROM sqlite_master WHERE type = 'index' AND (LOWER(name) LIKE 'ix_%quotationno%' "
-              "OR LOWER(name) LIKE 'ix_quotation_detail_headno%' OR LOWER(name) LIKE 'ix_pelmora_order_form_detail_head%') "
-              "ORDER BY 1";
+              "OR LOWER(name) LIKE 'ix_quotation_detail_headno%' OR LOWER(name) LIKE 'ix_pelmora_order_form_detail_head%' "
+              "OR LOWER(name) LIKE 'ix_receipt_head_keyin_date%') ORDER BY 1";
         QStringList names;
         QSqlQuery q = Database::exec(db, indexes);
         while (q.next())
             names << q.value(0).toString();
         QCOMPARE(names, (QStringList{"ix_pelmora_order_form_detail_head_sums", "ix_quotation_detail_headno_sums",
-                                     "ix_receipt_head_quotationno_sums"}));
+                                     "ix_receipt_head_keyin_date_sums", "ix_receipt_head_quotationno_sums"}));
         // The name index of searches by a part of the customer's name.
         const QString nameIndex = Database::isPostgres(db)
             ? "SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'ix_quotation_head_add_clientname'"

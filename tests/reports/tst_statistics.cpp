@@ -10,12 +10,15 @@
 #include "Report_Pelmora_payout.h"
 #include "ScreenOpener.h"
 #include "ScriptedPrompter.h"
+#include "StreamedQuery.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QSplitter>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -30,14 +33,8 @@ QString pageText(const TReportScreen& s)
 
 const ReportDataSet& rows(const TReportScreen& s) { return s.Report_Previwe_Frame1->RMReport1.data(); }
 
-QStringList column(const TReportScreen& s, const QString& field)
-{
-    QStringList out;
-    const int c = rows(s).fieldIndex(field);
-    for (int r = 0; r < rows(s).rowCount(); ++r)
-        out << rows(s).value(r, c).display();
-    return out;
-}
+QStringList column(const ReportDataSet& ds, const QString& field);
+QStringList column(const TReportScreen& s, const QString& field) { return column(rows(s), field); }
 
 Money sum(const TReportScreen& s, const QString& field)
 {
@@ -46,6 +43,26 @@ Money sum(const TReportScreen& s, const QString& field)
     for (int r = 0; r < rows(s).rowCount(); ++r)
         total += Money::fromVariant(rows(s).raw(r, c));
     return total;
+}
+
+// Every column of a statement's rows, as the statement delivers them.
+ReportDataSet statementRows(const ReportStatement& st)
+{
+    QSqlQuery q(PrintFixture::cachedBook()->db());
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!execStreamed(q, st.sql, st.values))
+        return {};
+    return ReportDataSet::fromQuery(q, nullptr);
+}
+
+QStringList column(const ReportDataSet& ds, const QString& field)
+{
+    QStringList out;
+    const int c = ds.fieldIndex(field);
+    for (int r = 0; r < ds.rowCount(); ++r)
+        out << ds.value(r, c).display();
+    return out;
 }
 
 // Types the dates and presses "开始统计".
@@ -133,9 +150,16 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("收入合计大写：人民币") + ChineseMoneyText(Money::fromString(total))));
         if (receipts.size() == 3) {
             // The quotation's receipts in the range, counted beside each.
-            QCOMPARE(column(s, "ReceiptBillCount"), QStringList({"2", "2", "1"}));
+            const ReportDataSet all = statementRows(TReport_Pelmora_IncomePriceDetail_Frm::Statement(s.Range()));
+            QCOMPARE(column(all, "Receipt_BillNo"), receipts);
+            QCOMPARE(column(all, "ReceiptBillCount"), QStringList({"2", "2", "1"}));
             QCOMPARE(column(s, "Total_Price"), QStringList({"4747", "4747", "0"}));
             QCOMPARE(column(s, "Payday").first().left(10), QStringLiteral("2024-03-15"));
+            // The screen keeps only the columns its template reads; the
+            // others are still named.
+            QCOMPARE(column(s, "ReceiptBillCount"), QStringList(3, QString()));
+            QCOMPARE(column(s, "Link_man"), QStringList(3, QString()));
+            QVERIFY(column(all, "Link_man").first() != QString());
         }
         if (engine == "sqlite" && QTest::currentDataTag() == QLatin1String("sqlite/march"))
             saveScreen(s, "income");
@@ -297,6 +321,46 @@ private slots:
             QVERIFY(text.contains(QStringLiteral("-2,690.00")));
             saveScreen(s, "profit");
         }
+    }
+
+    // Rows at the same moment come by income, then by payout (a receipt of
+    // 0 before the payouts), as the payouts and receipts are merged.
+    void profitOrder_data()
+    {
+        QTest::addColumn<QString>("engine");
+        for (const QString& e : TestBook::engines())
+            QTest::newRow(qPrintable(e)) << e;
+    }
+    void profitOrder()
+    {
+        QFETCH(QString, engine);
+        const QSqlDatabase db = PrintFixture::book(engine).db();
+        const auto cleanup = qScopeGuard([&] {
+            Database::exec(db, "DELETE FROM payout WHERE paytime >= ?", {PrintFixture::at("2030-01-01T00:00:00")});
+            Database::exec(db, "DELETE FROM Receipt_Head WHERE BillNo LIKE 'ZZ%'");
+        });
+        using PrintFixture::payout;
+        using PrintFixture::receipt;
+        payout(db, "2030-01-01T10:00:00", "0", 300, "p300");
+        receipt(db, "BJ2403150001", "ZZ1", 50, 1, "2030-01-01T10:00:00", true);
+        payout(db, "2030-01-01T11:00:00", "2", 5, "p5");
+        receipt(db, "BJ2403150001", "ZZ2", 20, 1, "2030-01-01T10:00:00", true);
+        payout(db, "2030-01-01T10:00:00", "1", 100, "p100");
+        receipt(db, "BJ2403150001", "ZZ3", 70, 1, "2030-01-01T09:00:00", true);
+        receipt(db, "BJ2403200001", "ZZ4", 0, 1, "2030-01-01T10:00:00", true);
+        payout(db, "2030-01-01T10:00:00", "9", 1, "nameless");
+        receipt(db, "BJ2403160001", "ZZ5", 10, 1, "2030-01-01T10:00:00", true);  // void quotation
+        ScriptedPrompter prompter;
+        TReport_Pelmora_gain_frm s;
+        run(s, "2030-01-01", "2030-01-01");
+        QCOMPARE(prompter.texts(), QStringList());
+        QStringList got;
+        const int when = rows(s).fieldIndex("billdate");
+        for (int r = 0; r < rows(s).rowCount(); ++r)
+            got << rows(s).raw(r, when).toDateTime().toString("hh:mm") + ' ' + column(s, "Income_price")[r] + ' '
+                       + column(s, "PayoutPrice")[r];
+        QCOMPARE(got, QStringList({"09:00 70 0", "10:00 0 0", "10:00 0 100", "10:00 0 300", "10:00 20 0",
+                                   "10:00 50 0", "11:00 0 5"}));
     }
 
     // Each press runs the statement again and replaces the report; a

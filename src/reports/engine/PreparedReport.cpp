@@ -440,6 +440,8 @@ bool ReportDataSet::readPostgresRow(QSqlQuery& query, Data& data, const QVector<
         return false;
     for (int i = 0; i < n; ++i) {
         Column& col = data.columns[size_t(i)];
+        if (!col.kept)
+            continue;
         if (!texts[i]) {
             if (PQftype(res, i) == PostgresRows::kTimestampOid && !PQgetisnull(res, row, i))
                 col.appendPgTimestamp(PQgetvalue(res, row, i), PQgetlength(res, row, i));
@@ -485,6 +487,8 @@ bool ReportDataSet::readSqliteRows(QSqlQuery& query, Data& data, QString* failur
     for (int read = 0; read < limit && (rc = sqlite3_step(stmt)) == SQLITE_ROW; ++read) {
         for (int i = 0; i < n; ++i) {
             Column& col = data.columns[size_t(i)];
+            if (!col.kept)
+                continue;
             Cell c{};
             int type = sqlite3_column_type(stmt, i);
             if (type == SQLITE_FLOAT && how.floatAsText)
@@ -537,13 +541,19 @@ bool ReportDataSet::readSqliteRows(QSqlQuery& query, Data& data, QString* failur
     return true;
 }
 
-ReportDataSet::Reader::Reader(QSqlQuery& query) : m_query(query), m_data(std::make_shared<Data>())
+ReportDataSet::Reader::Reader(QSqlQuery& query) : Reader(query, {}, false) {}
+
+ReportDataSet::Reader::Reader(QSqlQuery& query, const QSet<QString>& keep) : Reader(query, keep, true) {}
+
+ReportDataSet::Reader::Reader(QSqlQuery& query, const QSet<QString>& keep, bool only)
+    : m_query(query), m_data(std::make_shared<Data>())
 {
     const QSqlRecord rec = query.record();
     const int n = rec.count();
     m_data->columns.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
         m_data->fields << rec.fieldName(i);
+        m_data->columns[size_t(i)].kept = !only || keep.contains(rec.fieldName(i).toLower());
         const int type = rec.field(i).metaType().id();
         m_data->columns[size_t(i)].numeric = type == QMetaType::Double || type == QMetaType::Float
                                              || type == QMetaType::Int || type == QMetaType::LongLong
@@ -566,7 +576,8 @@ void ReportDataSet::Reader::readDriverRow()
     }
     const int n = int(m_data->columns.size());
     for (int i = 0; i < n; ++i)
-        m_data->columns[size_t(i)].append(m_query.value(i));
+        if (m_data->columns[size_t(i)].kept)
+            m_data->columns[size_t(i)].append(m_query.value(i));
     ++m_data->rows;
 }
 
@@ -646,6 +657,8 @@ QVariant ReportDataSet::raw(int row, int column) const
     if (!d || row < 0 || row >= d->rows || column < 0 || column >= int(d->columns.size()))
         return {};
     const Column& col = d->columns[size_t(column)];
+    if (!col.kept)
+        return {};
     const Cell c = col.cell(row);
     switch (c.kind) {
     case Invalid:
@@ -683,6 +696,8 @@ ReportValue ReportDataSet::valueOf(int row, int column, bool inPlace) const
     if (!d || row < 0 || row >= d->rows || column < 0 || column >= int(d->columns.size()))
         return {};
     const Column& col = d->columns[size_t(column)];
+    if (!col.kept)
+        return {};
     const Cell c = col.cell(row);
     switch (c.kind) {
     case Invalid:

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QSqlQuery>
 #include <QStringList>
@@ -70,6 +71,9 @@ private:
     };
     struct Column {
         bool numeric = false;
+        // False for a column that nothing reads: its cells are not kept and
+        // read as null.
+        bool kept = true;
         std::vector<Block> blocks;
         // The block being filled.
         std::vector<qint64> filling;
@@ -131,6 +135,9 @@ private:
 class ReportDataSet::Reader {
 public:
     explicit Reader(QSqlQuery& query);
+    // Keeps the cells of the named columns only (names compare without
+    // regard to letter case); the others keep their names and read as null.
+    Reader(QSqlQuery& query, const QSet<QString>& keep);
     // Reads up to `rows` more rows; true once the last row is read or the
     // read failed (the engine's text in failure()).
     bool read(int rows);
@@ -140,6 +147,7 @@ public:
     const ReportDataSet& data() const { return m_set; }
 
 private:
+    Reader(QSqlQuery& query, const QSet<QString>& keep, bool only);
     enum Mode { First, Sqlite, Driver };
     QSqlQuery& m_query;
     std::shared_ptr<Data> m_data;
