@@ -13,13 +13,15 @@
 // run is finished as soon as its result is read. Declare it before the
 // Transaction: PostgreSQL frees a prepared statement (DEALLOCATE) only outside
 // a failed transaction, so the queries must outlive the rollback.
+struct BatchTableModel::StatementEntry {
+    QSqlQuery query;
+    QVector<int> resultColumns;  // model column of each result column (RETURNING)
+    bool mapped = false;
+};
+
 class BatchTableModel::Statements {
 public:
-    struct Entry {
-        QSqlQuery query;
-        QVector<int> resultColumns;  // model column of each result column (RETURNING)
-        bool mapped = false;
-    };
+    using Entry = StatementEntry;
 
     explicit Statements(QSqlDatabase db) : m_db(std::move(db)) {}
     QSqlDatabase& db() { return m_db; }

@@ -202,6 +202,7 @@ private:
     };
 
     class Statements;
+    struct StatementEntry;
 
     static constexpr int kFirstRows = 200;  // read before select() returns
     static constexpr int kPieceMs = 15;     // reading time of each later piece
@@ -233,6 +234,8 @@ private:
     // New rows that write the same columns and take a generated key, in
     // multi-row statements.
     void insertRun(Statements& st, const QBitArray& cols, const QVector<Row*>& run);
+    // Writes the rows an insert of rows run[at .. at+n) returned into them.
+    void takeReturned(StatementEntry& e, const QVector<Row*>& run, qsizetype at, int n);
     QBitArray updateColumns(const QBitArray& writable, const Row& r) const;
     void updateRow(Statements& st, const QBitArray& writable, const Row& r);
     // PostgreSQL: edited rows that write the same columns, in UPDATE ... FROM

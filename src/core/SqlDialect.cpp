@@ -99,9 +99,34 @@ QString textListRows(const QSqlDatabase& db)
                 QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))"));
 }
 
-QString textListValue(const QStringList& texts)
+void appendJsonText(QString& out, QStringView text)
 {
     static const char16_t hex[] = u"0123456789abcdef";
+    out += QLatin1Char('"');
+    // Plain stretches go in whole; only quotes, backslashes and control
+    // characters are written one by one.
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'"' && c != u'\\' && c >= 0x20)
+            continue;
+        out += text.mid(plain, i - plain);
+        plain = i + 1;
+        if (c < 0x20) {
+            out += QLatin1String("\\u00");
+            out += QChar(hex[c >> 4]);
+            out += QChar(hex[c & 15]);
+        } else {
+            out += QLatin1Char('\\');
+            out += QChar(c);
+        }
+    }
+    out += text.mid(plain);
+    out += QLatin1Char('"');
+}
+
+QString textListValue(const QStringList& texts)
+{
     qsizetype size = 2;
     for (const QString& c : texts)
         size += c.size() + 3;
@@ -111,21 +136,7 @@ QString textListValue(const QStringList& texts)
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (i)
             out += QLatin1Char(',');
-        out += QLatin1Char('"');
-        for (const QChar ch : texts[i]) {
-            const char16_t c = ch.unicode();
-            if (c == u'"' || c == u'\\') {
-                out += QLatin1Char('\\');
-                out += ch;
-            } else if (c < 0x20) {
-                out += QLatin1String("\\u00");
-                out += QChar(hex[c >> 4]);
-                out += QChar(hex[c & 15]);
-            } else {
-                out += ch;
-            }
-        }
-        out += QLatin1Char('"');
+        appendJsonText(out, texts[i]);
     }
     out += QLatin1Char(']');
     return out;

@@ -53,5 +53,7 @@ QString tableOrder(const QSqlDatabase& db);
 QString textListRows(const QSqlDatabase& db);
 // The texts as a JSON array.
 QString textListValue(const QStringList& texts);
+// Appends `text` as a JSON string (quoted, escaped).
+void appendJsonText(QString& out, QStringView text);
 
 } // namespace SqlDialect
