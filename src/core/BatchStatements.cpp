@@ -96,59 +96,6 @@ void BatchTableModel::insertRow(Statements& st, const QBitArray& writable, Row& 
     q.finish();
 }
 
-namespace {
-
-// The rows' values of `cols` as a JSON array of objects keyed by column
-// name; empty when a value is of a kind that JSON would not carry exactly
-// as a bound value (dates, floating numbers, bytes).
-QString jsonRows(const QSqlRecord& record, const QBitArray& cols, qsizetype count,
-                 const std::function<const QVector<QVariant>&(qsizetype)>& valuesOf)
-{
-    QList<int> columns;
-    QStringList keys;
-    for (int i = 0; i < cols.size(); ++i) {
-        if (!cols.testBit(i))
-            continue;
-        columns << i;
-        QString key;
-        SqlDialect::appendJsonText(key, record.fieldName(i));
-        keys << key + QLatin1Char(':');
-    }
-    QString out;
-    out.reserve(count * columns.size() * 16 + 2);
-    out += QLatin1Char('[');
-    for (qsizetype r = 0; r < count; ++r) {
-        const QVector<QVariant>& values = valuesOf(r);
-        out += r ? QLatin1String(",{") : QLatin1String("{");
-        for (qsizetype k = 0; k < columns.size(); ++k) {
-            if (k)
-                out += QLatin1Char(',');
-            out += keys[k];
-            const QVariant& v = values[columns[k]];
-            if (v.isNull()) {
-                out += QLatin1String("null");
-                continue;
-            }
-            switch (v.typeId()) {
-            case QMetaType::QString:
-                SqlDialect::appendJsonText(out, *static_cast<const QString*>(v.constData()));
-                break;
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-                out += QString::number(v.toLongLong());
-                break;
-            default:
-                return QString();
-            }
-        }
-        out += QLatin1Char('}');
-    }
-    out += QLatin1Char(']');
-    return out;
-}
-
-} // namespace
-
 void BatchTableModel::insertRun(Statements& st, const QBitArray& cols, const QVector<Row*>& run)
 {
     QStringList names;
@@ -159,8 +106,17 @@ void BatchTableModel::insertRun(Statements& st, const QBitArray& cols, const QVe
         // One statement for the whole run: the rows are one bound JSON text,
         // read as rows of the table's own type (each value through its
         // column's input, as a bound text is), in the order sent.
-        const QString rows = jsonRows(m_record, cols, run.size(),
-                                      [&](qsizetype r) -> const QVector<QVariant>& { return run[r]->edit->values; });
+        QList<int> columns;
+        QStringList keys;
+        for (int i = 0; i < cols.size(); ++i) {
+            if (cols.testBit(i)) {
+                columns << i;
+                keys << m_record.fieldName(i);
+            }
+        }
+        const QString rows = SqlDialect::jsonRows(
+            run.size(), int(columns.size()),
+            [&](qsizetype r, int k) -> const QVariant& { return run[r]->edit->values[columns[k]]; }, keys);
         if (!rows.isEmpty()) {
             Statements::Entry& e = st.run(statementKey(m_table, 'J', cols), [&] {
                 const QString list = names.join(QLatin1Char(','));

@@ -142,4 +142,50 @@ QString textListValue(const QStringList& texts)
     return out;
 }
 
+QString jsonRows(qsizetype count, int width, const std::function<const QVariant&(qsizetype row, int column)>& at,
+                 const QStringList& keys)
+{
+    QStringList names;
+    for (const QString& k : keys) {
+        QString name;
+        appendJsonText(name, k);
+        names << name + QLatin1Char(':');
+    }
+    const bool keyed = !keys.isEmpty();
+    const QLatin1Char open(keyed ? '{' : '['), close(keyed ? '}' : ']');
+    QString out;
+    out.reserve(count * width * 16 + 2);
+    out += QLatin1Char('[');
+    for (qsizetype r = 0; r < count; ++r) {
+        if (r)
+            out += QLatin1Char(',');
+        out += open;
+        for (int k = 0; k < width; ++k) {
+            if (k)
+                out += QLatin1Char(',');
+            if (keyed)
+                out += names[k];
+            const QVariant& v = at(r, k);
+            if (v.isNull()) {
+                out += QLatin1String("null");
+                continue;
+            }
+            switch (v.typeId()) {
+            case QMetaType::QString:
+                appendJsonText(out, *static_cast<const QString*>(v.constData()));
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                out += QString::number(v.toLongLong());
+                break;
+            default:
+                return QString();
+            }
+        }
+        out += close;
+    }
+    out += QLatin1Char(']');
+    return out;
+}
+
 } // namespace SqlDialect
