@@ -32,7 +32,9 @@ public:
         auto it = m_entries.find(key);
         if (it == m_entries.end()) {
             auto e = std::make_unique<Entry>(Entry{QSqlQuery(m_db), {}, false});
-            e->query.setForwardOnly(true);
+            // PostgreSQL sends a forward-only result row by row, each its own
+            // result; what a save reads back (RETURNING) is wanted whole.
+            e->query.setForwardOnly(!Database::isPostgres(m_db));
             e->query.setNumericalPrecisionPolicy(QSql::HighPrecision);
             if (!e->query.prepare(Database::namedPlaceholders(sql())))
                 Database::fail(e->query);

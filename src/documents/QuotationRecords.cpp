@@ -64,7 +64,8 @@ QHash<QString, GoodsDefaults> goodsDefaults(const QSqlDatabase& db, const QStrin
         return out;
     QSqlQuery q(db);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.setForwardOnly(true);
+    // Read whole: PostgreSQL sends a forward-only result row by row.
+    q.setForwardOnly(!Database::isPostgres(db));
     if (!q.prepare(QStringLiteral("SELECT g.code, g.Default_Qty, g.Default_price, g.purchase_price, g.Goods_name, "
                                   "g.Goods_size, u.Unit_name FROM goods g LEFT JOIN unit u ON u.unit_code = g.Goods_unit "
                                   "WHERE g.code IN (")
