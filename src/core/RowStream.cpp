@@ -186,19 +186,18 @@ bool RowStream::read(int maxRows, int budgetMs, const std::function<void(PackedC
         return got < maxRows && (budgetMs <= 0 || (got & 63) != 0 || clock.elapsed() < budgetMs);
     };
     bool end = false;
-    try {
-        PackedCells row;
-        while (more()) {
-            if (!m_rows->next(&row)) {
-                end = true;
-                break;
-            }
-            add(std::move(row));
-            ++got;
+    PackedCells row;
+    while (more()) {
+        try {
+            end = !m_rows->next(&row);
+        } catch (...) {
+            finish();
+            throw;
         }
-    } catch (...) {
-        finish();
-        throw;
+        if (end)
+            break;
+        add(std::move(row));
+        ++got;
     }
     if (end)
         finish();
