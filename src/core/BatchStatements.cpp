@@ -1,6 +1,8 @@
 #include "BatchStatements.h"
 
 #include "AppError.h"
+#include "PackedRows.h"
+#include "SqlDialect.h"
 
 #include <QHash>
 #include <QSqlRecord>
@@ -96,11 +98,37 @@ void BatchTableModel::insertRow(Statements& st, const QBitArray& writable, Row& 
 
 void BatchTableModel::insertRun(Statements& st, const QBitArray& cols, const QVector<Row*>& run)
 {
-    const int keyCol = keyIndex();
     QStringList names;
     for (int i = 0; i < cols.size(); ++i)
         if (cols.testBit(i))
             names << quotedField(i);
+    if (Database::isPostgres(st.db())) {
+        // One statement for the whole run: the rows are one bound JSON text,
+        // read as rows of the table's own type (each value through its
+        // column's input, as a bound text is), in the order sent.
+        QList<int> columns;
+        QStringList keys;
+        for (int i = 0; i < cols.size(); ++i) {
+            if (cols.testBit(i)) {
+                columns << i;
+                keys << m_record.fieldName(i);
+            }
+        }
+        const QString rows = SqlDialect::jsonRows(
+            run.size(), int(columns.size()),
+            [&](qsizetype r, int k) -> const QVariant& { return run[r]->edit->values[columns[k]]; }, keys);
+        if (!rows.isEmpty()) {
+            Statements::Entry& e = st.run(statementKey(m_table, 'J', cols), [&] {
+                const QString list = names.join(QLatin1Char(','));
+                return QStringLiteral("INSERT INTO ") + quotedTable() + QStringLiteral(" (") + list
+                       + QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM json_populate_recordset(CAST(NULL AS ")
+                       + quotedTable() + QStringLiteral("), CAST(? AS json)) WITH ORDINALITY AS v ORDER BY v.ordinality")
+                       + QStringLiteral(" RETURNING *");
+            }, {rows});
+            takeReturned(e, run, 0, int(run.size()));
+            return;
+        }
+    }
     const int chunk = Database::rowsPerInsert(st.db(), int(names.size()));
     for (qsizetype at = 0; at < run.size(); at += chunk) {
         const int n = int(std::min<qsizetype>(chunk, run.size() - at));
@@ -117,37 +145,80 @@ void BatchTableModel::insertRun(Statements& st, const QBitArray& cols, const QVe
                    + QLatin1Char(')') + Database::valuesPlaceholders(int(names.size()), n)
                    + QStringLiteral(" RETURNING *");
         }, values);
-        QSqlQuery& q = e.query;
-        if (!e.mapped) {
-            const QSqlRecord rec = q.record();
-            for (int i = 0; i < rec.count(); ++i)
-                e.resultColumns << m_record.indexOf(rec.fieldName(i));
-            e.mapped = true;
-        }
-        const int keyAt = int(e.resultColumns.indexOf(keyCol));
-        QVector<QVector<QVariant>> returned;
-        returned.reserve(n);
-        while (q.next()) {
-            QVector<QVariant> v(e.resultColumns.size());
-            for (int i = 0; i < v.size(); ++i)
-                v[i] = q.isNull(i) ? QVariant() : q.value(i);
-            returned.push_back(std::move(v));
+        takeReturned(e, run, at, n);
+    }
+}
+
+void BatchTableModel::takeReturned(StatementEntry& e, const QVector<Row*>& run, qsizetype at, int n)
+{
+    QSqlQuery& q = e.query;
+    if (!e.mapped) {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            e.resultColumns << m_record.indexOf(rec.fieldName(i));
+        e.mapped = true;
+    }
+    const int keyCol = keyIndex();
+    const int keyAt = int(e.resultColumns.indexOf(keyCol));
+    const int width = int(e.resultColumns.size());
+    auto refuse = [] { throw DbError(QStringLiteral("数据库返回的新记录与保存的记录数不符。")); };
+    bool whole = width == m_record.count() && keyAt >= 0;
+    for (int i = 0; i < width && whole; ++i)
+        whole = e.resultColumns[i] == i;
+    if (whole) {
+        // The returned rows hold every column in the model's order: they are
+        // kept as read, and count as loaded once the save has committed.
+        PackedRows reader(q);
+        QVector<PackedCells> got;
+        got.reserve(n);
+        QVector<std::pair<qlonglong, int>> keys;
+        keys.reserve(n);
+        bool ascending = true;
+        PackedCells row;
+        while (reader.next(&row)) {
+            const qlonglong k = row.value(keyCol).toLongLong();
+            ascending = ascending && (keys.isEmpty() || keys.last().first < k);
+            keys.push_back({k, int(keys.size())});
+            got.push_back(std::move(row));
         }
         q.finish();
-        if (returned.size() != n || keyAt < 0)
-            throw DbError(QStringLiteral("数据库返回的新记录与保存的记录数不符。"));
-        // The new keys grow in the order of the rows sent; the order in
-        // which the engine returns them is not promised.
-        std::stable_sort(returned.begin(), returned.end(), [keyAt](const QVector<QVariant>& a, const QVector<QVariant>& b) {
-            return a[keyAt].toLongLong() < b[keyAt].toLongLong();
-        });
+        if (keys.size() != n)
+            refuse();
+        if (!ascending)
+            std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (int k = 0; k < n; ++k) {
             Row& r = *run[at + k];
-            for (int i = 0; i < e.resultColumns.size(); ++i) {
-                const int c = e.resultColumns[i];
-                if (c >= 0)
-                    r.edit->values[c] = returned[k][i];
-            }
+            r.loaded = std::move(got[keys[k].second]);
+            r.edit.reset();
+        }
+        return;
+    }
+    // Read into one block; the new keys grow in the order of the rows sent,
+    // while the order in which the engine returns them is not promised.
+    QVector<QVariant> returned;
+    returned.reserve(qsizetype(n) * width);
+    QVector<std::pair<qlonglong, int>> keys;
+    keys.reserve(n);
+    bool ascending = true;
+    while (q.next()) {
+        for (int i = 0; i < width; ++i)
+            returned.push_back(q.isNull(i) ? QVariant() : q.value(i));
+        const qlonglong k = keyAt < 0 ? 0 : returned[returned.size() - width + keyAt].toLongLong();
+        ascending = ascending && (keys.isEmpty() || keys.last().first < k);
+        keys.push_back({k, int(keys.size())});
+    }
+    q.finish();
+    if (keys.size() != n || keyAt < 0)
+        refuse();
+    if (!ascending)
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int k = 0; k < n; ++k) {
+        Row& r = *run[at + k];
+        const QVariant* from = returned.constData() + qsizetype(keys[k].second) * width;
+        for (int i = 0; i < width; ++i) {
+            const int c = e.resultColumns[i];
+            if (c >= 0)
+                r.edit->values[c] = from[i];
         }
     }
 }

@@ -13,13 +13,15 @@
 // run is finished as soon as its result is read. Declare it before the
 // Transaction: PostgreSQL frees a prepared statement (DEALLOCATE) only outside
 // a failed transaction, so the queries must outlive the rollback.
+struct BatchTableModel::StatementEntry {
+    QSqlQuery query;
+    QVector<int> resultColumns;  // model column of each result column (RETURNING)
+    bool mapped = false;
+};
+
 class BatchTableModel::Statements {
 public:
-    struct Entry {
-        QSqlQuery query;
-        QVector<int> resultColumns;  // model column of each result column (RETURNING)
-        bool mapped = false;
-    };
+    using Entry = StatementEntry;
 
     explicit Statements(QSqlDatabase db) : m_db(std::move(db)) {}
     QSqlDatabase& db() { return m_db; }
@@ -30,7 +32,9 @@ public:
         auto it = m_entries.find(key);
         if (it == m_entries.end()) {
             auto e = std::make_unique<Entry>(Entry{QSqlQuery(m_db), {}, false});
-            e->query.setForwardOnly(true);
+            // PostgreSQL sends a forward-only result row by row, each its own
+            // result; what a save reads back (RETURNING) is wanted whole.
+            e->query.setForwardOnly(!Database::isPostgres(m_db));
             e->query.setNumericalPrecisionPolicy(QSql::HighPrecision);
             if (!e->query.prepare(Database::namedPlaceholders(sql())))
                 Database::fail(e->query);

@@ -10,6 +10,7 @@
 #include "SqlDialect.h"
 #include "PostgresRows.h"
 #include "RowStream.h"
+#include "StreamedQuery.h"
 #include "TextRules.h"
 
 #include <QSqlDriver>
@@ -52,6 +53,17 @@ QSqlQuery& run(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QStrin
 QSqlQuery& runKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     return run(keep, db, sql, values);
+}
+
+QSqlQuery& runOnceKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql,
+                       const QVariantList& values)
+{
+    QSqlQuery& q = keep.emplace_back(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!execStreamed(q, sql, values))
+        Database::fail(q);
+    return q;
 }
 
 BatchTableModel::BatchTableModel(QObject* parent)

@@ -24,6 +24,11 @@ class RowStream;
 // prepared statements only then), and finish() them before the commit.
 QSqlQuery& runKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql,
                    const QVariantList& values = {});
+// As runKept, for a statement run once: on PostgreSQL its values are written
+// into the text by the driver, as for a prepared run, and it goes unprepared
+// (one round trip instead of three).
+QSqlQuery& runOnceKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql,
+                       const QVariantList& values = {});
 
 // A table (or a read-only statement) loaded whole into memory, with cached
 // edits. In Batch mode inserts, edits and deletes wait in the cache until
@@ -202,6 +207,7 @@ private:
     };
 
     class Statements;
+    struct StatementEntry;
 
     static constexpr int kFirstRows = 200;  // read before select() returns
     static constexpr int kPieceMs = 15;     // reading time of each later piece
@@ -233,6 +239,8 @@ private:
     // New rows that write the same columns and take a generated key, in
     // multi-row statements.
     void insertRun(Statements& st, const QBitArray& cols, const QVector<Row*>& run);
+    // Writes the rows an insert of rows run[at .. at+n) returned into them.
+    void takeReturned(StatementEntry& e, const QVector<Row*>& run, qsizetype at, int n);
     QBitArray updateColumns(const QBitArray& writable, const Row& r) const;
     void updateRow(Statements& st, const QBitArray& writable, const Row& r);
     // PostgreSQL: edited rows that write the same columns, in UPDATE ... FROM

@@ -28,14 +28,15 @@ QString notNumberMessage(const QString& caption, const QString& text)
 }
 
 // Throws when `m` (already at the column's scale) does not fit.
-void checkRange(const Type& type, const QString& caption, const QString& text, const Money& m)
+template <typename Text>
+void checkRange(const Type& type, const QString& caption, const Text& text, const Money& m)
 {
     // A whole number beyond the column's range is no valid whole number for it.
     if (m >= type.limit || -m >= type.limit)
-        throw AppError(type.isWhole() ? notWholeMessage(caption, text) : rangeMessage(caption, text));
+        throw AppError(type.isWhole() ? notWholeMessage(caption, text()) : rangeMessage(caption, text()));
     if (m.significantDigits() > kMaxSignificant)
         throw AppError(QStringLiteral("%1“%2”的有效数字超过%3位，无法准确保存")
-                           .arg(caption, text)
+                           .arg(caption, text())
                            .arg(kMaxSignificant));
 }
 
@@ -147,7 +148,7 @@ QVariant fromText(const Type& type, const QString& caption, const QString& text)
     if (type.isWhole() && m.rounded(0) != m)
         throw AppError(notWholeMessage(caption, text));
     const Money r = m.rounded(type.scale);
-    checkRange(type, caption, text, r);
+    checkRange(type, caption, [&] { return text; }, r);
     return stored(type, r);
 }
 
@@ -155,21 +156,24 @@ void check(const Type& type, const QString& caption, const QVariant& value)
 {
     if (!value.isValid() || value.isNull() || type.kind == Type::Other)
         return;
-    const QString text = value.toString();
+    const bool isText = value.typeId() == QMetaType::QString;
+    // Written out only for a message, unless the value is text already.
+    const QString text = isText ? value.toString() : QString();
+    auto shown = [&] { return isText ? text : value.toString(); };
     if (type.isDate()) {
         if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime) {
             if (!(value.typeId() == QMetaType::QDate ? value.toDate().isValid() : value.toDateTime().isValid()))
-                throw AppError(dateMessage(caption, text));
+                throw AppError(dateMessage(caption, shown()));
             return;
         }
         bool hasTime = false;
-        if (!parseDateTime(text, &hasTime).isValid())
-            throw AppError(dateMessage(caption, text));
+        if (!parseDateTime(shown(), &hasTime).isValid())
+            throw AppError(dateMessage(caption, shown()));
         return;
     }
     bool ok = true;
     Money m;
-    if (value.typeId() == QMetaType::QString) {
+    if (isText) {
         ok = isPlainNumber(text);
         if (ok)
             m = Money::fromString(text, &ok);
@@ -181,13 +185,13 @@ void check(const Type& type, const QString& caption, const QVariant& value)
         m = Money::fromVariant(value, &ok);
     }
     if (!ok)
-        throw AppError(type.isWhole() ? notWholeMessage(caption, text) : notNumberMessage(caption, text));
-    if (m.rounded(type.scale) != m) {
+        throw AppError(type.isWhole() ? notWholeMessage(caption, shown()) : notNumberMessage(caption, shown()));
+    if (m.scale() > type.scale && m.rounded(type.scale) != m) {
         if (type.isWhole())
-            throw AppError(notWholeMessage(caption, text));
-        throw AppError(QStringLiteral("%1“%2”的小数超过%3位").arg(caption, text).arg(type.scale));
+            throw AppError(notWholeMessage(caption, shown()));
+        throw AppError(QStringLiteral("%1“%2”的小数超过%3位").arg(caption, shown()).arg(type.scale));
     }
-    checkRange(type, caption, text, m);
+    checkRange(type, caption, shown, m);
 }
 
 QString numberText(const Type& type, const QVariant& value)

@@ -3,6 +3,8 @@
 #include "AppError.h"
 #include "PostgresRows.h"
 #include "SqliteRows.h"
+#include "SqlDialect.h"
+#include "StreamedQuery.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -528,7 +530,43 @@ void insertRows(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QStri
     if (rows.isEmpty())
         return;
     const int columns = int(rows.first().size());
+    for (const QVariantList& row : rows)
+        if (row.size() != columns)
+            throw AppError(QStringLiteral("插入的各行字段数不一致。"));
+    if (!isPostgres(db)) {
+        // One short statement whose rows are one bound JSON text: SQLite
+        // compiles a long multi-row statement for longer than it inserts.
+        const QString json = SqlDialect::jsonRows(
+            rows.size(), columns, [&](qsizetype r, int c) -> const QVariant& { return rows[r][c]; });
+        if (!json.isEmpty()) {
+            QString sql = insertInto + QStringLiteral(" SELECT ");
+            for (int c = 0; c < columns; ++c)
+                sql += (c ? QStringLiteral(",value->>") : QStringLiteral("value->>")) + QString::number(c);
+            QSqlQuery& q = keep.emplace_back(db);
+            q.setForwardOnly(true);
+            if (!q.prepare(sql + QStringLiteral(" FROM json_each(?)")))
+                fail(q);
+            q.addBindValue(json);
+            if (!q.exec())
+                fail(q);
+            q.finish();
+            return;
+        }
+    }
     const int chunk = rowsPerInsert(db, columns);
+    if (isPostgres(db) && rows.size() <= chunk) {
+        // Run once: unprepared, its values written in by the driver.
+        QVariantList values;
+        values.reserve(rows.size() * columns);
+        for (const QVariantList& row : rows)
+            values += row;
+        QSqlQuery& q = keep.emplace_back(db);
+        q.setForwardOnly(true);
+        if (!execStreamed(q, insertInto + valuesPlaceholders(columns, int(rows.size())), values))
+            fail(q);
+        q.finish();
+        return;
+    }
     QSqlQuery* full = nullptr;  // prepared once for the full chunks
     for (qsizetype at = 0; at < rows.size(); at += chunk) {
         const int n = int(std::min<qsizetype>(chunk, rows.size() - at));
@@ -547,8 +585,6 @@ void insertRows(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QStri
         int i = 0;
         for (qsizetype r = at; r < at + n; ++r) {
             const QVariantList& row = rows[r];
-            if (row.size() != columns)
-                throw AppError(QStringLiteral("插入的各行字段数不一致。"));
             for (const QVariant& v : row)
                 q->bindValue(placeholderName(i++), v);
         }

@@ -231,12 +231,18 @@ int Money::significantDigits() const
     __int128 u = m_units < 0 ? -m_units : m_units;
     if (u == 0)
         return 0;
-    while (u % 10 == 0)
-        u /= 10;
-    int digits = 0;
-    for (; u != 0; u /= 10)
-        ++digits;
-    return digits;
+    auto count = [](auto v) {
+        while (v % 10 == 0)
+            v /= 10;
+        int digits = 0;
+        for (; v != 0; v /= 10)
+            ++digits;
+        return digits;
+    };
+    // Most amounts fit 64 bits, where dividing by 10 is a multiplication.
+    if (u <= __int128(UINT64_MAX))
+        return count(quint64(u));
+    return count(u);
 }
 
 QString Money::toString() const
@@ -315,6 +321,9 @@ Money Money::dividedBy(const Money& divisor, int decimals) const
 
 std::strong_ordering Money::operator<=>(const Money& o) const
 {
+    if (m_scale == o.m_scale)
+        return m_units < o.m_units ? std::strong_ordering::less
+                                   : (m_units > o.m_units ? std::strong_ordering::greater : std::strong_ordering::equal);
     const int s = std::max(m_scale, o.m_scale);
     const i128 a = withScale(s).m_units, b = o.withScale(s).m_units;
     return a < b ? std::strong_ordering::less

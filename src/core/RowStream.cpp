@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "Database.h"
+#include "PackedRows.h"
 #include "PostgresRows.h"
 #include "SqliteRows.h"
 #include "StreamedQuery.h"
@@ -154,7 +155,7 @@ RowStream::RowStream(const QSqlDatabase& db, const QString& sql, const QVariantL
         throw;
     }
     m_record = m_query->record();
-    m_buffer.resize(m_record.count());
+    m_rows = std::make_unique<PackedRows>(*m_query);
 }
 
 RowStream::~RowStream() { finish(); }
@@ -162,6 +163,7 @@ RowStream::~RowStream() { finish(); }
 void RowStream::finish()
 {
     m_done = true;
+    m_rows.reset();
     m_query = nullptr;
     for (QSqlQuery& q : m_keep)
         q.finish();
@@ -176,8 +178,6 @@ bool RowStream::read(int maxRows, int budgetMs, const std::function<void(PackedC
 {
     if (m_done)
         return true;
-    QSqlQuery& q = *m_query;
-    const int n = m_record.count();
     QElapsedTimer clock;
     clock.start();
     int got = 0;
@@ -185,62 +185,21 @@ bool RowStream::read(int maxRows, int budgetMs, const std::function<void(PackedC
     auto more = [&] {
         return got < maxRows && (budgetMs <= 0 || (got & 63) != 0 || clock.elapsed() < budgetMs);
     };
-    auto addBuffered = [&] {
-        for (int i = 0; i < n; ++i)
-            m_buffer[i] = PackedCells::loadedValue(q, i);
-        add(PackedCells(m_buffer));
-        ++got;
-    };
     bool end = false;
-    QString failure;
-    if (!m_started) {
-        m_started = true;
-        if (q.next())
-            addBuffered();
-        else
-            end = true;
-    }
-    // On SQLite the rows after the first are read straight from the
-    // statement, without a value object per cell.
-    sqlite3_stmt* stmt = end ? nullptr : SqliteRows::statement(q);
-    const SqliteRows::Delivery how = stmt ? SqliteRows::delivery(q.driver()) : SqliteRows::Delivery{};
-    if (end) {
-    } else if (how.known) {
-        while (more()) {
-            const int rc = sqlite3_step(stmt);
-            if (rc == SQLITE_ROW) {
-                add(PackedCells::fromSqliteRow(stmt, n, how.floatAsText));
-                ++got;
-                continue;
-            }
-            if (rc != SQLITE_DONE)
-                failure = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
-            end = true;
+    PackedCells row;
+    while (more()) {
+        try {
+            end = !m_rows->next(&row);
+        } catch (...) {
+            finish();
+            throw;
+        }
+        if (end)
             break;
-        }
-    } else {
-        // On PostgreSQL texts are read from the driver's result.
-        const QVector<char> texts = PostgresRows::textColumns(q);
-        while (more()) {
-            if (!q.next()) {
-                end = true;
-                break;
-            }
-            int row = 0;
-            PGresult* res = texts.isEmpty() ? nullptr : PostgresRows::result(q, n, &row);
-            if (res) {
-                add(PackedCells::fromPostgresRow(res, row, q, texts));
-                ++got;
-                continue;
-            }
-            addBuffered();
-        }
+        add(std::move(row));
+        ++got;
     }
-    if (end && failure.isEmpty() && q.lastError().isValid())
-        failure = q.lastError().text();
     if (end)
         finish();
-    if (!failure.isEmpty())
-        throw DbError(Database::errorMessage(failure));
     return end;
 }

@@ -6,7 +6,9 @@
 #include <QVariant>
 #include <deque>
 #include <functional>
+#include <memory>
 
+class PackedRows;
 class QSqlQuery;
 
 // The rows of one statement, read in pieces as they are asked for. On
@@ -45,7 +47,6 @@ private:
     QString m_book;    // the book connection's name
     QString m_reader;  // the leased reading connection; empty: `db` itself
     QSqlRecord m_record;
-    QVector<QVariant> m_buffer;
-    bool m_started = false;
+    std::unique_ptr<PackedRows> m_rows;
     bool m_done = false;
 };

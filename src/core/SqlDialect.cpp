@@ -99,9 +99,34 @@ QString textListRows(const QSqlDatabase& db)
                 QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))"));
 }
 
-QString textListValue(const QStringList& texts)
+void appendJsonText(QString& out, QStringView text)
 {
     static const char16_t hex[] = u"0123456789abcdef";
+    out += QLatin1Char('"');
+    // Plain stretches go in whole; only quotes, backslashes and control
+    // characters are written one by one.
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'"' && c != u'\\' && c >= 0x20)
+            continue;
+        out += text.mid(plain, i - plain);
+        plain = i + 1;
+        if (c < 0x20) {
+            out += QLatin1String("\\u00");
+            out += QChar(hex[c >> 4]);
+            out += QChar(hex[c & 15]);
+        } else {
+            out += QLatin1Char('\\');
+            out += QChar(c);
+        }
+    }
+    out += text.mid(plain);
+    out += QLatin1Char('"');
+}
+
+QString textListValue(const QStringList& texts)
+{
     qsizetype size = 2;
     for (const QString& c : texts)
         size += c.size() + 3;
@@ -111,21 +136,53 @@ QString textListValue(const QStringList& texts)
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (i)
             out += QLatin1Char(',');
-        out += QLatin1Char('"');
-        for (const QChar ch : texts[i]) {
-            const char16_t c = ch.unicode();
-            if (c == u'"' || c == u'\\') {
-                out += QLatin1Char('\\');
-                out += ch;
-            } else if (c < 0x20) {
-                out += QLatin1String("\\u00");
-                out += QChar(hex[c >> 4]);
-                out += QChar(hex[c & 15]);
-            } else {
-                out += ch;
+        appendJsonText(out, texts[i]);
+    }
+    out += QLatin1Char(']');
+    return out;
+}
+
+QString jsonRows(qsizetype count, int width, const std::function<const QVariant&(qsizetype row, int column)>& at,
+                 const QStringList& keys)
+{
+    QStringList names;
+    for (const QString& k : keys) {
+        QString name;
+        appendJsonText(name, k);
+        names << name + QLatin1Char(':');
+    }
+    const bool keyed = !keys.isEmpty();
+    const QLatin1Char open(keyed ? '{' : '['), close(keyed ? '}' : ']');
+    QString out;
+    out.reserve(count * width * 16 + 2);
+    out += QLatin1Char('[');
+    for (qsizetype r = 0; r < count; ++r) {
+        if (r)
+            out += QLatin1Char(',');
+        out += open;
+        for (int k = 0; k < width; ++k) {
+            if (k)
+                out += QLatin1Char(',');
+            if (keyed)
+                out += names[k];
+            const QVariant& v = at(r, k);
+            if (v.isNull()) {
+                out += QLatin1String("null");
+                continue;
+            }
+            switch (v.typeId()) {
+            case QMetaType::QString:
+                appendJsonText(out, *static_cast<const QString*>(v.constData()));
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                out += QString::number(v.toLongLong());
+                break;
+            default:
+                return QString();
             }
         }
-        out += QLatin1Char('"');
+        out += close;
     }
     out += QLatin1Char(']');
     return out;

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 // The few SQL texts that cannot serve both engines. The choice follows
 // SoftwareInfo->IsAccess (true: the embedded SQLite book, false: the
@@ -53,5 +54,13 @@ QString tableOrder(const QSqlDatabase& db);
 QString textListRows(const QSqlDatabase& db);
 // The texts as a JSON array.
 QString textListValue(const QStringList& texts);
+// Appends `text` as a JSON string (quoted, escaped).
+void appendJsonText(QString& out, QStringView text);
+// `count` rows of `width` values (`at(row, column)`) as a JSON array of
+// arrays, or of objects keyed by `keys` when given. Empty when a value is
+// neither null, text nor a whole number: JSON would not carry it exactly as
+// a bound value.
+QString jsonRows(qsizetype count, int width, const std::function<const QVariant&(qsizetype row, int column)>& at,
+                 const QStringList& keys = {});
 
 } // namespace SqlDialect

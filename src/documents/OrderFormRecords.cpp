@@ -8,6 +8,7 @@
 #include "Public_data_model.h"
 #include "Public_unit.h"
 #include "SqlDialect.h"
+#include "StreamedQuery.h"
 
 #include <QHash>
 #include <QMap>
@@ -99,14 +100,15 @@ QList<Line> readLines(const QSqlDatabase& db, const QString& orderCode, const Ta
     const QString counted = formsOf ? QStringLiteral(", (SELECT COUNT(*) FROM %1 WHERE %2 = ?)")
                                           .arg(formsOf->head, formsOf->headKey)
                                     : QString();
-    if (!q.prepare(QStringLiteral("SELECT ID, Head_Code, Goods_Code, Goods_Type, Goods_Unit, QTY, Lock_Size, "
-                                  "Lock_Fittings")
-                   + counted + QStringLiteral(" FROM Pelmora_Order_Form_Detail WHERE Head_Code = ? ORDER BY ID")))
-        Database::fail(q);
+    QVariantList values;
     if (formsOf)
-        q.addBindValue(orderCode);
-    q.addBindValue(orderCode);
-    if (!q.exec())
+        values << orderCode;
+    values << orderCode;
+    if (!execStreamed(q,
+                      QStringLiteral("SELECT ID, Head_Code, Goods_Code, Goods_Type, Goods_Unit, QTY, Lock_Size, "
+                                     "Lock_Fittings")
+                          + counted + QStringLiteral(" FROM Pelmora_Order_Form_Detail WHERE Head_Code = ? ORDER BY ID"),
+                      values))
         Database::fail(q);
     QList<Line> out;
     if (forms)
@@ -269,7 +271,7 @@ void createForm(FormKind kind, const QString& orderCode, const QString& user, co
     Database::Transaction tx(db);
 
     // The shipment form takes the customer's mobile number, read with the lock.
-    QSqlQuery& head = runKept(keep, db,
+    QSqlQuery& head = runOnceKept(keep, db,
                               QStringLiteral("SELECT h.corp_code, (SELECT c.Boss_mobile FROM customer_provider c "
                                              "WHERE c.corp_code = h.corp_code LIMIT 1) "
                                              "FROM Pelmora_Order_Form_head h WHERE h.Order_Form_Code = ?")
@@ -289,8 +291,8 @@ void createForm(FormKind kind, const QString& orderCode, const QString& user, co
     if (existing > 0) {
         if (!overwrite)
             throw AppError(QStringLiteral("该订货单刚刚生成过") + kindName(kind) + QStringLiteral("，请重新操作"));
-        runKept(keep, db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(t.head, t.headKey), {orderCode});
-        runKept(keep, db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(t.lines, t.lineKey), {orderCode});
+        runOnceKept(keep, db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(t.head, t.headKey), {orderCode});
+        runOnceKept(keep, db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(t.lines, t.lineKey), {orderCode});
     }
 
     switch (kind) {
@@ -329,11 +331,11 @@ void createForm(FormKind kind, const QString& orderCode, const QString& user, co
     }
     case FormKind::WareOut: {
         const WareOutSummary s = summarise(db, lines);
-        runKept(keep, db,
+        runOnceKept(keep, db,
                 QStringLiteral("INSERT INTO Pelmora_Ware_Out_Form_Head (Ware_Out_Form_Code, KeyIn_Date, KeyIn_Person) "
                                "VALUES (?, ?, ?)"),
                 {orderCode, keyIn, user});
-        runKept(keep, db,
+        runOnceKept(keep, db,
                 QStringLiteral("INSERT INTO Pelmora_Ware_Out_Form_Detail (head_code, DetailNames, Fittings) "
                                "VALUES (?, ?, ?)"),
                 {orderCode, s.detailNames, s.fittings});
@@ -343,7 +345,7 @@ void createForm(FormKind kind, const QString& orderCode, const QString& user, co
         QVariant phone = corpCode.isNull() ? QVariant() : mobile;
         if (phone.isNull())
             phone = QVariant(QMetaType::fromType<QString>());
-        runKept(keep, db,
+        runOnceKept(keep, db,
                 QStringLiteral("INSERT INTO Pelmora_Shipment_Form_Head (Shipment_Form_Code, KeyIn_Date, KeyIn_Person, "
                                "RecivePerson_Telephone) VALUES (?, ?, ?, ?)"),
                 {orderCode, keyIn, user, phone});

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "BatchTableModel.h"
 #include "Database.h"
+#include "PackedRows.h"
 #include "Public_unit.h"
 #include "SqlDialect.h"
 
@@ -63,7 +64,8 @@ QHash<QString, GoodsDefaults> goodsDefaults(const QSqlDatabase& db, const QStrin
         return out;
     QSqlQuery q(db);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.setForwardOnly(true);
+    // Read whole: PostgreSQL sends a forward-only result row by row.
+    q.setForwardOnly(!Database::isPostgres(db));
     if (!q.prepare(QStringLiteral("SELECT g.code, g.Default_Qty, g.Default_price, g.purchase_price, g.Goods_name, "
                                   "g.Goods_size, u.Unit_name FROM goods g LEFT JOIN unit u ON u.unit_code = g.Goods_unit "
                                   "WHERE g.code IN (")
@@ -72,17 +74,21 @@ QHash<QString, GoodsDefaults> goodsDefaults(const QSqlDatabase& db, const QStrin
     q.addBindValue(SqlDialect::textListValue(codes));
     if (!q.exec())
         Database::fail(q);
-    while (q.next()) {
+    out.reserve(codes.size());
+    PackedRows rows(q);
+    PackedCells row;
+    while (rows.next(&row)) {
         GoodsDefaults d;
         d.found = true;
-        d.qty = Money::fromVariant(q.value(1));
-        d.price = Money::fromVariant(q.value(2)).rounded(2);
-        d.hasPurchase = !q.isNull(3);
-        d.purchase = Money::fromVariant(q.value(3)).rounded(2);
-        d.name = q.value(4).toString();
-        d.size = q.value(5).toString();
-        d.unit = q.value(6).toString();
-        out.insert(q.value(0).toString(), d);
+        d.qty = Money::fromVariant(row.value(1));
+        d.price = Money::fromVariant(row.value(2)).rounded(2);
+        const QVariant purchase = row.value(3);
+        d.hasPurchase = !purchase.isNull();
+        d.purchase = Money::fromVariant(purchase).rounded(2);
+        d.name = row.value(4).toString();
+        d.size = row.value(5).toString();
+        d.unit = row.value(6).toString();
+        out.insert(row.value(0).toString(), d);
     }
     return out;
 }

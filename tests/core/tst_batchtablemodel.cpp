@@ -2,6 +2,7 @@
 #include "BatchTableModel.h"
 #include "Database.h"
 #include "Money.h"
+#include "PackedCells.h"
 #include "TestBook.h"
 
 #include <QDateTime>
@@ -490,6 +491,69 @@ private slots:
                 QCOMPARE(Money::fromVariant(m.value(i, "Price")).toString(2), QString("12.35"));
         }
         QCOMPARE(i, n);
+    }
+
+    // New rows sent together and read back as stored: texts that need
+    // escaping, a value set and cleared again (null), a column set that
+    // holds a date (sent as bound values), and a saved row edited again.
+    void newRowsComeBackAsStored_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void newRowsComeBackAsStored()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        BatchTableModel m;
+        m.setTable("Quotation_Detail");
+        m.setMasterFilter("HeadNo", "BJ1");
+        m.select();
+        const QStringList remarks{"说\"明\"", "a\\b", "tab\there\nnext", "cleared", "it's"};
+        const QList<int> cols{m.fieldIndex("GoodsNo"), m.fieldIndex("Price"), m.fieldIndex("Remark"),
+                              m.fieldIndex("SortNo")};
+        QList<QVariantList> rows;
+        for (int i = 0; i < remarks.size(); ++i)
+            rows << QVariantList{QString("G%1").arg(i), "2.50", remarks[i], i};
+        m.appendRows(cols, rows);
+        m.setValue(3, "Remark", QVariant());
+        m.submitAll();
+        QVERIFY(!m.isModified());
+        QSqlQuery q(book.db());
+        QVERIFY(q.exec("select id, GoodsNo, Price, Remark, SortNo from Quotation_Detail where HeadNo = 'BJ1' order by id"));
+        for (int i = 0; i < remarks.size(); ++i) {
+            QVERIFY(q.next());
+            QCOMPARE(q.value(1).toString(), QString("G%1").arg(i));
+            QCOMPARE(Money::fromVariant(q.value(2)).toString(2), QString("2.50"));
+            QCOMPARE(q.isNull(3), i == 3);
+            QCOMPARE(q.value(3).toString(), i == 3 ? QString() : remarks[i]);
+            QCOMPARE(q.value(4).toInt(), i);
+            QCOMPARE(m.key(i), PackedCells::loadedValue(q, 0));
+            QCOMPARE(m.value(i, "Remark").toString(), q.value(3).toString());
+            QCOMPARE(m.value(i, "Remark").isNull(), i == 3);
+        }
+        QVERIFY(!q.next());
+
+        // Saved rows are as read: an edit of one finds it unchanged.
+        m.setValue(4, "Remark", "改过");
+        m.setValue(0, "Price", "3.10");
+        m.submitAll();
+        QCOMPARE(Database::scalar(book.db(), "select Remark from Quotation_Detail where GoodsNo = 'G4'").toString(),
+                 QString("改过"));
+        QCOMPARE(Money::fromVariant(Database::scalar(book.db(), "select Price from Quotation_Detail where GoodsNo = 'G0'"))
+                     .toString(2),
+                 QString("3.10"));
+
+        // A date among the values goes as bound values.
+        BatchTableModel h;
+        h.setTable("Quotation_Head");
+        h.select();
+        const QList<int> hc{h.fieldIndex("BillNo"), h.fieldIndex("Keyin_Date")};
+        h.appendRows(hc, {{"BJ8", QDate(2024, 3, 1)}, {"BJ9", QDate(2024, 3, 2)}});
+        h.submitAll();
+        QCOMPARE(Database::scalar(book.db(), "select Keyin_Date from Quotation_Head where BillNo = 'BJ9'").toDate(),
+                 QDate(2024, 3, 2));
+        QVERIFY(h.key(h.rowCount() - 1).isValid());
     }
 
     // A row refused in the last chunk, or a text too long for its column,
