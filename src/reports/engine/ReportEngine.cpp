@@ -48,7 +48,9 @@ public:
         auto addBand = [&](const ReportBand& b) {
             BandState& st = bandStates[&b];
             for (const ReportItem& it : b.items) {
-                const ItemInfo info = addLook(it);
+                ItemInfo info = addLook(it);
+                if (it.kind == ReportItem::Text)
+                    info.font = measurer.fontIndex(it.font);
                 st.info.push_back(info);
             }
             st.lastText.resize(b.items.size());
@@ -186,6 +188,7 @@ private:
     // An item's look, and whether its text shows PAGES.
     struct ItemInfo {
         int look = 0;
+        int font = -1;  // the measurer's number of a text's font
         bool showsPages = false;
     };
     struct PlacedItem {
@@ -440,7 +443,7 @@ const Layout::Placed& Layout::prepareBand(const ReportBand& band)
                 if (o.text == st.lastText[size_t(i)]) {
                     need = st.lastNeed[size_t(i)];
                 } else {
-                    need = measurer.heightMm(o.text, it.font, it.rect.width() - 2 * it.padding, it.wrap)
+                    need = measurer.heightMm(o.text, o.info.font, it.rect.width() - 2 * it.padding, it.wrap)
                            + 2 * it.padding;
                     // A text lying in the rows' buffer is copied; one of its
                     // own is shared.
