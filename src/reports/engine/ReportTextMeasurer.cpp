@@ -51,11 +51,11 @@ struct ReportTextMeasurer::Font {
     std::vector<float> overhang;  // ink right of the advance at the painted size
     QHash<quint32, float> kerning;  // pair -> change of the pair's width
     // The same for pairs of ASCII characters (digits, amounts), NaN: not yet known.
-    std::vector<float> latinKerning;
+    std::vector<float> asciiKerning;
     Font(const ReportFontSpec& s, const QFont& f, const QFont& fullFont, double sc, double lh)
         : spec(s), font(f), metrics(f), full(fullFont), scale(sc), lineHeightMm(lh), advances(0x10000, -1.0f),
           fullAdvances(0x10000, -1.0f), overhang(0x10000, 0.0f),
-          latinKerning(0x4000, std::numeric_limits<float>::quiet_NaN())
+          asciiKerning(0x4000, std::numeric_limits<float>::quiet_NaN())
     {
     }
     // Advances of characters of the Common script (digits, punctuation,
@@ -154,7 +154,7 @@ struct ReportTextMeasurer::Font {
     float pairKerning(char16_t a, char16_t b)
     {
         if (a < 0x80 && b < 0x80) {
-            float& k = latinKerning[(size_t(a) << 7) | b];
+            float& k = asciiKerning[(size_t(a) << 7) | b];
             if (std::isnan(k))
                 k = shapedKerning(a, b);
             return k;

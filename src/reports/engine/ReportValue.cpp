@@ -434,13 +434,13 @@ QString ReportFormat::date(const QDateTime& value, const QString& pattern)
 
 namespace {
 
+QString formatDate(const QDate& day, int msecs, const QString& pattern);
+
 // A date pattern of numbers only ("yyyy-MM-dd hh:mm", "yyyy年M月d日") written
 // from the day and time as QDateTime::toString writes them: yy, yyyy, M, MM,
 // d, dd, h, hh, H, HH, m, mm, s, ss; every character but an ASCII letter or
 // a quote is copied. False for any other pattern (names of days and months,
 // fractions of seconds, AM/PM, zones, quoted text).
-QString formatDate(const QDate& day, int msecs, const QString& pattern);
-
 bool formatNumericDate(const QDate& day, int msecs, QStringView pattern, QString* out)
 {
     const int year = day.year();
