@@ -128,6 +128,12 @@ private slots:
         QTest::newRow("null shows empty") << "<[Note]>" << "<>";
         QTest::newRow("iif") << "[IIF(Qty > 2, '多', '少')]" << "多";
         QTest::newRow("logic") << "[IIF(NOT (Qty = 3) OR name = '张三', 'y', 'n')]" << "y";
+        // Comparisons with zero on either side, at other scales, and with null.
+        QTest::newRow("zero of another scale") << "[IIF(Price - 0.1 = 0, 'z', 'n')]" << "z";
+        QTest::newRow("negative against zero") << "[IIF(Qty - 4 < 0, 'neg', 'pos')]" << "neg";
+        QTest::newRow("zero against negative") << "[IIF(0 > Qty - 4, '>', '<=')]" << ">";
+        QTest::newRow("zero against positive") << "[IIF(0 >= Price, '>=', '<')]" << "<";
+        QTest::newRow("null equals zero") << "[IIF(Note = 0, 'z', 'n')]" << "z";
         QTest::newRow("date format") << "[FORMATDATE('yyyy年M月d日', Day)]" << "2024年3月31日";
         QTest::newRow("date shows as date") << "[Day]" << "2024-03-31";
         // A date in text is its day at midnight.

@@ -415,9 +415,15 @@ bool isNumeric(const ReportValue& v)
 
 int compareValues(const ReportValue& a, const ReportValue& b)
 {
-    if ((isNumeric(a) || a.isNull()) && (isNumeric(b) || b.isNull()) && !(a.isNull() && b.isNull()))
-        {
-        const auto c = a.toNumber() <=> b.toNumber();
+    if ((isNumeric(a) || a.isNull()) && (isNumeric(b) || b.isNull()) && !(a.isNull() && b.isNull())) {
+        const Money& x = a.toNumber();
+        const Money& y = b.toNumber();
+        // Against zero (the usual test) the sign tells, without aligning scales.
+        if (y.isZero())
+            return x.sign();
+        if (x.isZero())
+            return -y.sign();
+        const auto c = x <=> y;
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     QDateTime da, db;
