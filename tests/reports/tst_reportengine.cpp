@@ -1,4 +1,5 @@
 #include "ReportEngine.h"
+#include "ReportTextBlock.h"
 #include "ReportTestData.h"
 #include "Database.h"
 #include "TestBook.h"
@@ -127,8 +128,18 @@ private slots:
         QTest::newRow("null shows empty") << "<[Note]>" << "<>";
         QTest::newRow("iif") << "[IIF(Qty > 2, '多', '少')]" << "多";
         QTest::newRow("logic") << "[IIF(NOT (Qty = 3) OR name = '张三', 'y', 'n')]" << "y";
+        // Comparisons with zero on either side, at other scales, and with null.
+        QTest::newRow("zero of another scale") << "[IIF(Price - 0.1 = 0, 'z', 'n')]" << "z";
+        QTest::newRow("negative against zero") << "[IIF(Qty - 4 < 0, 'neg', 'pos')]" << "neg";
+        QTest::newRow("zero against negative") << "[IIF(0 > Qty - 4, '>', '<=')]" << ">";
+        QTest::newRow("zero against positive") << "[IIF(0 >= Price, '>=', '<')]" << "<";
+        QTest::newRow("null equals zero") << "[IIF(Note = 0, 'z', 'n')]" << "z";
         QTest::newRow("date format") << "[FORMATDATE('yyyy年M月d日', Day)]" << "2024年3月31日";
         QTest::newRow("date shows as date") << "[Day]" << "2024-03-31";
+        // A date in text is its day at midnight.
+        QTest::newRow("date text format") << "[FORMATDATE('yyyy年M月d日', '2024-03-01 08:30')]" << "2024年3月1日";
+        QTest::newRow("date text with time") << "[FORMATDATE('yyyy-MM-dd hh:mm', ' 2024-02-29T23:59 ')]"
+                                             << "2024-02-29 00:00";
         QTest::newRow("division") << "[FORMATNUM('0.0000', 10 / 3)]" << "3.3333";
         QTest::newRow("quote in literal") << "[' it''s ']" << " it's ";
         QTest::newRow("escaped bracket") << "[[x] [Qty]" << "[x] 3";
@@ -140,6 +151,86 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(evaluate(text, oneRow(), {{"Who", QStringLiteral("李四")}}), expected);
+    }
+
+    // Dates formatted in turn: the same day in another pattern or at another
+    // time, and days that a table of recent texts could mix up, each give
+    // their own text.
+    void datesInTurnKeepTheirTexts()
+    {
+        struct Case {
+            QDate day;
+            int msecs;
+            QString pattern, expected;
+        };
+        const QDate d(2024, 3, 1);
+        const QList<Case> cases{
+            {d, 0, "yyyy-MM-dd", "2024-03-01"},
+            {d, 0, "yyyy年M月d日", "2024年3月1日"},
+            {d, 8 * 3600000 + 5 * 60000, "yyyy-MM-dd hh:mm", "2024-03-01 08:05"},
+            {d, 0, "yyyy-MM-dd hh:mm", "2024-03-01 00:00"},
+            {d.addDays(512), 0, "yyyy-MM-dd", "2025-07-26"},
+            {d, 0, "yyyy-MM-dd", "2024-03-01"},
+            {d.addDays(512), 0, "yyyy-MM-dd", "2025-07-26"},
+            {d, 0, "yyyy年M月d日", "2024年3月1日"},
+        };
+        for (const Case& c : cases)
+            QCOMPARE(ReportFormat::date(c.day, c.msecs, c.pattern), c.expected);
+        QVERIFY_THROWS_EXCEPTION(ReportError, evaluate("[FORMATDATE('yyyy', 'abc')]"));
+    }
+
+    // Texts of a growing row are measured in their own font and width: the
+    // same text wraps in a large font or a narrow box only.
+    void itemsMeasureInTheirOwnFontAndWidth_data()
+    {
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::addColumn<QList<double>>("widths");
+        QTest::newRow("small font, then large") << QList<int>{8, 20} << QList<double>{40, 40};
+        QTest::newRow("large font, then small") << QList<int>{20, 8} << QList<double>{40, 40};
+        QTest::newRow("wide box, then narrow") << QList<int>{9, 9} << QList<double>{80, 15};
+        QTest::newRow("narrow box, then wide") << QList<int>{9, 9} << QList<double>{15, 80};
+    }
+    void itemsMeasureInTheirOwnFontAndWidth()
+    {
+        QFETCH(QList<int>, sizes);
+        QFETCH(QList<double>, widths);
+        const QString text = QStringLiteral("门窗玻璃安装费用");
+        QJsonArray items;
+        double x = 0;
+        for (int i = 0; i < 2; ++i) {
+            items.append(QJsonObject{{"type", "text"},
+                                     {"rect", QJsonArray{x, 0, widths[i], 5}},
+                                     {"text", "[Name]"},
+                                     {"font", QJsonObject{{"family", QStringLiteral("宋体")}, {"size", sizes[i]}}},
+                                     {"padding", 0},
+                                     {"wrap", true},
+                                     {"stretch", "grow"}});
+            x += widths[i];
+        }
+        const QJsonObject o{{"format", "kelvora-report"},
+                            {"version", 1},
+                            {"bands", QJsonObject{{"detail", QJsonObject{{"height", 5}, {"canGrow", true},
+                                                                           {"items", items}}}}}};
+        ReportEngine e;
+        e.setTemplate(ReportTemplate::fromJson(QJsonDocument(o).toJson(), "t.json"));
+        e.setData(ReportDataSet({"Name"}, {{text}, {text}}));
+        const PreparedReport r = e.prepare();
+        const PreparedPage page = r.page(0);
+        QCOMPARE(page.items.size(), 4);
+        QList<int> lines;
+        for (int i = 0; i < 2; ++i) {
+            const ReportFontSpec font{QStringLiteral("宋体"), double(sizes[i])};
+            const ReportTextBlock block(text, font, widths[i], true, Qt::AlignLeft);
+            lines << block.lineCount();
+            // Both rows, each item at the height of its own text.
+            for (int row = 0; row < 2; ++row) {
+                const double height = page.items[row * 2 + i].rect.height();
+                QVERIFY2(qAbs(height - qMax(5.0, block.heightMm())) < 0.002, qPrintable(QString::number(height)));
+            }
+        }
+        // The fixture does what it is meant to: one text on one line, the other wrapped.
+        QCOMPARE(std::min(lines[0], lines[1]), 1);
+        QVERIFY(std::max(lines[0], lines[1]) > 1);
     }
 
     // Later reports add functions of their own (amounts in Chinese capitals).

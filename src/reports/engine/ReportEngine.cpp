@@ -186,6 +186,7 @@ private:
     // An item's look, and whether its text shows PAGES.
     struct ItemInfo {
         int look = 0;
+        int font = -1;  // the measurer's number of a text's font, -1: not yet known
         bool showsPages = false;
     };
     struct PlacedItem {
@@ -440,7 +441,11 @@ const Layout::Placed& Layout::prepareBand(const ReportBand& band)
                 if (o.text == st.lastText[size_t(i)]) {
                     need = st.lastNeed[size_t(i)];
                 } else {
-                    need = measurer.heightMm(o.text, it.font, it.rect.width() - 2 * it.padding, it.wrap)
+                    // The font is found when the item is first measured.
+                    int& font = st.info[size_t(i)].font;
+                    if (font < 0)
+                        font = measurer.fontIndex(it.font);
+                    need = measurer.heightMm(o.text, font, it.rect.width() - 2 * it.padding, it.wrap)
                            + 2 * it.padding;
                     // A text lying in the rows' buffer is copied; one of its
                     // own is shared.

@@ -25,6 +25,16 @@ struct FunctionEntry {
     ReportExpression::Function fn;
 };
 
+// A format's pattern: a text is used as it is, another value as it shows.
+struct Pattern {
+    explicit Pattern(const ReportValue& v) : shown(v.kind() == ReportValue::Text ? QString() : v.display()),
+                                             text(v.kind() == ReportValue::Text ? v.textValue() : shown)
+    {
+    }
+    const QString shown;
+    const QString& text;
+};
+
 QHash<QString, FunctionEntry>& functions()
 {
     static QHash<QString, FunctionEntry> table = [] {
@@ -36,7 +46,7 @@ QHash<QString, FunctionEntry>& functions()
                      const Money d = a[1].toNumber(&ok);
                      if (!ok)
                          throw ReportError(QStringLiteral("FORMATNUM 的值“%1”不是数值。").arg(a[1].display()));
-                     return ReportValue::text(ReportFormat::number(d, a[0].display()));
+                     return ReportValue::text(ReportFormat::number(d, Pattern(a[0]).text));
                  }});
         t.insert(QStringLiteral("FORMATDATE"), {2, 2, [](const ReportValue* a) {
                      if (a[1].isNull())
@@ -44,11 +54,11 @@ QHash<QString, FunctionEntry>& functions()
                      QDate day;
                      int msecs = 0;
                      if (a[1].localDayAndTime(&day, &msecs))
-                         return ReportValue::text(ReportFormat::date(day, msecs, a[0].display()));
+                         return ReportValue::text(ReportFormat::date(day, msecs, Pattern(a[0]).text));
                      QDateTime dt;
                      if (!a[1].toDate(&dt))
                          throw ReportError(QStringLiteral("FORMATDATE 的值“%1”不是日期。").arg(a[1].display()));
-                     return ReportValue::text(ReportFormat::date(dt, a[0].display()));
+                     return ReportValue::text(ReportFormat::date(dt, Pattern(a[0]).text));
                  }});
         return t;
     }();
@@ -405,9 +415,15 @@ bool isNumeric(const ReportValue& v)
 
 int compareValues(const ReportValue& a, const ReportValue& b)
 {
-    if ((isNumeric(a) || a.isNull()) && (isNumeric(b) || b.isNull()) && !(a.isNull() && b.isNull()))
-        {
-        const auto c = a.toNumber() <=> b.toNumber();
+    if ((isNumeric(a) || a.isNull()) && (isNumeric(b) || b.isNull()) && !(a.isNull() && b.isNull())) {
+        const Money& x = a.toNumber();
+        const Money& y = b.toNumber();
+        // Against zero (the usual test) the sign tells, without aligning scales.
+        if (y.isZero())
+            return x.sign();
+        if (x.isZero())
+            return -y.sign();
+        const auto c = x <=> y;
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     QDateTime da, db;
@@ -634,10 +650,11 @@ ReportText ReportText::parse(const QString& text)
 QString ReportText::evaluate(const ReportEvalContext& ctx, ReportValue* singleValue) const
 {
     if (isSingleExpression()) {
-        const ReportValue v = ReportExpression::evaluate(*m_parts.first().expr, ctx);
+        ReportValue v = ReportExpression::evaluate(*m_parts.first().expr, ctx);
+        QString shown = v.display();
         if (singleValue)
-            *singleValue = v;
-        return v.display();
+            *singleValue = std::move(v);
+        return shown;
     }
     QString out;
     for (const Part& p : m_parts) {

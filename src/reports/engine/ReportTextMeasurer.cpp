@@ -9,6 +9,8 @@
 #include <QTextLayout>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace ReportTextCommon;
@@ -48,64 +50,97 @@ struct ReportTextMeasurer::Font {
     std::vector<float> fullAdvances;  // at the painted size, -1: not yet known
     std::vector<float> overhang;  // ink right of the advance at the painted size
     QHash<quint32, float> kerning;  // pair -> change of the pair's width
+    // The same for pairs of ASCII characters (digits, amounts), NaN: not yet known.
+    std::vector<float> asciiKerning;
     Font(const ReportFontSpec& s, const QFont& f, const QFont& fullFont, double sc, double lh)
         : spec(s), font(f), metrics(f), full(fullFont), scale(sc), lineHeightMm(lh), advances(0x10000, -1.0f),
-          fullAdvances(0x10000, -1.0f), overhang(0x10000, 0.0f)
+          fullAdvances(0x10000, -1.0f), overhang(0x10000, 0.0f),
+          asciiKerning(0x4000, std::numeric_limits<float>::quiet_NaN())
     {
     }
     // Advances of characters of the Common script (digits, punctuation,
     // spaces) in a run of another script: the text is shaped in that
     // script's font. Key: script << 16 | character.
     QHash<quint32, float> runAdvances;
+    // The same for ASCII characters, by script, NaN: not yet known.
+    std::vector<std::vector<float>> asciiRunAdvances;
     float runAdvance(QChar::Script script, QChar letter, QChar c)
     {
+        if (c.unicode() < 0x80) {
+            if (asciiRunAdvances.size() <= size_t(script))
+                asciiRunAdvances.resize(size_t(script) + 1);
+            std::vector<float>& byChar = asciiRunAdvances[size_t(script)];
+            if (byChar.empty())
+                byChar.assign(0x80, std::numeric_limits<float>::quiet_NaN());
+            float& a = byChar[c.unicode()];
+            if (std::isnan(a))
+                a = pairAdvance(letter, c);
+            return a;
+        }
         const quint32 key = (quint32(script) << 16) | c.unicode();
         const auto it = runAdvances.constFind(key);
         if (it != runAdvances.constEnd())
             return it.value();
-        const QChar pair[2] = {letter, c};
-        const float a = float(metrics.horizontalAdvance(QString(pair, 2)) - metrics.horizontalAdvance(QString(letter)));
+        const float a = pairAdvance(letter, c);
         runAdvances.insert(key, a);
         return a;
     }
+    float pairAdvance(QChar letter, QChar c)
+    {
+        const QChar pair[2] = {letter, c};
+        return float(metrics.horizontalAdvance(QString(pair, 2)) - metrics.horizontalAdvance(QString(letter)));
+    }
     // The sum of the characters' advances in the fonts that shaping takes
-    // for them, or -1 when the text needs shaping to be measured. Digits,
+    // for them, or -1 when the text needs shaping to be measured or breaks
+    // its lines (a line feed or a carriage return). Digits,
     // punctuation and spaces take the font of the script of the run they
     // stand in (those before the first letter: the first letter's script),
     // as the text engine itemizes.
     double plainWidth(const QString& text)
     {
+        // One pass; a text with common characters before its first letter
+        // is summed again once that letter's script is known.
         const quint8* scripts = scriptTable();
-        QChar::Script first = QChar::Script_Common;
-        QChar firstLetter;
-        for (const QChar c : text) {
-            const quint8 script = scripts[c.unicode()];
-            if (script == kShaped)
-                return -1;
-            if (first <= QChar::Script_Common && script > QChar::Script_Common) {
-                first = QChar::Script(script);
-                firstLetter = c;
-            }
-        }
-        QChar::Script run = first;
-        QChar letter = firstLetter;
+        QChar::Script run = QChar::Script_Common;
+        QChar letter;
+        qsizetype firstLetter = -1;
         double w = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            const quint8 script = scripts[c.unicode()];
+            if (script == kShaped || c == u'\n' || c == u'\r')
+                return -1;
+            if (script > QChar::Script_Common) {
+                run = QChar::Script(script);
+                letter = c;
+                if (firstLetter < 0)
+                    firstLetter = i;
+            }
+            w += script > QChar::Script_Common || run <= QChar::Script_Common ? advance(c)
+                                                                               : runAdvance(run, letter, c);
+        }
+        if (firstLetter <= 0)
+            return w;
+        run = QChar::Script(scripts[text[firstLetter].unicode()]);
+        letter = text[firstLetter];
+        w = 0;
         for (const QChar c : text) {
             const QChar::Script script = QChar::Script(scripts[c.unicode()]);
             if (script > QChar::Script_Common) {
                 run = script;
                 letter = c;
             }
-            if (script > QChar::Script_Common || run <= QChar::Script_Common) {
-                float& a = advances[c.unicode()];
-                if (a < 0)
-                    a = float(metrics.horizontalAdvance(c));
-                w += a;
-            } else {
-                w += runAdvance(run, letter, c);
-            }
+            w += script > QChar::Script_Common || run <= QChar::Script_Common ? advance(c)
+                                                                               : runAdvance(run, letter, c);
         }
         return w;
+    }
+    float advance(QChar c)
+    {
+        float& a = advances[c.unicode()];
+        if (a < 0)
+            a = float(metrics.horizontalAdvance(c));
+        return a;
     }
     float fullAdvance(char16_t c)
     {
@@ -118,14 +153,24 @@ struct ReportTextMeasurer::Font {
     }
     float pairKerning(char16_t a, char16_t b)
     {
+        if (a < 0x80 && b < 0x80) {
+            float& k = asciiKerning[(size_t(a) << 7) | b];
+            if (std::isnan(k))
+                k = shapedKerning(a, b);
+            return k;
+        }
         const quint32 key = (quint32(a) << 16) | b;
         const auto it = kerning.constFind(key);
         if (it != kerning.constEnd())
             return it.value();
-        const QChar pair[2] = {QChar(a), QChar(b)};
-        const float k = float(full.horizontalAdvance(QString(pair, 2)) - fullAdvance(a) - fullAdvance(b));
+        const float k = shapedKerning(a, b);
         kerning.insert(key, k);
         return k;
+    }
+    float shapedKerning(char16_t a, char16_t b)
+    {
+        const QChar pair[2] = {QChar(a), QChar(b)};
+        return float(full.horizontalAdvance(QString(pair, 2)) - fullAdvance(a) - fullAdvance(b));
     }
     // Whether the digits 0-9 all have one advance and overhang and no two of
     // them kern: a text of digits then breaks by its length alone.
@@ -374,9 +419,9 @@ int ReportTextMeasurer::lineCount(const QString& text, int fi, double widthMm, b
     if (!wrap)
         return measure(text, *m_fonts[fi], widthMm, wrap);
     Font& f = *m_fonts[fi];
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+    const double plain = f.plainWidth(text);
+    if (plain >= 0 || (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))) {
         const double units = qMax(0.0, widthMm * ReportFonts::kUnitsPerMm);
-        const double plain = f.plainWidth(text);
         if (plain >= 0 && plain * 1.05 <= (units - units * 0.002 - 2) / f.scale)
             return 1;
         const int broken = digitsOnly(text) && f.uniformDigits() ? f.digitBreaks(text, units) : f.breakLines(text, units);
@@ -396,6 +441,10 @@ int ReportTextMeasurer::lineCount(const QString& text, int fi, double widthMm, b
 
 double ReportTextMeasurer::heightMm(const QString& text, const ReportFontSpec& font, double widthMm, bool wrap)
 {
-    const int fi = fontIndex(font);
-    return lineCount(text, fi, widthMm, wrap) * m_fonts[fi]->lineHeightMm;
+    return heightMm(text, fontIndex(font), widthMm, wrap);
+}
+
+double ReportTextMeasurer::heightMm(const QString& text, int font, double widthMm, bool wrap)
+{
+    return lineCount(text, font, widthMm, wrap) * m_fonts[font]->lineHeightMm;
 }

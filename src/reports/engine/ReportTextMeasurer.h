@@ -16,6 +16,10 @@ public:
     // The height in mm of `text` broken for a box `widthMm` wide.
     double heightMm(const QString& text, const ReportFontSpec& font, double widthMm, bool wrap);
     int lineCount(const QString& text, const ReportFontSpec& font, double widthMm, bool wrap);
+    // The same by the number that fontIndex() gives a font (found once for
+    // texts measured again and again in one font).
+    int fontIndex(const ReportFontSpec& spec);
+    double heightMm(const QString& text, int font, double widthMm, bool wrap);
 
 private:
     struct Font;
@@ -27,7 +31,6 @@ private:
         bool operator==(const Key&) const = default;
     };
     friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.text, k.font, k.width, k.wrap); }
-    int fontIndex(const ReportFontSpec& spec);
     int lineCount(const QString& text, int font, double widthMm, bool wrap);
     int measure(const QString& text, Font& f, double widthMm, bool wrap) const;
     QList<std::shared_ptr<Font>> m_fonts;

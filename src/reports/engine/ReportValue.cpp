@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -86,30 +87,6 @@ QString ReportNumberText(const Money& value)
 
 // ---------------------------------------------------------------------------
 
-ReportValue ReportValue::text(const QString& s)
-{
-    ReportValue v;
-    v.m_kind = Text;
-    v.m_text = s;
-    return v;
-}
-
-ReportValue ReportValue::number(const Money& d)
-{
-    ReportValue v;
-    v.m_kind = Number;
-    v.m_number = d;
-    return v;
-}
-
-ReportValue ReportValue::boolean(bool b)
-{
-    ReportValue v;
-    v.m_kind = Bool;
-    v.m_bool = b;
-    return v;
-}
-
 ReportValue ReportValue::date(const QDateTime& dt, bool dateOnly)
 {
     ReportValue v;
@@ -135,10 +112,22 @@ ReportValue ReportValue::localDate(const QDate& day, int msecs)
     return v;
 }
 
-QDateTime ReportValue::dateValue() const { return m_msecs >= 0 ? localDateTime(m_day, m_msecs) : m_date; }
+QDateTime ReportValue::dateValue() const
+{
+    return m_msecs >= 0 ? localDateTime(m_day, m_msecs) : m_date.value_or(QDateTime());
+}
 
 bool ReportValue::localDayAndTime(QDate* day, int* msecs) const
 {
+    if (m_kind == Text) {
+        // As toDate() reads the text: its day at midnight.
+        const QDate d = isoDate(QStringView(m_text).trimmed());
+        if (!d.isValid())
+            return false;
+        *day = d;
+        *msecs = 0;
+        return true;
+    }
     if (m_kind != Date || m_msecs < 0)
         return false;
     *day = m_day;
@@ -203,7 +192,7 @@ QString ReportValue::display() const
         return m_bool ? QStringLiteral("True") : QStringLiteral("False");
     case Date: {
         const QString pattern = m_dateOnly ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss");
-        return m_msecs >= 0 ? ReportFormat::date(m_day, m_msecs, pattern) : m_date.toString(pattern);
+        return m_msecs >= 0 ? ReportFormat::date(m_day, m_msecs, pattern) : dateValue().toString(pattern);
     }
     }
     return QString();
@@ -276,7 +265,7 @@ bool ReportValue::truthy() const
     case Text:
         return !m_text.isEmpty();
     case Date:
-        return m_msecs >= 0 || m_date.isValid();
+        return m_msecs >= 0 || (m_date && m_date->isValid());
     }
     return false;
 }
@@ -445,6 +434,8 @@ QString ReportFormat::date(const QDateTime& value, const QString& pattern)
 
 namespace {
 
+QString formatDate(const QDate& day, int msecs, const QString& pattern);
+
 // A date pattern of numbers only ("yyyy-MM-dd hh:mm", "yyyy年M月d日") written
 // from the day and time as QDateTime::toString writes them: yy, yyyy, M, MM,
 // d, dd, h, hh, H, HH, m, mm, s, ss; every character but an ASCII letter or
@@ -517,6 +508,29 @@ bool formatNumericDate(const QDate& day, int msecs, QStringView pattern, QString
 
 QString ReportFormat::date(const QDate& day, int msecs, const QString& pattern)
 {
+    // The last texts by day and time: a report's rows repeat their dates.
+    struct Recent {
+        qint64 day = 0;
+        int msecs = -1;
+        QString pattern, text;
+    };
+    thread_local std::vector<Recent> recent(512);
+    const qint64 julian = day.toJulianDay();
+    Recent& r = recent[size_t((quint64(julian) * 31 + quint64(msecs)) & 511)];
+    if (r.day == julian && r.msecs == msecs && r.pattern == pattern)
+        return r.text;
+    QString text = formatDate(day, msecs, pattern);
+    r.day = julian;
+    r.msecs = msecs;
+    r.pattern = pattern;
+    r.text = text;
+    return text;
+}
+
+namespace {
+
+QString formatDate(const QDate& day, int msecs, const QString& pattern)
+{
     // On a day whose local times are its wall-clock times the text is
     // written from the day and time themselves (or looked up by the key the
     // local date-time itself would have).
@@ -528,3 +542,5 @@ QString ReportFormat::date(const QDate& day, int msecs, const QString& pattern)
     return cachedDate(day, msecs, Qt::LocalTime, pattern,
                       [&] { return localDateTime(day, msecs).toString(pattern); });
 }
+
+} // namespace

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 // An error in a report: a broken or missing template, a field that the data
 // does not supply, a file that cannot be read or written. The text is meant
@@ -24,9 +25,27 @@ public:
     enum Kind { Null, Text, Number, Bool, Date };
 
     ReportValue() = default;
-    static ReportValue text(const QString& s);
-    static ReportValue number(const Money& d);
-    static ReportValue boolean(bool b);
+    static ReportValue text(const QString& s)
+    {
+        ReportValue v;
+        v.m_kind = Text;
+        v.m_text = s;
+        return v;
+    }
+    static ReportValue number(const Money& d)
+    {
+        ReportValue v;
+        v.m_kind = Number;
+        v.m_number = d;
+        return v;
+    }
+    static ReportValue boolean(bool b)
+    {
+        ReportValue v;
+        v.m_kind = Bool;
+        v.m_bool = b;
+        return v;
+    }
     static ReportValue date(const QDateTime& dt, bool dateOnly);
     // A local date and time given as its day and the milliseconds of that
     // day: the same value as date(QDateTime(day, time), time == 00:00), kept
@@ -39,7 +58,7 @@ public:
 
     Kind kind() const { return m_kind; }
     bool isNull() const { return m_kind == Null; }
-    QString textValue() const { return m_text; }
+    const QString& textValue() const { return m_text; }
     const Money& numberValue() const { return m_number; }
     bool boolValue() const { return m_bool; }
     QDateTime dateValue() const;
@@ -51,7 +70,8 @@ public:
     Money toNumber(bool* ok = nullptr) const;
     // As a date: dates and ISO text.
     bool toDate(QDateTime* out, bool* dateOnly = nullptr) const;
-    // The day and the milliseconds of the day of a date kept as the two.
+    // The day and the milliseconds of the day of a date kept as the two, or
+    // of a text that toDate() reads as a day.
     bool localDayAndTime(QDate* day, int* msecs) const;
     bool truthy() const;
 
@@ -60,7 +80,7 @@ private:
     QString m_text;
     Money m_number;
     bool m_bool = false;
-    QDateTime m_date;
+    std::optional<QDateTime> m_date;  // a date not kept as day and time
     // A date kept as its local day and time: m_msecs >= 0.
     QDate m_day;
     int m_msecs = -1;
