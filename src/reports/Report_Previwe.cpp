@@ -458,11 +458,18 @@ void TReport_Previwe_Frame::advance(qint64 ns, bool untilFirstPage)
     QElapsedTimer t;
     t.start();
     for (;;) {
-        readRows(readStepRows);
+        // Rows are read as the layout needs them: a statement's next piece
+        // runs only once the layout has reached the end of the one before.
+        if (m_run->rowCount() - m_run->rowsDone() < readStepRows)
+            readRows(readStepRows);
         if (m_run->step(layoutStepRows))
             return;
         if (untilFirstPage && m_run->pagesComplete() == 0)
             continue;
+        // Page 1 is shown before the next piece runs (the server may take
+        // a while over it).
+        if (untilFirstPage && m_rows && m_rows->reader->atPieceEnd())
+            return;
         const qint64 spent = t.nsecsElapsed();
         if (spent >= ns)
             return;

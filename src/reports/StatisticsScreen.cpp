@@ -98,7 +98,7 @@ QString TStatisticsScreen::PeriodText(const DateRange& range)
 }
 
 QList<DateRange> TStatisticsScreen::DatePieces(const DateRange& range, const QDate& first, const QDate& last,
-                                               int firstDays)
+                                               int firstDays, int growth)
 {
     QDate start = first;
     if (range.from().isValid() && (!start.isValid() || range.from() > start))
@@ -111,7 +111,7 @@ QList<DateRange> TStatisticsScreen::DatePieces(const DateRange& range, const QDa
     if (start.isValid() && end.isValid()) {
         qint64 days = qMax(1, firstDays);
         // Each cut is the first day of the next piece.
-        for (QDate cut = start.addDays(days); cut <= end; days *= 2, cut = cut.addDays(days)) {
+        for (QDate cut = start.addDays(days); cut.isValid() && cut <= end; days *= qMax(2, growth), cut = cut.addDays(days)) {
             pieces << DateRange(from, cut.addDays(-1));
             from = cut;
         }
@@ -141,7 +141,7 @@ ReportStatement TStatisticsScreen::InDatePieces(const std::function<ReportStatem
                 last = high;
         }
     }
-    const QList<DateRange> pieces = DatePieces(range, first, last, firstPieceDays);
+    const QList<DateRange> pieces = DatePieces(range, first, last, firstPieceDays, pieceGrowth);
     if (pieces.size() > 1)
         for (const DateRange& piece : pieces) {
             const ReportStatement st = statement(piece);

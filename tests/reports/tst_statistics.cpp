@@ -403,7 +403,7 @@ private slots:
         const auto text = [](const QDate& d) { return d.isValid() ? d.toString(Qt::ISODate) : QStringLiteral("-"); };
         QStringList got;
         for (const DateRange& r :
-             TStatisticsScreen::DatePieces(DateRange(day(from), day(to)), day(first), day(last), 1))
+             TStatisticsScreen::DatePieces(DateRange(day(from), day(to)), day(first), day(last), 1, 2))
             got << text(r.from()) + '/' + text(r.to());
         QCOMPARE(got, pieces);
     }
@@ -458,6 +458,7 @@ private slots:
         ScriptedPrompter prompter;
         TReport_Pelmora_gain_frm s;
         s.firstPieceDays = 1;
+        s.pieceGrowth = 2;
         run(s, from, to);
         QVERIFY(s.Report_Previwe_Frame1->completeLayout());
         QCOMPARE(prompter.texts(), QStringList());

@@ -614,13 +614,22 @@ bool ReportDataSet::Reader::read(int rows)
 {
     int left = qMax(1, rows);
     while (!m_done && left > 0) {
+        if (m_pieceEnded) {
+            m_pieceEnded = false;
+            if (!m_nextPiece(&m_failure)) {
+                finish();
+                break;
+            }
+            m_mode = First;
+        }
         if (!readResult(left))
             break;
         if (m_failure.isEmpty() && m_query.lastError().type() != QSqlError::NoError)
             m_failure = m_query.lastError().text();
-        if (m_failure.isEmpty() && m_nextPiece && m_nextPiece(&m_failure)) {
-            m_mode = First;
-            continue;
+        if (m_failure.isEmpty() && m_nextPiece) {
+            // The next piece runs at the next read.
+            m_pieceEnded = true;
+            break;
         }
         finish();
     }
