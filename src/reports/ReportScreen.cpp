@@ -27,6 +27,8 @@ TReportScreen::TReportScreen(const QString& objectName, const QString& caption, 
 bool TReportScreen::showStatement(const ReportStatement& statement, const QString& templateFile,
                                   const QVariantMap& params)
 {
+    if (!statement.pieces.isEmpty())
+        return Report_Previwe_Frame1->LoadReport(statement.pieces, templateFile, params);
     return Report_Previwe_Frame1->LoadReport(statement.sql, statement.values, templateFile, params);
 }
 

@@ -7,10 +7,12 @@
 #include <QVariantMap>
 
 // A report screen's statement: SQL with '?' placeholders and the values to
-// bind, in order.
+// bind, in order. When it has pieces, the report reads them one after
+// another instead: their rows together are the statement's rows.
 struct ReportStatement {
     QString sql;
     QVariantList values;
+    QList<StatementPiece> pieces = {};
 };
 
 // What every report screen shares: a maximised dialog with the preview

@@ -1,5 +1,6 @@
 #include "Report_Pelmora_gain.h"
 
+#include "AppError.h"
 #include "ScreenOpener.h"
 
 TReport_Pelmora_gain_frm* Report_Pelmora_gain_frm = nullptr;
@@ -49,6 +50,17 @@ ReportStatement TReport_Pelmora_gain_frm::Statement(const DateRange& range)
 bool TReport_Pelmora_gain_frm::LoadReport()
 {
     const DateRange range = Range();
-    return showStatement(Statement(range), QString::fromLatin1(kTemplate),
-                         {{QStringLiteral("Period"), PeriodText(range)}});
+    // A report still reading keeps its rows before the days are read.
+    if (!Report_Previwe_Frame1->finishReading())
+        return false;
+    ReportStatement statement;
+    try {
+        // Read in date pieces: PostgreSQL sorts only the first piece's rows
+        // before the first page.
+        statement = InDatePieces(&Statement, range, {{"payout", "paytime"}, {"Receipt_Head", "keyin_Date"}});
+    } catch (const DbError& e) {
+        showError(e.message());
+        return false;
+    }
+    return showStatement(statement, QString::fromLatin1(kTemplate), {{QStringLiteral("Period"), PeriodText(range)}});
 }

@@ -313,14 +313,23 @@ void TReport_Previwe_Frame::showError(const QString& text)
 }
 
 // The statement being read and its rows; the query outlives the reader.
+// The pieces still to run follow on the same query.
 struct TReport_Previwe_Frame::RowStream {
     QSqlQuery query;
     std::unique_ptr<ReportDataSet::Reader> reader;
+    QList<StatementPiece> rest;
 };
 
 bool TReport_Previwe_Frame::LoadReport(const QString& sql, const QVariantList& values, const QString& templateFile,
                                        const QVariantMap& params)
 {
+    return LoadReport(QList<StatementPiece>{{sql, values}}, templateFile, params);
+}
+
+bool TReport_Previwe_Frame::LoadReport(const QList<StatementPiece>& pieces, const QString& templateFile,
+                                       const QVariantMap& params)
+{
+    Q_ASSERT(!pieces.isEmpty());
     // A report still reading keeps its rows before another statement runs.
     if (!finishReading())
         return false;
@@ -341,10 +350,11 @@ bool TReport_Previwe_Frame::LoadReport(const QString& sql, const QVariantList& v
         q = QSqlQuery(db);
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!execStreamed(q, sql, values)) {
+        if (!execStreamed(q, pieces.first().sql, pieces.first().values)) {
             showError(Database::errorMessage(q.lastError().text()));
             return false;
         }
+        rows->rest = pieces.mid(1);
     }
     if (!templateError.isEmpty()) {
         showError(templateError);
@@ -353,6 +363,16 @@ bool TReport_Previwe_Frame::LoadReport(const QString& sql, const QVariantList& v
     rows->reader = keepsReadColumnsOnly
                        ? std::make_unique<ReportDataSet::Reader>(rows->query, RMReport1.reportTemplate().refs().fields)
                        : std::make_unique<ReportDataSet::Reader>(rows->query);
+    if (!rows->rest.isEmpty())
+        rows->reader->setNextPiece([stream = rows.get()](QString* failure) {
+            if (stream->rest.isEmpty())
+                return false;
+            const StatementPiece next = stream->rest.takeFirst();
+            if (execStreamed(stream->query, next.sql, next.values))
+                return true;
+            *failure = stream->query.lastError().text();
+            return false;
+        });
     try {
         startReport(std::move(rows), {}, params);
     } catch (const AppError& e) {
@@ -438,11 +458,18 @@ void TReport_Previwe_Frame::advance(qint64 ns, bool untilFirstPage)
     QElapsedTimer t;
     t.start();
     for (;;) {
-        readRows(readStepRows);
+        // Rows are read as the layout needs them: a statement's next piece
+        // runs only once the layout has reached the end of the one before.
+        if (m_run->rowCount() - m_run->rowsDone() < readStepRows)
+            readRows(readStepRows);
         if (m_run->step(layoutStepRows))
             return;
         if (untilFirstPage && m_run->pagesComplete() == 0)
             continue;
+        // Page 1 is shown before the next piece runs (the server may take
+        // a while over it).
+        if (untilFirstPage && m_rows && m_rows->reader->atPieceEnd())
+            return;
         const qint64 spent = t.nsecsElapsed();
         if (spent >= ns)
             return;

@@ -7,6 +7,12 @@
 #include <functional>
 #include <memory>
 
+// A read statement and the values of its '?' marks, in order.
+struct StatementPiece {
+    QString sql;
+    QVariantList values;
+};
+
 class QAction;
 class QButtonGroup;
 class QLabel;
@@ -49,6 +55,10 @@ public:
     // that the statement does not deliver is shown to the user; the preview
     // then keeps what it showed. Returns whether the report is shown.
     bool LoadReport(const QString& sql, const QVariantList& values, const QString& templateFile,
+                    const QVariantMap& params = {});
+    // The same over the rows of `pieces` read one after another as one
+    // statement's rows (each piece runs once the previous one is read).
+    bool LoadReport(const QList<StatementPiece>& pieces, const QString& templateFile,
                     const QVariantMap& params = {});
     // LoadReport keeps only the statement's columns that the template reads
     // (the others keep their names and read as null): a long statistic's

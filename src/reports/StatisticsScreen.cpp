@@ -1,11 +1,16 @@
 #include "StatisticsScreen.h"
 #include "Guard.h"
 
+#include "Database.h"
+#include "GainBillDocument.h"
 #include "OptionalDateEdit.h"
+#include "Public_data_model.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -90,4 +95,57 @@ QString TStatisticsScreen::PeriodText(const DateRange& range)
     if (range.to().isValid())
         return QStringLiteral("截至 ") + t;
     return QStringLiteral("全部日期");
+}
+
+QList<DateRange> TStatisticsScreen::DatePieces(const DateRange& range, const QDate& first, const QDate& last,
+                                               int firstDays, int growth)
+{
+    QDate start = first;
+    if (range.from().isValid() && (!start.isValid() || range.from() > start))
+        start = range.from();
+    QDate end = last;
+    if (range.to().isValid() && (!end.isValid() || range.to() < end))
+        end = range.to();
+    QList<DateRange> pieces;
+    QDate from = range.from();
+    if (start.isValid() && end.isValid()) {
+        qint64 days = qMax(1, firstDays);
+        // Each cut is the first day of the next piece.
+        for (QDate cut = start.addDays(days); cut.isValid() && cut <= end; days *= qMax(2, growth), cut = cut.addDays(days)) {
+            pieces << DateRange(from, cut.addDays(-1));
+            from = cut;
+        }
+    }
+    pieces << DateRange(from, range.to());
+    return pieces;
+}
+
+ReportStatement TStatisticsScreen::InDatePieces(const std::function<ReportStatement(const DateRange&)>& statement,
+                                                const DateRange& range,
+                                                const QList<std::pair<const char*, const char*>>& dated) const
+{
+    ReportStatement whole = statement(range);
+    QStringList ends;
+    for (const auto& [table, column] : dated)
+        ends << QStringLiteral("(SELECT MIN(%2) FROM %1), (SELECT MAX(%2) FROM %1)")
+                    .arg(QLatin1String(table), QLatin1String(column));
+    QSqlQuery q = Database::exec(TDataModule1::ADOConnection_Main(), QStringLiteral("SELECT ") + ends.join(", "));
+    QDate first, last;
+    if (q.next()) {
+        for (int i = 0; i + 1 < q.record().count(); i += 2) {
+            const QDate low = GainBillDocument::toDate(q.value(i));
+            const QDate high = GainBillDocument::toDate(q.value(i + 1));
+            if (low.isValid() && (!first.isValid() || low < first))
+                first = low;
+            if (high.isValid() && (!last.isValid() || high > last))
+                last = high;
+        }
+    }
+    const QList<DateRange> pieces = DatePieces(range, first, last, firstPieceDays, pieceGrowth);
+    if (pieces.size() > 1)
+        for (const DateRange& piece : pieces) {
+            const ReportStatement st = statement(piece);
+            whole.pieces << StatementPiece{st.sql, st.values};
+        }
+    return whole;
 }

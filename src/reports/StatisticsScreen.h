@@ -2,6 +2,9 @@
 #include "DateRange.h"
 #include "ReportScreen.h"
 
+#include <functional>
+#include <utility>
+
 class OptionalDateEdit;
 class QLabel;
 class QPushButton;
@@ -27,6 +30,26 @@ public:
 
     // Builds the statement from the inputs, runs it and shows the report.
     virtual bool LoadReport() = 0;
+
+    // A statement read in date pieces: the first covers this many days,
+    // each next one `pieceGrowth` times the days of the one before. Each
+    // piece costs the server a statement (on PostgreSQL a hash of the
+    // quotations): a small first piece for page 1, then few large ones.
+    int firstPieceDays = 31;
+    int pieceGrowth = 64;
+    // `range` cut into consecutive pieces from `first` to `last` (the days
+    // the rows lie in; pieces begin at the range's start when it is later,
+    // and end at its end when it is earlier): the first piece keeps the
+    // range's start, open or not, the last its end, so that together they
+    // are the range. One piece when no cut falls inside.
+    static QList<DateRange> DatePieces(const DateRange& range, const QDate& first, const QDate& last,
+                                       int firstDays, int growth);
+    // `statement(range)` with its pieces: `statement` of each of the range's
+    // date pieces, between the first and the last day of `dated` (table and
+    // date column pairs, read from their indexes). Throws DbError.
+    ReportStatement InDatePieces(const std::function<ReportStatement(const DateRange&)>& statement,
+                                 const DateRange& range,
+                                 const QList<std::pair<const char*, const char*>>& dated) const;
 
 public slots:
     void cxButton1Click() { LoadReport(); }

@@ -391,6 +391,59 @@ private slots:
         QVERIFY(prompter.shown.isEmpty());
     }
 
+    // A statement read in pieces one after another (an empty one first and
+    // one in the middle) while the layout goes on: the whole report's
+    // commands wait for the last piece, and the pages end as the whole
+    // statement's. A piece that fails fails the report.
+    void piecesEndWithTheSamePages_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void piecesEndWithTheSamePages()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        prepareBook(book);
+        ScriptedPrompter prompter;
+        TReport_Previwe_Frame whole;
+        QVERIFY(loadLines(whole));
+        const QList<QStringList> expected = allTexts(whole.RMPreview1->report());
+        QCOMPARE(expected.size(), 3);
+        const auto pieces = [](const QStringList& conditions) {
+            QList<StatementPiece> out;
+            for (const QString& c : conditions)
+                out << StatementPiece{"SELECT category, goods_name, amount, price FROM t_lines WHERE category <> ? AND "
+                                          + c + " ORDER BY id",
+                                      {QStringLiteral("无")}};
+            return out;
+        };
+        const QVariantMap params{{"Customer", QStringLiteral("王五")}};
+
+        TReport_Previwe_Frame f;
+        f.show();
+        stepByRow(f);
+        QVERIFY(f.LoadReport(pieces({"id < 1", "id >= 1 AND id < 14", "id >= 14 AND id < 14", "id >= 14 AND id < 28",
+                                     "id >= 28"}),
+                             "lines.json", params));
+        while (f.isLayingOut() && f.RMReport1.data().rowCount() < 20)
+            QCoreApplication::processEvents();
+        QVERIFY(f.isReadingRows());
+        QVERIFY(!f.ToolButton8->isEnabled());
+        QVERIFY(!f.ToolButton12->isEnabled());
+        QTRY_VERIFY(!f.isLayingOut());
+        QVERIFY(f.ToolButton8->isEnabled());
+        QCOMPARE(f.RMReport1.data().rowCount(), 40);
+        QCOMPARE(allTexts(f.RMPreview1->report()), expected);
+        QVERIFY(prompter.shown.isEmpty());
+
+        QVERIFY(!whole.LoadReport(pieces({"id < 14", "no_such_column > 0", "id >= 14"}), "lines.json", params));
+        QCOMPARE(prompter.shown.size(), 1);
+        QCOMPARE(prompter.shown[0].icon, QMessageBox::Critical);
+        QVERIFY2(prompter.lastText().contains("no_such_column"), qPrintable(prompter.lastText()));
+        QCOMPARE(allTexts(whole.RMPreview1->report()), expected);
+    }
+
     void closingMidLayout()
     {
         TestBook book;

@@ -363,6 +363,144 @@ private slots:
                                    "10:00 50 0", "11:00 0 5"}));
     }
 
+    // A range cut into date pieces: one day first, each next piece twice the
+    // days; the outer pieces keep the range's ends, open or not.
+    void datePieces_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::newRow("open") << "" << "" << "2024-03-02" << "2024-04-01"
+                              << QStringList{"-/2024-03-02", "2024-03-03/2024-03-04", "2024-03-05/2024-03-08",
+                                             "2024-03-09/2024-03-16", "2024-03-17/-"};
+        QTest::newRow("closed, within the data")
+            << "2031-01-01" << "2031-03-31" << "2024-03-02" << "2031-04-01"
+            << QStringList{"2031-01-01/2031-01-01", "2031-01-02/2031-01-03", "2031-01-04/2031-01-07",
+                           "2031-01-08/2031-01-15", "2031-01-16/2031-01-31", "2031-02-01/2031-03-04",
+                           "2031-03-05/2031-03-31"};
+        // Cuts start at the data's first day and end at its last.
+        QTest::newRow("wider than the data") << "2024-01-01" << "2024-12-31" << "2024-03-02" << "2024-03-05"
+                                             << QStringList{"2024-01-01/2024-03-02", "2024-03-03/2024-03-04",
+                                                            "2024-03-05/2024-12-31"};
+        QTest::newRow("a cut on the last day") << "" << "2024-03-03" << "2024-03-01" << "2024-03-09"
+                                               << QStringList{"-/2024-03-01", "2024-03-02/2024-03-03"};
+        QTest::newRow("one day") << "2024-03-05" << "2024-03-05" << "2024-03-01" << "2024-03-31"
+                                 << QStringList{"2024-03-05/2024-03-05"};
+        QTest::newRow("no rows") << "" << "2024-03-31" << "" << "" << QStringList{"-/2024-03-31"};
+        QTest::newRow("after the data") << "2040-01-01" << "" << "2024-03-01" << "2031-04-01"
+                                        << QStringList{"2040-01-01/-"};
+    }
+    void datePieces()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QStringList, pieces);
+        const auto day = [](const QString& d) { return QDate::fromString(d, Qt::ISODate); };
+        const auto text = [](const QDate& d) { return d.isValid() ? d.toString(Qt::ISODate) : QStringLiteral("-"); };
+        QStringList got;
+        for (const DateRange& r :
+             TStatisticsScreen::DatePieces(DateRange(day(from), day(to)), day(first), day(last), 1, 2))
+            got << text(r.from()) + '/' + text(r.to());
+        QCOMPARE(got, pieces);
+    }
+
+    // The profit statistics read in date pieces of a day, two, four...: the
+    // same rows in the same order, and the same pages, as the one statement,
+    // with rows at the first and last moments, at a cut (a payout and a
+    // receipt at the same moment), and pieces without rows.
+    void profitInPieces_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("income");
+        QTest::addColumn<QString>("payout");
+        for (const QString& e : TestBook::engines()) {
+            auto row = [&](const char* name) { return std::ref(QTest::newRow(qPrintable(e + '/' + name)) << e); };
+            row("closed") << "2031-01-01" << "2031-03-31" << 44 << "27" << "795";
+            row("open start") << "" << "2031-01-05" << 19 << "5027" << "7396";
+            row("open end") << "2031-01-04" << "" << 42 << "32" << "771";
+            row("open") << "" << "" << 59 << "5044" << "8153";
+        }
+    }
+    void profitInPieces()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, count);
+        QFETCH(QString, income);
+        QFETCH(QString, payout);
+        const QSqlDatabase db = PrintFixture::book(engine).db();
+        const auto cleanup = qScopeGuard([&] {
+            Database::exec(db, "DELETE FROM payout WHERE paytime >= ?", {PrintFixture::at("2030-01-01T00:00:00")});
+            Database::exec(db, "DELETE FROM Receipt_Head WHERE BillNo LIKE 'ZZ%'");
+        });
+        using PrintFixture::receipt;
+        PrintFixture::payout(db, "2030-12-31T23:59:59", "0", 18, "p18");
+        PrintFixture::payout(db, "2031-01-01T00:00:00", "0", 11, "p11");
+        receipt(db, "BJ2403150001", "ZZ1", 12, 1, "2031-01-01T00:00:00", true);
+        PrintFixture::payout(db, "2031-01-03T23:59:59", "1", 13, "p13");
+        PrintFixture::payout(db, "2031-01-04T00:00:00", "2", 14, "p14");
+        receipt(db, "BJ2403150001", "ZZ2", 15, 1, "2031-01-04T00:00:00", true);
+        // Nothing from 01-16 to 01-31; 02-01 to 03-10 a payout a day of 1 to 38.
+        for (int i = 1; i <= 38; ++i)
+            PrintFixture::payout(db, QDate(2031, 1, 31).addDays(i).toString("yyyy-MM-ddT12:00:00").toLatin1(), "0", i,
+                                 "d" + QString::number(i));
+        PrintFixture::payout(db, "2031-03-31T23:59:59", "3", 16, "p16");
+        receipt(db, "BJ2403150001", "ZZ3", 17, 1, "2031-04-01T00:00:00", true);
+
+        ScriptedPrompter prompter;
+        TReport_Pelmora_gain_frm s;
+        s.firstPieceDays = 1;
+        s.pieceGrowth = 2;
+        run(s, from, to);
+        QVERIFY(s.Report_Previwe_Frame1->completeLayout());
+        QCOMPARE(prompter.texts(), QStringList());
+        QCOMPARE(rows(s).rowCount(), count);
+        QCOMPARE(sum(s, "Income_price"), Money::fromString(income));
+        QCOMPARE(sum(s, "PayoutPrice"), Money::fromString(payout));
+        if (from == "2031-01-01") {
+            QStringList firstRows;
+            const int when = rows(s).fieldIndex("billdate");
+            for (int r = 0; r < 5; ++r)
+                firstRows << rows(s).raw(r, when).toDateTime().toString("MM-dd hh:mm") + ' '
+                                 + column(s, "Income_price")[r] + ' ' + column(s, "PayoutPrice")[r];
+            QCOMPARE(firstRows, QStringList({"01-01 00:00 0 11", "01-01 00:00 12 0", "01-03 23:59 0 13",
+                                             "01-04 00:00 0 14", "01-04 00:00 15 0"}));
+        }
+
+        const DateRange range(OptionalDateEdit::parse(from), OptionalDateEdit::parse(to));
+        const ReportStatement whole = TReport_Pelmora_gain_frm::Statement(range);
+        const ReportDataSet expected = statementRows(whole);
+        for (const QString& field : {"billdate", "subject_name", "Income_price", "PayoutPrice", "remark"}) {
+            QStringList got;
+            const int c = rows(s).fieldIndex(field);
+            for (int r = 0; r < rows(s).rowCount(); ++r)
+                got << rows(s).raw(r, c).toString();
+            QStringList want;
+            const int e = expected.fieldIndex(field);
+            for (int r = 0; r < expected.rowCount(); ++r)
+                want << expected.raw(r, e).toString();
+            QCOMPARE(got, want);
+        }
+        TReport_Previwe_Frame once;
+        once.keepsReadColumnsOnly = true;
+        QVERIFY(once.LoadReport(whole.sql, whole.values, TReport_Pelmora_gain_frm::kTemplate,
+                                {{QStringLiteral("Period"), TStatisticsScreen::PeriodText(range)}}));
+        QVERIFY(once.completeLayout());
+        const QList<PreparedPage> want = ReportTestData::pages(once.RMPreview1->report());
+        const QList<PreparedPage> got = ReportTestData::pages(s.Report_Previwe_Frame1->RMPreview1->report());
+        QCOMPARE(got.size(), want.size());
+        for (int p = 0; p < want.size(); ++p)
+            QCOMPARE(ReportTestData::texts(got[p]), ReportTestData::texts(want[p]));
+    }
+
     // Each press runs the statement again and replaces the report; a
     // database error is shown and the preview keeps what it showed.
     void rerunAndError()

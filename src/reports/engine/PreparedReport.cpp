@@ -581,16 +581,11 @@ void ReportDataSet::Reader::readDriverRow()
     ++m_data->rows;
 }
 
-bool ReportDataSet::Reader::read(int rows)
+bool ReportDataSet::Reader::readResult(int& left)
 {
-    if (m_done)
-        return true;
-    int left = qMax(1, rows);
     if (m_mode == First) {
-        if (!m_query.next()) {
-            finish();
+        if (!m_query.next())
             return true;
-        }
         m_texts = PostgresRows::textColumns(m_query);
         readDriverRow();
         --left;
@@ -600,19 +595,43 @@ bool ReportDataSet::Reader::read(int rows)
     }
     if (m_mode == Sqlite) {
         bool done = false;
+        const int before = m_data->rows;
         if (readSqliteRows(m_query, *m_data, &m_failure, left, &done)) {
-            if (done)
-                finish();
-            return m_done;
+            left -= m_data->rows - before;
+            return done;
         }
         m_mode = Driver;
     }
     for (; left > 0; --left) {
-        if (!m_query.next()) {
-            finish();
+        if (!m_query.next())
+            return true;
+        readDriverRow();
+    }
+    return false;
+}
+
+bool ReportDataSet::Reader::read(int rows)
+{
+    int left = qMax(1, rows);
+    while (!m_done && left > 0) {
+        if (m_pieceEnded) {
+            m_pieceEnded = false;
+            if (!m_nextPiece(&m_failure)) {
+                finish();
+                break;
+            }
+            m_mode = First;
+        }
+        if (!readResult(left))
+            break;
+        if (m_failure.isEmpty() && m_query.lastError().type() != QSqlError::NoError)
+            m_failure = m_query.lastError().text();
+        if (m_failure.isEmpty() && m_nextPiece) {
+            // The next piece runs at the next read.
+            m_pieceEnded = true;
             break;
         }
-        readDriverRow();
+        finish();
     }
     return m_done;
 }

@@ -141,6 +141,14 @@ public:
     // Reads up to `rows` more rows; true once the last row is read or the
     // read failed (the engine's text in failure()).
     bool read(int rows);
+    // Called by the read after the query's result has ended: runs the next
+    // piece of the statement on the same query (the same columns; its rows
+    // follow) and returns true, or returns false when there is none, or
+    // when the run failed with the engine's text in *failure.
+    void setNextPiece(std::function<bool(QString* failure)> next) { m_nextPiece = std::move(next); }
+    // A read stops at the end of a piece's rows; the next read runs the
+    // next piece.
+    bool atPieceEnd() const { return m_pieceEnded; }
     bool isDone() const { return m_done; }
     const QString& failure() const { return m_failure; }
     // The rows read so far, growing with each read.
@@ -157,7 +165,12 @@ private:
     QString m_buffer;
     QString m_failure;
     bool m_done = false;
+    std::function<bool(QString* failure)> m_nextPiece;
+    bool m_pieceEnded = false;
     void readDriverRow();
+    // Reads up to `left` rows of the current result, counting them off;
+    // true when the result has ended.
+    bool readResult(int& left);
     void finish();
 };
 
