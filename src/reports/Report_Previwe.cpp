@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <optional>
 #endif
 #include <QVBoxLayout>
 
@@ -364,10 +365,15 @@ bool TReport_Previwe_Frame::LoadReport(const QList<StatementPiece>& pieces, cons
                        ? std::make_unique<ReportDataSet::Reader>(rows->query, RMReport1.reportTemplate().refs().fields)
                        : std::make_unique<ReportDataSet::Reader>(rows->query);
     if (!rows->rest.isEmpty())
-        rows->reader->setNextPiece([stream = rows.get()](QString* failure) {
+        rows->reader->setNextPiece([stream = rows.get(), postgres = Database::isPostgres(db)](QString* failure) {
             if (stream->rest.isEmpty())
                 return false;
             const StatementPiece next = stream->rest.takeFirst();
+            // The server sorts a piece's rows before it sends the first one:
+            // the page shown so far waits under the wait box meanwhile.
+            std::optional<RunInfoScope> wait;
+            if (postgres)
+                wait.emplace(QStringLiteral("正在读取数据"));
             if (execStreamed(stream->query, next.sql, next.values))
                 return true;
             *failure = stream->query.lastError().text();
