@@ -55,17 +55,6 @@ QSqlQuery& runKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QS
     return run(keep, db, sql, values);
 }
 
-QSqlQuery& runOnceKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql,
-                       const QVariantList& values)
-{
-    QSqlQuery& q = keep.emplace_back(db);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!execStreamed(q, sql, values))
-        Database::fail(q);
-    return q;
-}
-
 BatchTableModel::BatchTableModel(QObject* parent)
     : QAbstractTableModel(parent), m_connection(QLatin1String(TDataModule1::kMainConnection)),
       m_pieceTimer(new QTimer(this))

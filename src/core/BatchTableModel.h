@@ -24,11 +24,6 @@ class RowStream;
 // prepared statements only then), and finish() them before the commit.
 QSqlQuery& runKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql,
                    const QVariantList& values = {});
-// As runKept, for a statement run once: on PostgreSQL its values are written
-// into the text by the driver, as for a prepared run, and it goes unprepared
-// (one round trip instead of three).
-QSqlQuery& runOnceKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql,
-                       const QVariantList& values = {});
 
 // A table (or a read-only statement) loaded whole into memory, with cached
 // edits. In Batch mode inserts, edits and deletes wait in the cache until

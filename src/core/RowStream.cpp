@@ -108,16 +108,6 @@ void returnReader(const QString& book, const QString& name)
     dropConnection(name);
 }
 
-QSqlQuery& start(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery& q = keep.emplace_back(db);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!execStreamed(q, sql, values))
-        Database::fail(q);
-    return q;
-}
-
 } // namespace
 
 bool RowStream::canWait(const QSqlDatabase& db)
@@ -135,7 +125,7 @@ RowStream::RowStream(const QSqlDatabase& db, const QString& sql, const QVariantL
     if (waits && postgresConnection(db))
         m_reader = leaseReader(db, &reused);
     auto run = [&] {
-        m_query = &start(m_keep, m_reader.isEmpty() ? db : QSqlDatabase::database(m_reader, false), sql, values);
+        m_query = &runOnceKept(m_keep, m_reader.isEmpty() ? db : QSqlDatabase::database(m_reader, false), sql, values);
     };
     try {
         try {

@@ -45,3 +45,14 @@ bool execStreamed(QSqlQuery& q, const QString& sql, const QVariantList& values)
         q.bindValue(i, values[i]);
     return q.exec();
 }
+
+QSqlQuery& runOnceKept(std::deque<QSqlQuery>& keep, const QSqlDatabase& db, const QString& sql,
+                       const QVariantList& values)
+{
+    QSqlQuery& q = keep.emplace_back(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!execStreamed(q, sql, values))
+        Database::fail(q);
+    return q;
+}
