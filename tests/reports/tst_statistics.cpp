@@ -11,6 +11,7 @@
 #include "ScreenOpener.h"
 #include "ScriptedPrompter.h"
 #include "StreamedQuery.h"
+#include "zqDialog_RunTimeInfo.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -456,11 +457,20 @@ private slots:
         receipt(db, "BJ2403150001", "ZZ3", 17, 1, "2031-04-01T00:00:00", true);
 
         ScriptedPrompter prompter;
+        // Marks the wait box's text, to see what a later piece shows in it.
+        ShowRunInfo("-");
+        HideRunInfo();
         TReport_Pelmora_gain_frm s;
         s.firstPieceDays = 1;
         s.pieceGrowth = 2;
         run(s, from, to);
         QVERIFY(s.Report_Previwe_Frame1->completeLayout());
+        // The server sorts a later piece before its first row: the shown page
+        // waits under the wait box, which is gone again at the end.
+        if (engine == "postgres") {
+            QCOMPARE(zqDialog_RuntimeInfo_Frm->message(), QString("正在读取数据"));
+            QVERIFY(!zqDialog_RuntimeInfo_Frm->isVisible());
+        }
         QCOMPARE(prompter.texts(), QStringList());
         QCOMPARE(rows(s).rowCount(), count);
         QCOMPARE(sum(s, "Income_price"), Money::fromString(income));
