@@ -9,12 +9,9 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QElapsedTimer>
 #include <QSqlTableModel>
 #include <QTest>
-#include <QThread>
 
-#include <thread>
 
 namespace {
 
@@ -527,26 +524,10 @@ private slots:
         {
             Database::Transaction tx(db);
             Database::exec(db, insert, {"BJ1", name});
-            std::thread other([&] {
-                const QString conn = QStringLiteral("second_session");
-                try {
-                    QSqlDatabase db2 = Database::openPostgres(conn, TestBook::postgresServer(), db.databaseName(),
-                                                              "postgres", QString());
-                    Database::exec(db2, insert, {"BJ2", name});
-                    db2.close();
-                } catch (const AppError& e) {
-                    error = e.message();
-                }
-                QSqlDatabase::removeDatabase(conn);
-            });
-            // Commit once the other session waits on this one's name.
-            QElapsedTimer waited;
-            waited.start();
-            while (count(db, "SELECT COUNT(*) FROM pg_locks WHERE NOT granted "
-                             "AND pg_backend_pid() = ANY(pg_blocking_pids(pid))") == 0 && waited.elapsed() < 10000)
-                QThread::msleep(20);
-            tx.commit();
-            other.join();
+            // Commits once the other session waits on this one's name.
+            commitOnceOtherSessionWaits(
+                db, [&](const QSqlDatabase& db2) { Database::exec(db2, insert, {"BJ2", name}); },
+                [&] { tx.commit(); }, &error);
         }
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(column(db, "SELECT BillNo FROM Quotation_Head ORDER BY BillNo"), (QStringList{"BJ1", "BJ2"}));

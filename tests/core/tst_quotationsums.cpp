@@ -6,12 +6,9 @@
 #include "Money.h"
 #include "TestBook.h"
 
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTest>
-#include <QThread>
 
-#include <thread>
 
 namespace {
 
@@ -160,31 +157,9 @@ private slots:
         {
             Database::Transaction tx(db);
             Database::exec(db, insert, {"1", "1.00", "1.00", "0.50"});
-            std::thread other([&] {
-                const QString conn = QStringLiteral("second_session");
-                try {
-                    QSqlDatabase db2 = Database::openPostgres(conn, TestBook::postgresServer(), db.databaseName(),
-                                                              "postgres", QString());
-                    Database::exec(db2, insert, {"2", "0.25", "2.00", "0.75"});
-                    db2.close();
-                } catch (const AppError& e) {
-                    error = e.message();
-                }
-                QSqlDatabase::removeDatabase(conn);
-            });
-            // Commit once the other session waits on this one.
-            QElapsedTimer waited;
-            waited.start();
-            auto waiting = [&] {
-                QSqlQuery q = Database::exec(db, "SELECT COUNT(*) FROM pg_locks WHERE NOT granted "
-                                                 "AND pg_backend_pid() = ANY(pg_blocking_pids(pid))");
-                return q.next() && q.value(0).toInt() > 0;
-            };
-            while (!waiting() && waited.elapsed() < 10000)
-                QThread::msleep(20);
-            blocked = waiting();
-            tx.commit();
-            other.join();
+            blocked = commitOnceOtherSessionWaits(
+                db, [&](const QSqlDatabase& db2) { Database::exec(db2, insert, {"2", "0.25", "2.00", "0.75"}); },
+                [&] { tx.commit(); }, &error);
         }
         QVERIFY(blocked);
         QVERIFY2(error.isEmpty(), qPrintable(error));

@@ -1,5 +1,6 @@
 #include "TestBook.h"
 
+#include "AppError.h"
 #include "AppTerminate.h"
 #include "BookSchema.h"
 #include "Database.h"
@@ -11,10 +12,14 @@
 #include "Public_data_model.h"
 #include "Public_unit.h"
 
+#include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <QDateTime>
 #include <QUuid>
 #include <QVariant>
+#include <thread>
 
 namespace {
 
@@ -154,4 +159,34 @@ QString TestBook::dateTimeDifference(const QVariant& got, const QVariant& want)
         && a.timeSpec() == b.timeSpec() && a.toString(Qt::ISODateWithMs) == b.toString(Qt::ISODateWithMs))
         return QString();
     return QStringLiteral("%1 against %2").arg(a.toString(Qt::ISODateWithMs), b.toString(Qt::ISODateWithMs));
+}
+
+bool commitOnceOtherSessionWaits(const QSqlDatabase& db, const std::function<void(const QSqlDatabase&)>& write,
+                                 const std::function<void()>& commit, QString* error)
+{
+    std::thread other([&] {
+        const QString conn = QStringLiteral("second_session");
+        try {
+            QSqlDatabase db2 = Database::openPostgres(conn, TestBook::postgresServer(), db.databaseName(),
+                                                      QStringLiteral("postgres"), QString());
+            write(db2);
+            db2.close();
+        } catch (const AppError& e) {
+            *error = e.message();
+        }
+        QSqlDatabase::removeDatabase(conn);
+    });
+    auto waiting = [&] {
+        QSqlQuery q = Database::exec(db, QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted "
+                                                        "AND pg_backend_pid() = ANY(pg_blocking_pids(pid))"));
+        return q.next() && q.value(0).toInt() > 0;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!waiting() && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    const bool blocked = waiting();
+    commit();
+    other.join();
+    return blocked;
 }

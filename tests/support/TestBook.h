@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 // A fresh program folder with a system database, one account book and a
@@ -48,3 +49,10 @@ private:
 // TestBook that created it.
 QString makePostgresDatabase();
 void dropPostgresDatabase(const QString& name);
+
+// On the test server: runs `write` on a second session of the database of
+// `db` while `db` holds an open transaction, and calls `commit` once the
+// second session waits on a lock held by `db` (or after 10 s). True when it
+// waited; the second session's error, if any, is put in *error.
+bool commitOnceOtherSessionWaits(const QSqlDatabase& db, const std::function<void(const QSqlDatabase&)>& write,
+                                 const std::function<void()>& commit, QString* error);
