@@ -21,3 +21,14 @@ QVariantList DateRange::values() const
         v << m_to.addDays(1);
     return v;
 }
+
+QDate dayOf(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QDate();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 
 // A range of whole days [from, to]. In SQL it is the half-open range
@@ -23,3 +24,7 @@ private:
     QDate m_from;
     QDate m_to;
 };
+
+// The day of a date read from a row (text on SQLite, a date or timestamp on
+// the server); null for a null or unreadable value.
+QDate dayOf(const QVariant& v);

@@ -1,4 +1,5 @@
 #include "Frm_Quotation_Edit.h"
+#include "DateRange.h"
 
 #include "ActionList.h"
 #include "AppError.h"
@@ -65,16 +66,6 @@ Kind kindOf(const QString& field)
     return Kind::Text;
 }
 
-QDate dateOf(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return {};
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
-}
 
 ColumnValues::Type headType(const QString& field)
 {
@@ -575,9 +566,9 @@ void TForm_Quotation_Edit::loadHead()
             break;
         case Kind::Date:
             if (auto* d = qobject_cast<OptionalDateEdit*>(it.value()))
-                d->setDate(dateOf(v));
+                d->setDate(dayOf(v));
             else
-                it.value()->setText(dateOf(v).toString(QStringLiteral("yyyy-MM-dd")));
+                it.value()->setText(dayOf(v).toString(QStringLiteral("yyyy-MM-dd")));
             break;
         case Kind::Text:
             it.value()->setText(v.isNull() ? QString() : v.toString());
@@ -613,7 +604,7 @@ void TForm_Quotation_Edit::postHead()
         case Kind::Date: {
             auto* d = qobject_cast<OptionalDateEdit*>(e);
             const QDate typed = d ? d->date() : QDate();
-            if (typed != dateOf(stored))
+            if (typed != dayOf(stored))
                 ADOQuery_Head->setValue(r, it.key(), typed.isValid() ? QVariant(typed) : QVariant());
             break;
         }
@@ -645,7 +636,7 @@ bool TForm_Quotation_Edit::isChanged() const
                 return true;
             break;
         case Kind::Date:
-            if (auto* d = qobject_cast<OptionalDateEdit*>(e); d && d->date() != dateOf(stored))
+            if (auto* d = qobject_cast<OptionalDateEdit*>(e); d && d->date() != dayOf(stored))
                 return true;
             break;
         case Kind::Text:

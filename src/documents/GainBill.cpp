@@ -1,4 +1,5 @@
 #include "GainBill.h"
+#include "DateRange.h"
 
 #include "ActionList.h"
 #include "AppError.h"
@@ -356,9 +357,9 @@ void Tfrm_GainBill::showHead()
                                                           cxDBTextEdit_Preferential})
             RowBinder::setEditorText(w, QString());
     const QSignalBlocker b1(cxDBDateEdit_SendDate), b2(cxDBDateEdit_PayOverDate), b3(cxDBTextEdit_KeyinDate);
-    cxDBDateEdit_SendDate->setDate(GainBillDocument::toDate(m_doc->headValue(QStringLiteral("Send_Date"))));
-    cxDBDateEdit_PayOverDate->setDate(GainBillDocument::toDate(m_doc->headValue(QStringLiteral("PayOver_Date"))));
-    cxDBTextEdit_KeyinDate->setDate(GainBillDocument::toDate(m_doc->headValue(QStringLiteral("Keyin_Date"))));
+    cxDBDateEdit_SendDate->setDate(dayOf(m_doc->headValue(QStringLiteral("Send_Date"))));
+    cxDBDateEdit_PayOverDate->setDate(dayOf(m_doc->headValue(QStringLiteral("PayOver_Date"))));
+    cxDBTextEdit_KeyinDate->setDate(dayOf(m_doc->headValue(QStringLiteral("Keyin_Date"))));
     cxDBCheckBox_isPay->setChecked(m_doc->headValue(QStringLiteral("isPay")).toString().trimmed()
                                    == QLatin1String("1"));
     for (QWidget* w : std::initializer_list<QWidget*>{cxDBTextEdit_GainCustomerName, cxDBTextEdit_LinkMan,
@@ -387,7 +388,7 @@ void Tfrm_GainBill::postEdits()
     for (const auto& d : dates) {
         const QString field = QLatin1String(d.field);
         const QDate typed = d.edit->text().trimmed().isEmpty() ? QDate() : d.edit->date();
-        if (typed != GainBillDocument::toDate(m_doc->headValue(field)))
+        if (typed != dayOf(m_doc->headValue(field)))
             m_doc->setHeadValue(field, typed.isValid() ? QVariant(typed) : QVariant());
     }
 }

@@ -1,6 +1,7 @@
 #include "GainBillDocument.h"
 
 #include "BatchTableModel.h"
+#include "DateRange.h"
 #include "Database.h"
 #include "Money.h"
 #include "Public_data_model.h"
@@ -145,7 +146,7 @@ void GainBillDocument::setPaid(bool paid, const QDate& today)
 
 QString GainBillDocument::checkInput() const
 {
-    if (!toDate(headValue(QStringLiteral("Send_Date"))).isValid())
+    if (!dayOf(headValue(QStringLiteral("Send_Date"))).isValid())
         return QStringLiteral("请填写[交货日期]");
     if (m_lines->rowCount() == 0)
         return QStringLiteral("请为该收据添加货品");
@@ -282,13 +283,3 @@ void GainBillDocument::lineFieldChanged(BatchTableModel* lines, int row, const Q
     }
 }
 
-QDate GainBillDocument::toDate(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return QDate();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    return QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
-}

@@ -60,9 +60,6 @@ public:
     // and give the amount; a goods name brings the defaults of its entry.
     static void lineFieldChanged(BatchTableModel* lines, int row, const QString& field);
 
-    // A date read from a row (text on SQLite, a timestamp on the server).
-    static QDate toDate(const QVariant& v);
-
 private:
     BatchTableModel* m_head;
     BatchTableModel* m_lines;

@@ -1,8 +1,8 @@
 #include "StatisticsScreen.h"
+#include "DateRange.h"
 #include "Guard.h"
 
 #include "Database.h"
-#include "GainBillDocument.h"
 #include "OptionalDateEdit.h"
 #include "Public_data_model.h"
 
@@ -133,8 +133,8 @@ ReportStatement TStatisticsScreen::InDatePieces(const std::function<ReportStatem
     QDate first, last;
     if (q.next()) {
         for (int i = 0; i + 1 < q.record().count(); i += 2) {
-            const QDate low = GainBillDocument::toDate(q.value(i));
-            const QDate high = GainBillDocument::toDate(q.value(i + 1));
+            const QDate low = dayOf(q.value(i));
+            const QDate high = dayOf(q.value(i + 1));
             if (low.isValid() && (!first.isValid() || low < first))
                 first = low;
             if (high.isValid() && (!last.isValid() || high > last))

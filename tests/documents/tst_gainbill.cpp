@@ -1,3 +1,4 @@
+#include "DateRange.h"
 #include "ActionList.h"
 #include "BatchTableModel.h"
 #include "BookSchema.h"
@@ -374,10 +375,10 @@ private slots:
         QCOMPARE(q.value(3).toString(), QString("0755-1234567"));
         QCOMPARE(money(q.value(4)), QString("500.50"));
         QCOMPARE(q.value(5).toInt(), 1);
-        QCOMPARE(GainBillDocument::toDate(q.value(6)), today);
+        QCOMPARE(dayOf(q.value(6)), today);
         QCOMPARE(q.value(7).toString(), QString::fromUtf16(BookSchema::kSuperUser));
-        QCOMPARE(GainBillDocument::toDate(q.value(8)), today.addDays(7));
-        QCOMPARE(GainBillDocument::toDate(q.value(9)), today);
+        QCOMPARE(dayOf(q.value(8)), today.addDays(7));
+        QCOMPARE(dayOf(q.value(9)), today);
         QCOMPARE(q.value(10).toInt(), 0);
         QCOMPARE(q.value(11).toInt(), 0);
         QSqlQuery l = Database::exec(env.book.db(),
