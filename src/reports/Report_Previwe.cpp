@@ -30,9 +30,9 @@
 #include <QElapsedTimer>
 #ifdef __GLIBC__
 #include <malloc.h>
-#include <optional>
 #endif
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
