@@ -4,6 +4,7 @@
 #include "Database.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -67,6 +68,8 @@ qsizetype fromUtf8(const char* text, int bytes, QChar* out)
 
 Delivery delivery(const QSqlDriver* driver)
 {
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
     static Delivery asked;
     static bool done = false;
     if (done)
@@ -93,6 +96,8 @@ namespace {
 // engine it reaches reports the same version and source as ours. Asked once.
 bool sameLibrary(const QSqlDatabase& db)
 {
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
     static int known = -1;
     if (known >= 0)
         return known == 1;

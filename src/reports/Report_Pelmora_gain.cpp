@@ -56,7 +56,7 @@ bool TReport_Pelmora_gain_frm::LoadReport()
     ReportStatement statement;
     try {
         // Read in date pieces: PostgreSQL sorts only the first piece's rows
-        // before the first page.
+        // before the first page, the next ones meanwhile.
         statement = InDatePieces(&Statement, range, {{"payout", "paytime"}, {"Receipt_Head", "keyin_Date"}});
     } catch (const DbError& e) {
         showError(e.message());

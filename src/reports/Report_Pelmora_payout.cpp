@@ -86,9 +86,11 @@ QString TReport_Pelmora_payout_Frm::SubjectCode(const QString& subjectText)
 ReportStatement TReport_Pelmora_payout_Frm::Statement(const DateRange& range, const QString& subjectText,
                                                       const QString& remarkText)
 {
+    // CROSS JOIN keeps the payouts outermost on SQLite: a date range reads
+    // them by their date index, not all payouts by subject.
     QString sql = QStringLiteral("SELECT a.*, b.StatusName AS statusname FROM payout a "
-                                 "LEFT JOIN Sys_Status_Describe b ON b.StatusValue = a.subject "
-                                 "WHERE b.ParamentName = '费用名目'");
+                                 "CROSS JOIN Sys_Status_Describe b "
+                                 "WHERE b.StatusValue = a.subject AND b.ParamentName = '费用名目'");
     QVariantList values;
     if (range.from().isValid() || range.to().isValid()) {
         sql += QStringLiteral(" AND ") + range.condition(QStringLiteral("a.paytime"));
@@ -152,7 +154,19 @@ bool TReport_Pelmora_payout_Frm::LoadReport()
     const QString subject = cxComboBox_payout_type->currentText();
     const QString remark = cxComboBox_Remark->currentText();
     QString remarkShown = remark == kAll ? kAll : (remark.isEmpty() ? QStringLiteral("（无备注）") : remark);
-    return showStatement(Statement(range, subject, remark), QString::fromLatin1(kTemplate),
+    // A report still reading keeps its rows before the days are read.
+    if (!Report_Previwe_Frame1->finishReading())
+        return false;
+    ReportStatement statement;
+    try {
+        // Read in date pieces: the rows are sorted by day first.
+        statement = InDatePieces([&](const DateRange& r) { return Statement(r, subject, remark); }, range,
+                                 {{"payout", "paytime"}});
+    } catch (const DbError& e) {
+        showError(e.message());
+        return false;
+    }
+    return showStatement(statement, QString::fromLatin1(kTemplate),
                          {{QStringLiteral("Period"), PeriodText(range)},
                           {QStringLiteral("Subject"), subject},
                           {QStringLiteral("Remark"), remarkShown}});

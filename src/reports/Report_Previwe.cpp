@@ -1,4 +1,6 @@
 #include "Report_Previwe.h"
+
+#include "ReportFeed.h"
 #include "Guard.h"
 
 #include "AppError.h"
@@ -315,10 +317,17 @@ void TReport_Previwe_Frame::showError(const QString& text)
 
 // The statement being read and its rows; the query outlives the reader.
 // The pieces still to run follow on the same query.
+// Rows read beside come from the feed instead.
 struct TReport_Previwe_Frame::RowStream {
     QSqlQuery query;
     std::unique_ptr<ReportDataSet::Reader> reader;
     QList<StatementPiece> rest;
+    std::unique_ptr<ReportDataSet::Feed> feed;
+
+    bool read(int rows, QDeadlineTimer deadline) { return feed ? feed->read(rows, deadline) : reader->read(rows); }
+    const QString& failure() const { return feed ? feed->failure() : reader->failure(); }
+    const ReportDataSet& data() const { return feed ? feed->data() : reader->data(); }
+    bool atPieceEnd() const { return !feed && reader->atPieceEnd(); }
 };
 
 bool TReport_Previwe_Frame::LoadReport(const QString& sql, const QVariantList& values, const QString& templateFile,
@@ -346,7 +355,26 @@ bool TReport_Previwe_Frame::LoadReport(const QList<StatementPiece>& pieces, cons
         templateError = e.message();
     }
     auto rows = std::make_unique<RowStream>();
-    {
+    const bool keepsSome = keepsReadColumnsOnly && templateError.isEmpty();
+    if (readsBeside) {
+        QList<ReportDataSet::Feed::Piece> feedPieces;
+        for (const StatementPiece& p : pieces)
+            feedPieces << ReportDataSet::Feed::Piece{p.sql, p.values};
+        const QSet<QString> keep = keepsSome ? RMReport1.reportTemplate().refs().fields : QSet<QString>();
+        rows->feed = std::make_unique<ReportDataSet::Feed>(db, feedPieces, keepsSome ? &keep : nullptr,
+                                                            readStepRows);
+        switch (rows->feed->start()) {
+        case ReportDataSet::Feed::Running:
+            break;
+        case ReportDataSet::Feed::Failed:
+            showError(Database::errorMessage(rows->feed->failure()));
+            return false;
+        case ReportDataSet::Feed::Unavailable:
+            rows->feed.reset();
+            break;
+        }
+    }
+    if (!rows->feed) {
         QSqlQuery& q = rows->query;
         q = QSqlQuery(db);
         q.setForwardOnly(true);
@@ -361,9 +389,10 @@ bool TReport_Previwe_Frame::LoadReport(const QList<StatementPiece>& pieces, cons
         showError(templateError);
         return false;
     }
-    rows->reader = keepsReadColumnsOnly
-                       ? std::make_unique<ReportDataSet::Reader>(rows->query, RMReport1.reportTemplate().refs().fields)
-                       : std::make_unique<ReportDataSet::Reader>(rows->query);
+    if (!rows->feed)
+        rows->reader = keepsSome ? std::make_unique<ReportDataSet::Reader>(rows->query,
+                                                                          RMReport1.reportTemplate().refs().fields)
+                                 : std::make_unique<ReportDataSet::Reader>(rows->query);
     if (!rows->rest.isEmpty())
         rows->reader->setNextPiece([stream = rows.get(), postgres = Database::isPostgres(db)](QString* failure) {
             if (stream->rest.isEmpty())
@@ -415,7 +444,7 @@ void TReport_Previwe_Frame::startReport(std::unique_ptr<RowStream> rows, const R
     stopLayout();
     m_rows = std::move(rows);
     // The data set shares the rows that the reader goes on appending.
-    RMReport1.setData(m_rows ? m_rows->reader->data() : data);
+    RMReport1.setData(m_rows ? m_rows->data() : data);
     // The first rows are in before the title is laid out (it may show them).
     readRows(readStepRows);
     RMReport1.setParams(params);
@@ -447,11 +476,11 @@ void TReport_Previwe_Frame::startReport(std::unique_ptr<RowStream> rows, const R
     m_layoutTimer->start(kFirstPaintMs);
 }
 
-void TReport_Previwe_Frame::readRows(int rows)
+void TReport_Previwe_Frame::readRows(int rows, QDeadlineTimer deadline)
 {
-    if (!m_rows || !m_rows->reader->read(rows))
+    if (!m_rows || !m_rows->read(rows, deadline))
         return;
-    const QString failure = m_rows->reader->failure();
+    const QString failure = m_rows->failure();
     m_rows.reset();
     if (m_run)
         m_run->setRowsComing(false);
@@ -467,14 +496,16 @@ void TReport_Previwe_Frame::advance(qint64 ns, bool untilFirstPage)
         // Rows are read as the layout needs them: a statement's next piece
         // runs only once the layout has reached the end of the one before.
         if (m_run->rowCount() - m_run->rowsDone() < readStepRows)
-            readRows(readStepRows);
+            readFor(readStepRows, untilFirstPage && m_run->pagesComplete() == 0
+                                      ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                      : QDeadlineTimer(qMax<qint64>(0, ns - t.nsecsElapsed()) / 1000000));
         if (m_run->step(layoutStepRows))
             return;
         if (untilFirstPage && m_run->pagesComplete() == 0)
             continue;
         // Page 1 is shown before the next piece runs (the server may take
         // a while over it).
-        if (untilFirstPage && m_rows && m_rows->reader->atPieceEnd())
+        if (untilFirstPage && m_rows && m_rows->atPieceEnd())
             return;
         const qint64 spent = t.nsecsElapsed();
         if (spent >= ns)
@@ -485,6 +516,13 @@ void TReport_Previwe_Frame::advance(qint64 ns, bool untilFirstPage)
         if (untilFirstPage && !m_rows && spent + double(spent) / done * (m_run->rowCount() - done) > ns)
             return;
     }
+}
+
+void TReport_Previwe_Frame::readFor(int rows, QDeadlineTimer deadline)
+{
+    if (m_rows && m_rows->feed && m_run->rowCount() > m_run->rowsDone())
+        deadline = QDeadlineTimer(0);
+    readRows(rows, deadline);
 }
 
 void TReport_Previwe_Frame::showLayoutProgress()
@@ -526,7 +564,7 @@ bool TReport_Previwe_Frame::completeLayout()
     try {
         WaitBox wait;
         for (;;) {
-            readRows(readStepRows * 16);
+            readFor(readStepRows * 16, QDeadlineTimer(QDeadlineTimer::Forever));
             if (m_run->step(layoutStepRows * 16))
                 break;
             RMPreview1->setLivePages(m_run->pagesComplete());

@@ -2,6 +2,7 @@
 #include "ReportEngine.h"
 #include "ReportPreview.h"
 
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QVariantList>
 #include <functional>
@@ -64,6 +65,10 @@ public:
     // (the others keep their names and read as null): a long statistic's
     // rows take a fraction of the memory.
     bool keepsReadColumnsOnly = false;
+    // LoadReport reads the rows on a connection and a thread of their own
+    // while the layout goes on (on the book connection itself while a
+    // transaction is open there, or when no connection can be opened).
+    bool readsBeside = false;
     // Loads a template file (throws ReportError when it is missing or broken).
     void LoadFromFile(const QString& path);
     // Prepares the loaded template over `data` and shows it (throws ReportError).
@@ -128,7 +133,10 @@ private:
     // Reads rows and lays them out until the time is used (or the report
     // is done); throws ReportError, DbError on a failed read.
     void advance(qint64 ns, bool untilFirstPage);
-    void readRows(int rows);
+    void readRows(int rows, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // Reads for the layout's next steps: rows read beside are waited for
+    // (until `deadline`) only when the layout has none left.
+    void readFor(int rows, QDeadlineTimer deadline);
     struct RowStream;
     // Lays the report out over the rows of `rows` (streamed) or over `data`;
     // throws AppError.

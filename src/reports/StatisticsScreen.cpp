@@ -18,6 +18,7 @@ TStatisticsScreen::TStatisticsScreen(const QString& objectName, const QString& c
     : TReportScreen(objectName, caption, parent)
 {
     Report_Previwe_Frame1->keepsReadColumnsOnly = true;
+    Report_Previwe_Frame1->readsBeside = true;
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setMinimumWidth(170);

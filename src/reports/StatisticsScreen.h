@@ -32,11 +32,13 @@ public:
     virtual bool LoadReport() = 0;
 
     // A statement read in date pieces: the first covers this many days,
-    // each next one `pieceGrowth` times the days of the one before. Each
-    // piece costs the server a statement (on PostgreSQL a hash of the
-    // quotations): a small first piece for page 1, then few large ones.
+    // each next one `pieceGrowth` times the days of the one before. A
+    // sorted piece's rows come once all are sorted; the next piece is
+    // sorted while the one before is laid out. Each piece costs the engine
+    // a statement (on PostgreSQL a hash of the quotations): a small first
+    // piece for page 1, then a few growing ones.
     int firstPieceDays = 31;
-    int pieceGrowth = 64;
+    int pieceGrowth = 4;
     // `range` cut into consecutive pieces from `first` to `last` (the days
     // the rows lie in; pieces begin at the range's start when it is later,
     // and end at its end when it is earlier): the first piece keeps the

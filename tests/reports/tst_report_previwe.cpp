@@ -48,6 +48,16 @@ bool loadLines(TReport_Previwe_Frame& f, const QString& templ = QStringLiteral("
     return f.LoadReport(sql, {QStringLiteral("无")}, templ, {{"Customer", QStringLiteral("王五")}});
 }
 
+// Rows for each engine, the statement read on the book connection and beside.
+void addEngineAndReadingRows()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("beside");
+    for (const QString& e : TestBook::engines())
+        for (const bool beside : {false, true})
+            QTest::newRow(qPrintable(e + (beside ? "/beside" : "/book"))) << e << beside;
+}
+
 QStringList toolbarLayout(QToolBar* bar)
 {
     QStringList out;
@@ -328,14 +338,11 @@ private slots:
 
     // The rows are read one by one while the layout goes on: page 1 shows
     // while rows still come, and the pages end as from all rows at once.
-    void progressiveLayoutEndsWithTheSamePages_data()
-    {
-        QTest::addColumn<QString>("engine");
-        TestBook::addEngineRows();
-    }
+    void progressiveLayoutEndsWithTheSamePages_data() { addEngineAndReadingRows(); }
     void progressiveLayoutEndsWithTheSamePages()
     {
         QFETCH(QString, engine);
+        QFETCH(bool, beside);
         TestBook book(engine);
         prepareBook(book);
         ScriptedPrompter prompter;
@@ -349,6 +356,7 @@ private slots:
         f.resize(1000, 700);
         f.show();
         stepByRow(f);
+        f.readsBeside = beside;
         QSignalSpy finished(&f, &TReport_Previwe_Frame::layoutFinished);
         QVERIFY(loadLines(f));
         QVERIFY(f.isLayingOut());
@@ -395,14 +403,11 @@ private slots:
     // one in the middle) while the layout goes on: the whole report's
     // commands wait for the last piece, and the pages end as the whole
     // statement's. A piece that fails fails the report.
-    void piecesEndWithTheSamePages_data()
-    {
-        QTest::addColumn<QString>("engine");
-        TestBook::addEngineRows();
-    }
+    void piecesEndWithTheSamePages_data() { addEngineAndReadingRows(); }
     void piecesEndWithTheSamePages()
     {
         QFETCH(QString, engine);
+        QFETCH(bool, beside);
         TestBook book(engine);
         prepareBook(book);
         ScriptedPrompter prompter;
@@ -423,6 +428,7 @@ private slots:
         TReport_Previwe_Frame f;
         f.show();
         stepByRow(f);
+        f.readsBeside = beside;
         QVERIFY(f.LoadReport(pieces({"id < 1", "id >= 1 AND id < 14", "id >= 14 AND id < 14", "id >= 14 AND id < 28",
                                      "id >= 28"}),
                              "lines.json", params));
@@ -437,6 +443,7 @@ private slots:
         QCOMPARE(allTexts(f.RMPreview1->report()), expected);
         QVERIFY(prompter.shown.isEmpty());
 
+        whole.readsBeside = beside;
         QVERIFY(!whole.LoadReport(pieces({"id < 14", "no_such_column > 0", "id >= 14"}), "lines.json", params));
         QCOMPARE(prompter.shown.size(), 1);
         QCOMPARE(prompter.shown[0].icon, QMessageBox::Critical);
@@ -444,14 +451,22 @@ private slots:
         QCOMPARE(allTexts(whole.RMPreview1->report()), expected);
     }
 
+    void closingMidLayout_data()
+    {
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("book") << false;
+        QTest::newRow("beside") << true;
+    }
     void closingMidLayout()
     {
+        QFETCH(bool, beside);
         TestBook book;
         prepareBook(book);
         ScriptedPrompter prompter;
         auto* f = new TReport_Previwe_Frame;
         f->show();
         stepByRow(*f);
+        f->readsBeside = beside;
         QVERIFY(loadLines(*f));
         QVERIFY(f->isLayingOut());
         QCoreApplication::processEvents();
@@ -495,19 +510,17 @@ private slots:
 
     // Another statement on the book connection while rows still come: the
     // rest is read first, and the report ends whole.
-    void readingFinishesBeforeAnotherStatement_data()
-    {
-        QTest::addColumn<QString>("engine");
-        TestBook::addEngineRows();
-    }
+    void readingFinishesBeforeAnotherStatement_data() { addEngineAndReadingRows(); }
     void readingFinishesBeforeAnotherStatement()
     {
         QFETCH(QString, engine);
+        QFETCH(bool, beside);
         TestBook book(engine);
         prepareBook(book);
         ScriptedPrompter prompter;
         TReport_Previwe_Frame f;
         stepByRow(f);
+        f.readsBeside = beside;
         QVERIFY(loadLines(f));
         QVERIFY(f.isReadingRows());
         QVERIFY(f.finishReading());
@@ -516,6 +529,70 @@ private slots:
         QVERIFY(f.completeLayout());
         QCOMPARE(f.RMPreview1->pageCount(), 3);
         QVERIFY(texts(f.RMPreview1->report().page(2)).contains(QStringLiteral("3,960.00")));
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    // Rows read beside: a later piece that waits on the server leaves the
+    // page shown answering, and the report ends whole once it runs.
+    void laterPieceWaitsBeside()
+    {
+        if (!TestBook::engines().contains("postgres"))
+            QSKIP("needs the test server");
+        TestBook book("postgres");
+        prepareBook(book);
+        ScriptedPrompter prompter;
+        TReport_Previwe_Frame whole;
+        QVERIFY(loadLines(whole));
+        const QList<QStringList> expected = allTexts(whole.RMPreview1->report());
+        // Held by the book session (no transaction open): the later piece
+        // waits for it on its own session.
+        Database::exec(book.db(), "SELECT pg_advisory_lock(4711)");
+        TReport_Previwe_Frame f;
+        f.show();
+        f.readsBeside = true;
+        const QString select = "SELECT category, goods_name, amount, price FROM t_lines WHERE category <> ? AND ";
+        QVERIFY(f.LoadReport({{select + "id < 28 ORDER BY id", {QStringLiteral("无")}},
+                              {select + "id >= 28 AND (SELECT pg_advisory_xact_lock_shared(4711)::text) = '' ORDER BY id",
+                               {QStringLiteral("无")}}},
+                             "lines.json", {{"Customer", QStringLiteral("王五")}}));
+        QTest::qWait(300);
+        QVERIFY(f.isReadingRows());
+        QVERIFY(f.isLayingOut());
+        QCOMPARE(f.RMReport1.data().rowCount(), 27);
+        QCOMPARE(texts(f.RMPreview1->report().page(0)).value(0), QStringLiteral("凯沃拉贸易 明细表"));
+        Database::exec(book.db(), "SELECT pg_advisory_unlock(4711)");
+        QTRY_VERIFY(!f.isLayingOut());
+        QCOMPARE(f.RMReport1.data().rowCount(), 40);
+        QCOMPARE(allTexts(f.RMPreview1->report()), expected);
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    // While a transaction is open on the book connection, its rows not yet
+    // committed are in the report: they are read there, not beside.
+    void openTransactionReadsOnTheBook_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void openTransactionReadsOnTheBook()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        prepareBook(book);
+        ScriptedPrompter prompter;
+        QVERIFY(book.db().transaction());
+        Database::exec(book.db(), "INSERT INTO t_lines VALUES (41, 'A', ?, 1, 2.50)", {QStringLiteral("未提交的货品")});
+        TReport_Previwe_Frame f;
+        f.readsBeside = true;
+        QVERIFY(loadLines(f));
+        QVERIFY(f.completeLayout());
+        QVERIFY(book.db().rollback());
+        QCOMPARE(f.RMReport1.data().rowCount(), 41);
+        QStringList all;
+        for (const QStringList& page : allTexts(f.RMPreview1->report()))
+            all << page;
+        QVERIFY(all.contains(QStringLiteral("未提交的货品")));
+        QVERIFY(all.contains(QStringLiteral("3,962.50")));
         QVERIFY(prompter.shown.isEmpty());
     }
 };

@@ -1,4 +1,5 @@
 #include "ReportEngine.h"
+#include "ReportFeed.h"
 #include "ReportTextBlock.h"
 #include "ReportTestData.h"
 #include "Database.h"
@@ -498,6 +499,133 @@ private slots:
                 QVERIFY2(formatted[p][row] == (want.isNull() ? QString() : want.toDateTime().toString(patterns[p])),
                          qPrintable(where + patterns[p] + ": " + formatted[p][row]));
         }
+    }
+
+    // Rows read beside, on a connection and a thread of their own, handed
+    // over in parts of any size and in pieces (one empty), come back as the
+    // driver delivers them: the texts, times and values of a later part in
+    // their own places, kinds mixed within a column, across blocks.
+    void dataSetReadBeside_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void dataSetReadBeside()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QSqlDatabase db = book.db();
+        const bool sqlite = engine == QLatin1String("sqlite");
+        Database::exec(db, QStringLiteral("CREATE TABLE beside_t (id INTEGER, amount NUMERIC(12,2), note VARCHAR(20), "
+                                          "at TIMESTAMP, mixed VARCHAR(20))"));
+        // Every 3rd time has a fraction (kept as a date-time on the server);
+        // SQLite's mixed column holds whole numbers, texts, nulls and bytes.
+        Database::exec(db, QStringLiteral("INSERT INTO beside_t WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 "
+                                          "FROM n WHERE i < 8999) SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE "
+                                          "(i * 37 % 100000) / 100.0 END, CASE WHEN i % 5 = 0 THEN NULL ELSE '名' || "
+                                          "CAST(i % 300 AS VARCHAR(10)) END, %1, %2 FROM n")
+                               .arg(sqlite ? "datetime('2024-01-01', (i * 61) || ' seconds')"
+                                           : "TIMESTAMP '2024-01-01 00:00:00' + (i * 61 + (i % 3) * 0.5) * "
+                                             "INTERVAL '1 second'",
+                                    sqlite ? "CASE i % 4 WHEN 0 THEN i WHEN 1 THEN 'x' || i WHEN 2 THEN NULL ELSE "
+                                             "CAST('b' || i AS BLOB) END"
+                                           : "'x' || CAST(i AS VARCHAR(10))"));
+        const QString select = QStringLiteral("SELECT id, amount, note, at, mixed FROM beside_t WHERE %1 ORDER BY id");
+        QSqlQuery want(db);
+        want.setForwardOnly(true);
+        want.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QVERIFY(want.exec(select.arg("1 = 1")));
+        QList<QVariantList> wanted;
+        while (want.next()) {
+            QVariantList row;
+            for (int c = 0; c < 5; ++c)
+                row << want.value(c);
+            wanted << row;
+        }
+        QCOMPARE(wanted.size(), 9000);
+        want.finish();
+        const QList<ReportDataSet::Feed::Piece> pieces{{select.arg("id < ?"), {2500}},
+                                                       {select.arg("id >= ? AND id < ?"), {2500, 2500}},
+                                                       {select.arg("id >= ?"), {2500}}};
+        for (const int partRows : {1, 1000, 4096}) {
+            ReportDataSet::Feed feed(db, pieces, nullptr, partRows);
+            QCOMPARE(feed.start(), ReportDataSet::Feed::Running);
+            while (!feed.read(777)) {
+            }
+            QCOMPARE(feed.failure(), QString());
+            const ReportDataSet& ds = feed.data();
+            QCOMPARE(ds.rowCount(), wanted.size());
+            for (int r = 0; r < wanted.size(); ++r)
+                for (int c = 0; c < 5; ++c) {
+                    const QVariant got = ds.raw(r, c), w = wanted[r][c];
+                    QVERIFY2(got.typeId() == w.typeId() && got.isNull() == w.isNull() && got == w,
+                             qPrintable(QStringLiteral("parts of %1, row %2 column %3: %4 / %5")
+                                            .arg(partRows).arg(r).arg(c).arg(got.toString(), w.toString())));
+                }
+        }
+
+        // A column nothing reads is not kept.
+        {
+            const QSet<QString> keep{"id"};
+            ReportDataSet::Feed feed(db, pieces, &keep, 1000);
+            QCOMPARE(feed.start(), ReportDataSet::Feed::Running);
+            while (!feed.read(100000)) {
+            }
+            QCOMPARE(feed.data().rowCount(), 9000);
+            QCOMPARE(feed.data().raw(8999, 0).toLongLong(), 8999);
+            QVERIFY(!feed.data().raw(8999, 2).isValid());
+        }
+    }
+
+    // A failing piece gives the engine's text, the first at the start; an
+    // open transaction leaves the rows to the book connection; a feed
+    // dropped while the engine works stops it.
+    void dataSetReadBesideFailsAndStops_data()
+    {
+        QTest::addColumn<QString>("engine");
+        TestBook::addEngineRows();
+    }
+    void dataSetReadBesideFailsAndStops()
+    {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QSqlDatabase db = book.db();
+        Database::exec(db, QStringLiteral("CREATE TABLE beside_t (id INTEGER)"));
+        Database::exec(db, QStringLiteral("INSERT INTO beside_t VALUES (1)"));
+        const ReportDataSet::Feed::Piece good{"SELECT id FROM beside_t", {}};
+        const ReportDataSet::Feed::Piece bad{"SELECT id FROM no_such_t", {}};
+        {
+            ReportDataSet::Feed feed(db, {bad, good}, nullptr, 100);
+            QCOMPARE(feed.start(), ReportDataSet::Feed::Failed);
+            QVERIFY2(feed.failure().contains("no_such_t"), qPrintable(feed.failure()));
+        }
+        {
+            ReportDataSet::Feed feed(db, {good, bad}, nullptr, 100);
+            QCOMPARE(feed.start(), ReportDataSet::Feed::Running);
+            while (!feed.read(100)) {
+            }
+            QCOMPARE(feed.data().rowCount(), 1);
+            QVERIFY2(feed.failure().contains("no_such_t"), qPrintable(feed.failure()));
+        }
+        QVERIFY(db.transaction());
+        Database::exec(db, QStringLiteral("INSERT INTO beside_t VALUES (2)"));
+        {
+            ReportDataSet::Feed feed(db, {good}, nullptr, 100);
+            QCOMPARE(feed.start(), ReportDataSet::Feed::Unavailable);
+        }
+        QVERIFY(db.rollback());
+        // Counting that would not end in hours.
+        const ReportDataSet::Feed::Piece endless{"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                                                 "i < 1000000000000) SELECT COUNT(*) FROM n",
+                                                 {}};
+        {
+            ReportDataSet::Feed feed(db, {good, endless}, nullptr, 100);
+            QCOMPARE(feed.start(), ReportDataSet::Feed::Running);
+            QVERIFY(!feed.read(1));
+            QCOMPARE(feed.data().rowCount(), 1);
+            QVERIFY(!feed.read(1, QDeadlineTimer(50)));
+        }
+        QCOMPARE(Database::scalar(db, QStringLiteral("SELECT COUNT(*) FROM beside_t")).toInt(), 1);
     }
 
     // Date texts are kept as their digits when they come back the same;

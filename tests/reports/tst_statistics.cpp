@@ -465,12 +465,9 @@ private slots:
         s.pieceGrowth = 2;
         run(s, from, to);
         QVERIFY(s.Report_Previwe_Frame1->completeLayout());
-        // The server sorts a later piece before its first row: the shown page
-        // waits under the wait box, which is gone again at the end.
-        if (engine == "postgres") {
-            QCOMPARE(zqDialog_RuntimeInfo_Frm->message(), QString("正在读取数据"));
-            QVERIFY(!zqDialog_RuntimeInfo_Frm->isVisible());
-        }
+        // The pieces are read beside the page shown: nothing waits under the
+        // wait box while the server sorts a later piece.
+        QCOMPARE(zqDialog_RuntimeInfo_Frm->message(), QString("-"));
         QCOMPARE(prompter.texts(), QStringList());
         QCOMPARE(rows(s).rowCount(), count);
         QCOMPARE(sum(s, "Income_price"), Money::fromString(income));

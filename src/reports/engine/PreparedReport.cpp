@@ -263,6 +263,11 @@ void ReportDataSet::Column::push(const Cell& c)
     default:
         break;
     }
+    pushPayload(t, v);
+}
+
+void ReportDataSet::Column::pushPayload(quint8 t, qint64 v)
+{
     constexpr size_t block = size_t(1) << kBlockBits;
     if (blocks.empty() && filling.empty()) {
         tag = t;
@@ -417,6 +422,32 @@ void ReportDataSet::Data::finish()
     }
 }
 
+void ReportDataSet::Column::appendCells(const Column& other, int rows)
+{
+    Q_ASSERT(rows <= (1 << kBlockBits) && other.blocks.size() <= 1);
+    // Places in the other column's texts, times and values move by what
+    // this column holds already.
+    const qint64 textShift = qint64(texts.size()) << kTextLengthBits;
+    const qint64 timeShift = qint64(times.size());
+    const qint64 otherShift = others.size();
+    texts += other.texts;
+    times.insert(times.end(), other.times.begin(), other.times.end());
+    others += other.others;
+    const Block* packed = other.blocks.empty() ? nullptr : &other.blocks.front();
+    const quint8* tagOf = other.tags.empty() ? nullptr : other.tags.front().data();
+    for (int r = 0; r < rows; ++r) {
+        const quint8 t = tagOf ? tagOf[r] : other.tag;
+        qint64 v = packed ? packed->at(size_t(r)) : other.filling[size_t(r)];
+        if (t == Text)
+            v += textShift;
+        else if (t == DateTime)
+            v += timeShift;
+        else if (t == Other)
+            v += otherShift;
+        pushPayload(t, v);
+    }
+}
+
 ReportDataSet::ReportDataSet(QStringList fields, const QList<QVariantList>& rows)
 {
     auto data = std::make_shared<Data>();
@@ -429,6 +460,27 @@ ReportDataSet::ReportDataSet(QStringList fields, const QList<QVariantList>& rows
     }
     data->finish();
     d = std::move(data);
+}
+
+std::shared_ptr<ReportDataSet::Data> ReportDataSet::Data::emptyLike() const
+{
+    auto out = std::make_shared<Data>();
+    out->fields = fields;
+    out->columns.resize(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        out->columns[i].numeric = columns[i].numeric;
+        out->columns[i].kept = columns[i].kept;
+    }
+    out->growing = growing;
+    return out;
+}
+
+void ReportDataSet::Data::append(const Data& other)
+{
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].kept)
+            columns[i].appendCells(other.columns[i], other.rows);
+    rows += other.rows;
 }
 
 bool ReportDataSet::readPostgresRow(QSqlQuery& query, Data& data, const QVector<char>& texts, QString& buffer)
@@ -634,6 +686,15 @@ bool ReportDataSet::Reader::read(int rows)
         finish();
     }
     return m_done;
+}
+
+std::shared_ptr<ReportDataSet::Data> ReportDataSet::Reader::takeRows()
+{
+    std::shared_ptr<Data> rows = m_data;
+    rows->finish();
+    m_data = rows->emptyLike();
+    m_set.d = m_data;
+    return rows;
 }
 
 void ReportDataSet::Reader::finish()

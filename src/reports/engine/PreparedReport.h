@@ -29,6 +29,7 @@ public:
                                    const std::function<void(int rows)>& rowsRead = {});
 
     class Reader;
+    class Feed;
 
     const QStringList& fields() const;
     int rowCount() const { return d ? d->rows : 0; }
@@ -104,6 +105,11 @@ private:
         void appendString(QStringView s, Cell& c);
         void appendText(QStringView s, Cell& c);
         void push(const Cell& c);
+        // A cell by its tag and payload (as a block keeps them).
+        void pushPayload(quint8 tag, qint64 payload);
+        // Appends the `rows` cells of a column read apart (at most one
+        // block), its texts, times and values after this column's own.
+        void appendCells(const Column& other, int rows);
         // Packs the block being filled.
         void pack();
         Cell cell(int row) const;
@@ -116,6 +122,10 @@ private:
         // their buffer may move.
         bool growing = false;
         void finish();
+        // No rows, the same columns.
+        std::shared_ptr<Data> emptyLike() const;
+        // Appends the rows of `other` (the same columns, at most a block of rows).
+        void append(const Data& other);
     };
     ReportValue valueOf(int row, int column, bool inPlace) const;
     // The rest of an SQLite result read from its statement; false when the
@@ -153,6 +163,8 @@ public:
     const QString& failure() const { return m_failure; }
     // The rows read so far, growing with each read.
     const ReportDataSet& data() const { return m_set; }
+    // The rows read since the last take, packed; the reader goes on with none.
+    std::shared_ptr<Data> takeRows();
 
 private:
     Reader(QSqlQuery& query, const QSet<QString>& keep, bool only);
