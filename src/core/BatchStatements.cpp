@@ -401,6 +401,34 @@ void BatchTableModel::updateRun(Statements& st, const QBitArray& cols, const QVe
     }
 }
 
+bool BatchTableModel::leadsResult(const QSqlRecord& result) const
+{
+    if (result.count() < m_record.count())
+        return false;
+    for (int i = 0; i < m_record.count(); ++i)
+        if (result.fieldName(i).compare(m_record.fieldName(i), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+int BatchTableModel::appendStoredRows(QVector<PackedCells> rows)
+{
+    requireTable("增加记录");
+    const int first = int(m_rows.size());
+    if (rows.isEmpty())
+        return first;
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    m_rows.reserve(m_rows.size() + rows.size());
+    for (PackedCells& cells : rows) {
+        Row r;
+        r.loaded = std::move(cells);
+        markClean(r);  // numbered as rows saved from the cache are
+        m_rows.push_back(std::move(r));
+    }
+    endInsertRows();
+    return first;
+}
+
 void BatchTableModel::deleteKey(Statements& st, const QVariant& key)
 {
     const int keyCol = keyIndex();

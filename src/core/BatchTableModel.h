@@ -126,6 +126,13 @@ public:
     // `rows` (converted as setValue does), with one rowsInserted; returns the
     // index of the first.
     int appendRows(const QList<int>& columns, const QList<QVariantList>& rows);
+    // Whether the first columns of `result` are the model's, in its order.
+    bool leadsResult(const QSqlRecord& result) const;
+    // Rows just written by the caller's own statement, appended as stored
+    // (not pending), with one rowsInserted; the first cells of each are the
+    // model's columns (see leadsResult), any further cells are ignored.
+    // Returns the index of the first.
+    int appendStoredRows(QVector<PackedCells> rows);
     // Marks rows deleted (cached); rows that were never sent just vanish.
     void removeRowList(QList<int> rows);
 

@@ -665,18 +665,31 @@ void TForm_Quotation_Edit::onLineChanged(int row, int column)
     m_recomputing = false;
 }
 
-void TForm_Quotation_Edit::Action_SaveExecute()
+QString TForm_Quotation_Edit::saveProblem(int adding)
 {
-    QAction* a = ActionManager1->action(QStringLiteral("Action_Save"));
-    a->setChecked(false);
-    cxGrid1DBTableView1->commitEditor();
-    postHead();
     const int r = headRow();
-    if (r < 0)
-        return;
     if (ADOQuery_Head->value(r, QStringLiteral("ClientNo")).toString().isEmpty())
         ADOQuery_Head->setValue(r, QStringLiteral("ClientNo"), QString(""));
-    const QString problem = QuotationRecords::checkInput(ADOQuery_Head, r, ADOTable_Detail);
+    return QuotationRecords::checkInput(ADOQuery_Head, r, ADOTable_Detail, adding);
+}
+
+void TForm_Quotation_Edit::saved()
+{
+    QuotationBillNo = headBillNo();
+    ADOQuery_Head->setFilter(QStringLiteral("BillNo = ?"), {QuotationBillNo});
+    ActionManager1->action(QStringLiteral("Action_Save"))->setChecked(true);
+    EditMode = 3;
+    loadHead();
+}
+
+void TForm_Quotation_Edit::Action_SaveExecute()
+{
+    ActionManager1->action(QStringLiteral("Action_Save"))->setChecked(false);
+    cxGrid1DBTableView1->commitEditor();
+    postHead();
+    if (headRow() < 0)
+        return;
+    const QString problem = saveProblem(0);
     if (!problem.isEmpty()) {
         MasterdataUi::info(problem);
         return;
@@ -687,11 +700,7 @@ void TForm_Quotation_Edit::Action_SaveExecute()
         ActionList::showError(QStringLiteral("保存订货单出错，数据库提示：") + e.message());
         return;
     }
-    QuotationBillNo = headBillNo();
-    ADOQuery_Head->setFilter(QStringLiteral("BillNo = ?"), {QuotationBillNo});
-    a->setChecked(true);
-    EditMode = 3;
-    loadHead();
+    saved();
 }
 
 void TForm_Quotation_Edit::discardChanges()
@@ -767,9 +776,46 @@ void TForm_Quotation_Edit::Action_AddGoodsExecute()
         QStringLiteral("Tbase_goods_frm"), {{QStringLiteral("SelectMode"), 1}}, {QStringLiteral("SelectedGoods")});
     if (!r.ok())
         return;
-    const QuotationRecords::AddedGoods added = QuotationRecords::addGoods(
-        TDataModule1::ADOConnection_Main(), ADOTable_Detail, r.values.value(QStringLiteral("SelectedGoods")).toStringList());
-    // The new goods' texts came with their defaults.
+    const QStringList basket = r.values.value(QStringLiteral("SelectedGoods")).toStringList();
+    QuotationRecords::AddedGoods added;
+    if (addAndSave(QuotationRecords::newGoodsCodes(ADOTable_Detail, basket), &added)) {
+        showAdded(added);
+        saved();
+        return;
+    }
+    added = QuotationRecords::addGoods(TDataModule1::ADOConnection_Main(), ADOTable_Detail, basket);
+    showAdded(added);
+    ActionManager1->execute(QStringLiteral("Action_Save"));
+}
+
+bool TForm_Quotation_Edit::addAndSave(const QStringList& codes, QuotationRecords::AddedGoods* added)
+{
+    // On PostgreSQL the server makes the lines from the goods inside the
+    // save's transaction: one statement instead of reading the defaults,
+    // then sending the lines back. Whatever stops it (a right, a check, the
+    // database) leaves the usual add and save to go on, and to say why.
+    QAction* save = ActionManager1->action(QStringLiteral("Action_Save"));
+    if (codes.isEmpty() || !Database::isPostgres(TDataModule1::ADOConnection_Main()) || !save->isEnabled())
+        return false;
+    try {
+        CheckActionRight(save);
+    } catch (const AppError&) {
+        return false;
+    }
+    if (!saveProblem(int(codes.size())).isEmpty())
+        return false;
+    save->setChecked(false);
+    try {
+        *added = QuotationRecords::saveWithGoods(ADOQuery_Head, ADOTable_Detail, headBillNo(), codes);
+    } catch (const AppError&) {
+        return false;
+    }
+    return true;
+}
+
+void TForm_Quotation_Edit::showAdded(const QuotationRecords::AddedGoods& added)
+{
+    // The new goods' texts came with their lines.
     QList<QPair<QString, QString>> names, sizes, units;
     for (const QuotationRecords::GoodsText& t : added.texts) {
         names.append({t.code, t.name});
@@ -781,7 +827,6 @@ void TForm_Quotation_Edit::Action_AddGoodsExecute()
     LK_GoodsUnit->addItems(units);
     if (!added.rows.isEmpty())
         cxGrid1DBTableView1->setCurrentSourceRow(added.rows.last());
-    ActionManager1->execute(QStringLiteral("Action_Save"));
 }
 
 void TForm_Quotation_Edit::Action_DeleteGoodsExecute()

@@ -1,5 +1,6 @@
 #pragma once
 #include "MasterdataUi.h"
+#include "QuotationRecords.h"
 
 #include <QHash>
 #include <QList>
@@ -105,6 +106,17 @@ private:
     void Action_SaveExecute();
     void Action_CheckChangeExecute();
     void Action_AddGoodsExecute();
+    // Before a save of the head's row: an empty customer stored as "". The
+    // message that stops the save (with `adding` lines about to join), or
+    // empty.
+    QString saveProblem(int adding);
+    // After a save: the screen edits the stored quotation.
+    void saved();
+    // The goods `codes` stored as new lines together with the save; false
+    // (nothing done) where that is not open, for 添加货品 to add and save
+    // the usual way.
+    bool addAndSave(const QStringList& codes, QuotationRecords::AddedGoods* added);
+    void showAdded(const QuotationRecords::AddedGoods& added);
     void Action_DeleteGoodsExecute();
     void Action_GoodsEditExecute();
     void Action_PictureExecute();

@@ -120,7 +120,7 @@ int nextSortNo(const BatchTableModel* lines)
     return next;
 }
 
-AddedGoods addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStringList& basket)
+QStringList newGoodsCodes(const BatchTableModel* lines, const QStringList& basket)
 {
     QSet<QString> present;
     for (int r = 0; r < lines->rowCount(); ++r)
@@ -134,6 +134,12 @@ AddedGoods addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStrin
         present.insert(code);
         codes << code;
     }
+    return codes;
+}
+
+AddedGoods addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStringList& basket)
+{
+    const QStringList codes = newGoodsCodes(lines, basket);
     const QHash<QString, GoodsDefaults> defaults = goodsDefaults(db, codes);
     int sortNo = nextSortNo(lines);
     const QStringList fields{QStringLiteral("GoodsNo"), QStringLiteral("QTY"), QStringLiteral("Price"),
@@ -165,12 +171,12 @@ AddedGoods addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStrin
     return out;
 }
 
-QString checkInput(const BatchTableModel* head, int headRow, const BatchTableModel* lines)
+QString checkInput(const BatchTableModel* head, int headRow, const BatchTableModel* lines, int adding)
 {
     const QVariant send = head->value(headRow, QStringLiteral("Send_Date"));
     if (send.isNull() || send.toString().trimmed().isEmpty())
         return QStringLiteral("请填写[交货日期]");
-    if (lines->rowCount() == 0)
+    if (lines->rowCount() + adding == 0)
         return QStringLiteral("请为该收据添加货品");
     for (int r = 0; r < lines->rowCount(); ++r)
         if (lines->value(r, QStringLiteral("GoodsNo")).toString().isEmpty())
@@ -181,6 +187,65 @@ QString checkInput(const BatchTableModel* head, int headRow, const BatchTableMod
 void save(BatchTableModel* head, BatchTableModel* lines)
 {
     BatchTableModel::submitGroup({head, lines});
+}
+
+AddedGoods saveWithGoods(BatchTableModel* head, BatchTableModel* lines, const QString& billNo,
+                         const QStringList& codes)
+{
+    // The amounts as lineAmounts() works them out (numeric rounds half away
+    // from zero); a missing goods record gives zeros, a missing purchase
+    // price an empty one. The texts follow the line's columns.
+    static const QString sql = QStringLiteral(
+        "WITH c AS (SELECT value AS code, ordinality AS n FROM json_array_elements_text(CAST(? AS json)) "
+        "WITH ORDINALITY), "
+        "v AS (SELECT c.code, c.n, g.code AS gcode, g.Goods_name, g.Goods_size, g.Goods_unit, "
+        "ROUND(COALESCE(g.Default_Qty, 0), 4) AS qty, ROUND(COALESCE(g.Default_price, 0), 2) AS price, "
+        "CASE WHEN g.code IS NULL THEN 0 ELSE ROUND(g.purchase_price, 2) END AS purchase "
+        "FROM c LEFT JOIN goods g ON g.code = c.code), "
+        "ins AS (INSERT INTO Quotation_Detail (HeadNo, GoodsNo, QTY, Price, purchase_Price, Total_Price, Gain_Money, "
+        "SortNo) SELECT CAST(? AS VARCHAR), code, qty, price, purchase, ROUND(qty * price, 2), "
+        "ROUND(ROUND(qty * price, 2) - qty * COALESCE(purchase, 0), 2), CAST(? AS INTEGER) + n - 1 "
+        "FROM v ORDER BY n RETURNING *) "
+        "SELECT ins.*, v.gcode, v.Goods_name, v.Goods_size, u.Unit_name FROM ins JOIN v ON v.code = ins.GoodsNo "
+        "LEFT JOIN unit u ON u.unit_code = v.Goods_unit ORDER BY ins.id");
+    const int sortNo = nextSortNo(lines);
+    int texts = 0;  // the first of the texts' columns
+    QVector<PackedCells> stored;
+    // Declared before the transaction: it outlives a rollback.
+    QSqlQuery q(head->database());
+    BatchTableModel::submitGroup({head, lines}, [&](QSqlDatabase&) {
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.setForwardOnly(false);  // one result, not one per row
+        if (!q.prepare(sql))
+            Database::fail(q);
+        q.addBindValue(SqlDialect::textListValue(codes));
+        q.addBindValue(billNo);
+        q.addBindValue(sortNo);
+        if (!q.exec())
+            Database::fail(q);
+        if (!lines->leadsResult(q.record()))
+            throw AppError(QStringLiteral("数据集中的字段与保存的记录不符。"));
+        texts = q.record().count() - 4;
+        stored.reserve(codes.size());
+        PackedRows rows(q);
+        PackedCells row;
+        while (rows.next(&row))
+            stored.push_back(std::move(row));
+        q.finish();
+        if (stored.size() != codes.size())
+            throw DbError(QStringLiteral("数据库返回的新记录与保存的记录数不符。"));
+    });
+    AddedGoods out;
+    const int code = lines->fieldIndex(QStringLiteral("GoodsNo"));
+    for (const PackedCells& r : std::as_const(stored)) {
+        if (!r.value(texts).isNull())
+            out.texts << GoodsText{r.value(code).toString().trimmed(), r.value(texts + 1).toString(),
+                                   r.value(texts + 2).toString(), r.value(texts + 3).toString()};
+    }
+    const int first = lines->appendStoredRows(std::move(stored));
+    for (int i = 0; i < codes.size(); ++i)
+        out.rows << first + i;
+    return out;
 }
 
 void remove(const QSqlDatabase& db, const QString& billNo)

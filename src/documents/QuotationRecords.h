@@ -60,12 +60,23 @@ struct AddedGoods {
     QList<GoodsText> texts;
 };
 AddedGoods addGoods(const QSqlDatabase& db, BatchTableModel* lines, const QStringList& basket);
+// The codes of the basket that addGoods() makes lines of, in order.
+QStringList newGoodsCodes(const BatchTableModel* lines, const QStringList& basket);
+
+// PostgreSQL: head and lines saved as save() does and, in the same
+// transaction, a line stored for each of `codes` (from newGoodsCodes()) of
+// quotation `billNo`, made by the server from the goods as addGoods() makes
+// it; the stored lines are then appended to `lines` as saved. On failure
+// nothing is written, both caches are as before and AppError is thrown.
+AddedGoods saveWithGoods(BatchTableModel* head, BatchTableModel* lines, const QString& billNo,
+                         const QStringList& codes);
 
 // The highest SortNo of the lines + 1; 0 without lines.
 int nextSortNo(const BatchTableModel* lines);
 
-// The message that stops a save, or empty when head and lines may be saved.
-QString checkInput(const BatchTableModel* head, int headRow, const BatchTableModel* lines);
+// The message that stops a save, or empty when head and lines may be saved;
+// `adding` lines with goods are about to join the lines.
+QString checkInput(const BatchTableModel* head, int headRow, const BatchTableModel* lines, int adding = 0);
 
 // Sends head and lines in one transaction; on failure nothing is written,
 // both caches are kept and DbError is thrown.

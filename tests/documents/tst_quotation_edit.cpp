@@ -124,7 +124,8 @@ private slots:
     // 添加货品 on a stored quotation whose SortNo has a gap: the new lines
     // follow the highest (7) in the basket's order, each goods
     // once, codes already on the quotation skipped, each with its goods'
-    // defaults; goods without a purchase price leave the line's empty.
+    // defaults; goods without a purchase price leave the line's empty, a
+    // code without goods gives zeros. The grid holds the lines as stored.
     void addGoodsToAStoredQuotation_data()
     {
         QTest::addColumn<QString>("engine");
@@ -144,11 +145,25 @@ private slots:
         f.EditMode = 3;
         f.QuotationBillNo = "BJ0001";
         f.show();
-        answerBasket(opener, {"SP2", "SP1", "SP3", "SP2", "SP5", "SP4"});
+        answerBasket(opener, {"SP2", "SP1", "SP3", "SP2", "SP5", "SPX", "SP4"});
         QVERIFY(run(f, "Action_AddGoods"));
         QCOMPARE(lines(book.db(), "BJ0001"),
                  (QStringList{"SP1|1|-|1.00|-|0", "SP9|1|-|1.00|-|7", "SP2|2|19.99|39.98|14.98|8",
-                              "SP3|1|8.00|8.00|8.00|9", "SP5|2|2.51|5.02|2.56|10", "SP4|1|10.00|10.00|4.00|11"}));
+                              "SP3|1|8.00|8.00|8.00|9", "SP5|2|2.51|5.02|2.56|10", "SPX|0|0.00|0.00|0.00|11",
+                              "SP4|1|10.00|10.00|4.00|12"}));
+        QCOMPARE(count(book.db(), "select count(*) from Quotation_Detail where GoodsNo = 'SPX' and purchase_Price = 0"), 1);
+        QVERIFY(!f.isChanged());
+        BatchTableModel* m = f.ADOTable_Detail;
+        QCOMPARE(m->rowCount(), 7);
+        const int sp5 = m->rowOfKey(Database::scalar(book.db(), "select id from Quotation_Detail where GoodsNo = 'SP5'"));
+        QVERIFY(sp5 >= 2);
+        QCOMPARE(Money::fromVariant(m->value(sp5, "Gain_Money")).toString(2), QString("2.56"));
+        QCOMPARE(m->value(sp5, "SortNo").toInt(), 10);
+        DataGrid* g = f.cxGrid1DBTableView1;
+        QCOMPARE(g->currentSourceRow(), m->rowOfKey(Database::scalar(book.db(), "select id from Quotation_Detail "
+                                                                                 "where GoodsNo = 'SP4'")));
+        QCOMPARE(g->footerText(col(f, "Total_Price")), QString("合计:65.00"));
+        QCOMPARE(g->displayText(g->gridModel()->rowOfSource(sp5), col(f, "unit_name")), QString("套"));
         QCOMPARE(Database::scalar(book.db(), "select count(*) from Quotation_Detail where purchase_Price is null "
                                              "and GoodsNo in ('SP2', 'SP3', 'SP4', 'SP5')")
                      .toInt(),
