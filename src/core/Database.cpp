@@ -177,6 +177,17 @@ void setUpSession(QSqlDatabase& db)
     QSqlQuery(db).exec(QStringLiteral("SET jit = off"));
 }
 
+bool openReader(QSqlDatabase& reader)
+{
+    if (!reader.open())
+        return false;
+    if (isPostgres(reader)) {
+        setUpSession(reader);
+        return true;
+    }
+    return QSqlQuery(reader).exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+}
+
 QSqlDatabase openSqlite(const QString& name, const QString& filePath)
 {
     QFileInfo fi(filePath);

@@ -76,6 +76,9 @@ QString lostMessage(const QString& engineText);
 // Sets up a server connection's session as every book connection has it (the
 // program's time zone, no statement compiling); done again on a reopen.
 void setUpSession(QSqlDatabase& db);
+// Opens `reader`, a clone of a book connection, to read beside it: SQLite
+// waits for a writer's lock, PostgreSQL has the book session's settings.
+bool openReader(QSqlDatabase& reader);
 
 // Whether `db` is a server connection that broke (the server stopped, the
 // network went) and has not been opened again.

@@ -47,14 +47,7 @@ QString openReader(const QSqlDatabase& db)
     static int serial = 0;
     const QString name = QStringLiteral("RowStream_%1").arg(++serial);
     QSqlDatabase reader = QSqlDatabase::cloneDatabase(db, name);
-    bool ok = reader.open();
-    if (ok) {
-        if (Database::isPostgres(db))
-            Database::setUpSession(reader);
-        else
-            ok = QSqlQuery(reader).exec(QStringLiteral("PRAGMA busy_timeout=10000"));
-    }
-    if (!ok) {
+    if (!Database::openReader(reader)) {
         reader = QSqlDatabase();
         dropConnection(name);
         return QString();

@@ -14,6 +14,7 @@ TReport_Pelmora_gain_frm::TReport_Pelmora_gain_frm(QWidget* parent)
     : TStatisticsScreen(QStringLiteral("Report_Pelmora_gain_frm"), QStringLiteral("利润统计"), parent)
 {
     Report_Pelmora_gain_frm = this;
+    piecesOnSqlite = false;
 }
 
 TReport_Pelmora_gain_frm::~TReport_Pelmora_gain_frm()
@@ -56,7 +57,8 @@ bool TReport_Pelmora_gain_frm::LoadReport()
     ReportStatement statement;
     try {
         // Read in date pieces: PostgreSQL sorts only the first piece's rows
-        // before the first page, the next ones meanwhile.
+        // before the first page, the next ones meanwhile. SQLite merges the
+        // two parts in their order as it reads them.
         statement = InDatePieces(&Statement, range, {{"payout", "paytime"}, {"Receipt_Head", "keyin_Date"}});
     } catch (const DbError& e) {
         showError(e.message());

@@ -126,6 +126,8 @@ ReportStatement TStatisticsScreen::InDatePieces(const std::function<ReportStatem
                                                 const QList<std::pair<const char*, const char*>>& dated) const
 {
     ReportStatement whole = statement(range);
+    if (!piecesOnSqlite && !Database::isPostgres(TDataModule1::ADOConnection_Main()))
+        return whole;
     QStringList ends;
     for (const auto& [table, column] : dated)
         ends << QStringLiteral("(SELECT MIN(%2) FROM %1), (SELECT MAX(%2) FROM %1)")

@@ -39,6 +39,9 @@ public:
     // piece for page 1, then a few growing ones.
     int firstPieceDays = 31;
     int pieceGrowth = 4;
+    // False where SQLite reads the statement's rows in their order as it
+    // goes (no sort): there it runs whole, as a piece costs more than it saves.
+    bool piecesOnSqlite = true;
     // `range` cut into consecutive pieces from `first` to `last` (the days
     // the rows lie in; pieces begin at the range's start when it is later,
     // and end at its end when it is earlier): the first piece keeps the

@@ -463,6 +463,7 @@ private slots:
         TReport_Pelmora_gain_frm s;
         s.firstPieceDays = 1;
         s.pieceGrowth = 2;
+        s.piecesOnSqlite = true;
         run(s, from, to);
         QVERIFY(s.Report_Previwe_Frame1->completeLayout());
         // The pieces are read beside the page shown: nothing waits under the

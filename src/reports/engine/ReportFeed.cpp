@@ -104,14 +104,7 @@ void ReportDataSet::Feed::Shared::lane(int index, const QString& source, const Q
     const QString name = QStringLiteral("ReportFeed_%1").arg(++serial);
     try {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
-        bool ok = db.open();
-        if (ok) {
-            if (Database::isPostgres(db))
-                Database::setUpSession(db);
-            else
-                ok = QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=10000"));
-        }
-        if (!ok) {
+        if (!Database::openReader(db)) {
             // The other lane runs every piece; none runs when neither opens.
             tell([&] {
                 if (++lanesClosed == int(engines.size()))
