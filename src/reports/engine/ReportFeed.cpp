@@ -17,6 +17,9 @@
 #include <thread>
 
 struct ReportDataSet::Feed::Shared {
+    // The parts of a piece handed over and not yet taken, at most.
+    static constexpr size_t kQueuedParts = 8;
+
     std::mutex mutex;
     std::condition_variable changed;
     Start state = Unavailable;
@@ -157,7 +160,15 @@ void ReportDataSet::Feed::Shared::lane(int index, const QString& source, const Q
                     const bool done = reader->read(partRows - inPart);
                     inPart += reader->data().rowCount() - before;
                     if (inPart > 0 && (done || inPart >= partRows)) {
-                        tell([&, part = reader->takeRows()] { rows.parts.push_back(part); });
+                        std::shared_ptr<Data> part = reader->takeRows();
+                        {
+                            // A lane ahead of the layout waits: the parts it
+                            // holds are memory of its own (a thread's heap).
+                            std::unique_lock lock(mutex);
+                            changed.wait(lock, [&] { return rows.parts.size() < kQueuedParts || cancelled; });
+                            rows.parts.push_back(std::move(part));
+                        }
+                        changed.notify_all();
                         inPart = 0;
                     }
                     if (done || cancelled) {
@@ -206,6 +217,7 @@ ReportDataSet::Feed::~Feed()
             }
         }
     }
+    s.changed.notify_all();
     for (std::thread& t : s.lanes)
         t.join();
 }
@@ -259,6 +271,7 @@ bool ReportDataSet::Feed::read(int rows, QDeadlineTimer deadline)
             finish();
             break;
         }
+        s.changed.notify_all();  // room for a lane that waits
         m_data->append(*part);
         got += part->rows;
     }
