@@ -1,9 +1,11 @@
 #include "BatchTableModel.h"
 #include "DataGrid.h"
 #include "Database.h"
+#include "RowStream.h"
 #include "GuiSupport.h"
 #include "TestBook.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 // A list that shows its first rows at once and reads the rest behind, on
@@ -203,6 +205,25 @@ private slots:
             f.waitLoaded();
             QCOMPARE(Database::scalar(f.book.db(), others).toInt(), 1);
         }
+        // A read stopped part-way (the server cancels the rest) leaves the
+        // same connection to the next one.
+        const QString reader = "SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                               "AND pid <> pg_backend_pid()";
+        const int pid = Database::scalar(f.book.db(), reader).toInt();
+        {
+            RowStream stopped(f.book.db(), "SELECT generate_series(1, 10000000)", {}, true);
+            QVERIFY(!stopped.read(10, 0, [](PackedCells) {}));
+        }
+        {
+            RowStream next(f.book.db(), "SELECT generate_series(1, 3)", {}, true);
+            int rows = 0;
+            QVERIFY(next.read(100, 0, [&](PackedCells) { ++rows; }));
+            QCOMPARE(rows, 3);
+        }
+        QSqlQuery readers = Database::exec(f.book.db(), reader);
+        QVERIFY(readers.next());
+        QCOMPARE(readers.value(0).toInt(), pid);
+        QVERIFY(!readers.next());
         Database::exec(f.book.db(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                     "WHERE datname = current_database() AND pid <> pg_backend_pid()");
         QTRY_COMPARE(Database::scalar(f.book.db(), others).toInt(), 0);
