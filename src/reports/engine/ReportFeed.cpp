@@ -18,7 +18,7 @@
 
 struct ReportDataSet::Feed::Shared {
     // The parts of a piece handed over and not yet taken, at most.
-    static constexpr size_t kQueuedParts = 8;
+    static constexpr size_t kQueuedParts = 2;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -163,7 +163,8 @@ void ReportDataSet::Feed::Shared::lane(int index, const QString& source, const Q
                         std::shared_ptr<Data> part = reader->takeRows();
                         {
                             // A lane ahead of the layout waits: the parts it
-                            // holds are memory of its own (a thread's heap).
+                            // holds are memory of its own (a thread's heap),
+                            // and a piece sorted ahead is ready all the same.
                             std::unique_lock lock(mutex);
                             changed.wait(lock, [&] { return rows.parts.size() < kQueuedParts || cancelled; });
                             rows.parts.push_back(std::move(part));
