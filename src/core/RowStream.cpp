@@ -11,7 +11,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
@@ -26,13 +25,7 @@ namespace {
 
 PGconn* postgresConnection(const QSqlDatabase& db)
 {
-    const QSqlDriver* driver = db.driver();
-    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL || !db.isOpen())
-        return nullptr;
-    const QVariant h = driver->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(h.constData());
+    return db.isOpen() ? PostgresRows::connectionOf(db.driver()) : nullptr;
 }
 
 // What a connection reaches.
@@ -295,7 +288,13 @@ bool RowStream::canWait(const QSqlDatabase& db)
     if (SqliteRows::connection(db))
         return true;
     PGconn* conn = postgresConnection(db);
-    return conn && PQtransactionStatus(conn) == PQTRANS_IDLE;
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return false;
+    // A forward-only result read to its end stays open until the next
+    // statement: one settles it.
+    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        QSqlQuery(db).exec(QStringLiteral("SELECT 1"));
+    return PQtransactionStatus(conn) == PQTRANS_IDLE;
 }
 
 RowStream::RowStream(const QSqlDatabase& db, const QString& sql, const QVariantList& values, bool waits)

@@ -40,7 +40,8 @@ public:
 
     // Whether the rows of a statement on `db` can wait between pieces: on
     // PostgreSQL only while no transaction is open (its rows not yet
-    // committed are seen on `db` alone).
+    // committed are seen on `db` alone; a result read to its end is
+    // settled first).
     static bool canWait(const QSqlDatabase& db);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "PostgresRows.h"
+#include "RowStream.h"
 #include "SqliteRows.h"
 #include "StreamedQuery.h"
 
@@ -65,14 +66,7 @@ bool idle(const QSqlDatabase& db)
 {
     if (sqlite3* handle = SqliteRows::connection(db))
         return sqlite3_get_autocommit(handle) != 0;
-    const PGconn* conn = PostgresRows::connectionOf(db.driver());
-    if (!conn || PQstatus(conn) != CONNECTION_OK)
-        return false;
-    // A forward-only result read to its end stays open until the next
-    // statement: one settles it.
-    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
-        QSqlQuery(db).exec(QStringLiteral("SELECT 1"));
-    return PQtransactionStatus(conn) == PQTRANS_IDLE;
+    return RowStream::canWait(db);
 }
 
 } // namespace
