@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -32,8 +33,11 @@ enum CellKind : quint8 {
 
 enum BlockFlag : quint8 { kWide = 1, kOthers = 2 };
 
-// The type of a PostgreSQL column of exact numbers.
+// Types of PostgreSQL columns: exact numbers, small and plain integers, truth values.
 constexpr Oid kNumericOid = 1700;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kBoolOid = 16;
 
 bool isAscii(const char* s, qsizetype n)
 {
@@ -225,16 +229,52 @@ private:
         m_ends.append(quint32(m_payload.size()));
         return m_payload.data() + at;
     }
+    // Bytes that grow without being cleared first.
+    class Bytes {
+    public:
+        ~Bytes() { std::free(m_data); }
+        char* data() { return m_data; }
+        size_t size() const { return m_size; }
+        size_t capacity() const { return m_capacity; }
+        void clear() { m_size = 0; }
+        void resize(size_t n)
+        {
+            if (n > m_capacity) {
+                const size_t capacity = std::max(n, m_capacity * 2);
+                char* grown = static_cast<char*>(std::realloc(m_data, capacity));
+                if (!grown)
+                    throw std::bad_alloc();
+                m_data = grown;
+                m_capacity = capacity;
+            }
+            m_size = n;
+        }
+        void push_back(char c)
+        {
+            resize(m_size + 1);
+            m_data[m_size - 1] = c;
+        }
+        void release()
+        {
+            std::free(std::exchange(m_data, nullptr));
+            m_size = m_capacity = 0;
+        }
+
+    private:
+        char* m_data = nullptr;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
     // The payload being built, kept for the next row.
-    static std::vector<char>& buffer()
+    static Bytes& buffer()
     {
-        thread_local std::vector<char> b;
+        thread_local Bytes b;
         if (b.capacity() > (1 << 20))
-            std::vector<char>().swap(b);
+            b.release();
         return b;
     }
 
-    std::vector<char>& m_payload;
+    Bytes& m_payload;
     QVarLengthArray<quint8, 64> m_kinds;
     QVarLengthArray<quint32, 64> m_ends;
     QVector<QVariant> m_others;
@@ -416,18 +456,47 @@ PackedCells PackedCells::fromSqliteRow(void* statement, int n, bool floatAsText)
     return b.finish();
 }
 
-PackedCells PackedCells::fromPostgresRow(void* result, int row, const QSqlQuery& query,
-                                          const QVector<char>& textColumns)
+QVector<char> PackedCells::postgresColumns(void* result, const QSqlQuery& query, const QVector<char>& textColumns)
 {
     auto* res = static_cast<PGresult*>(result);
-    const int n = int(textColumns.size());
     // The driver gives exact numbers at high precision as their text.
     const bool numbersAsText = query.numericalPrecisionPolicy() == QSql::HighPrecision;
+    QVector<char> out(textColumns.size(), Query);
+    for (int i = 0; i < out.size(); ++i) {
+        if (textColumns[i]) {
+            out[i] = Utf8;
+            continue;
+        }
+        switch (PQftype(res, i)) {
+        case PostgresRows::kTimestampOid:
+            out[i] = Timestamp;
+            break;
+        case kNumericOid:
+            out[i] = numbersAsText ? NumberText : Query;
+            break;
+        case kInt2Oid:
+        case kInt4Oid:
+            out[i] = Integer;
+            break;
+        case kBoolOid:
+            out[i] = Boolean;
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+PackedCells PackedCells::fromPostgresRow(void* result, int row, const QSqlQuery* query, const QVector<char>& columns)
+{
+    auto* res = static_cast<PGresult*>(result);
+    const int n = int(columns.size());
     Builder b(n);
     for (int i = 0; i < n; ++i) {
-        const Oid type = textColumns[i] ? 0 : PQftype(res, i);
-        if (!textColumns[i] && type != PostgresRows::kTimestampOid && !(numbersAsText && type == kNumericOid)) {
-            b.variant(loadedValue(query, i));
+        const char kind = columns[i];
+        if (kind == Query) {
+            b.variant(loadedValue(*query, i));
             continue;
         }
         if (PQgetisnull(res, row, i)) {
@@ -436,13 +505,22 @@ PackedCells PackedCells::fromPostgresRow(void* result, int row, const QSqlQuery&
         }
         const char* text = PQgetvalue(res, row, i);
         int bytes = PQgetlength(res, row, i);
-        if (type == PostgresRows::kTimestampOid) {
+        switch (kind) {
+        case Timestamp:
             b.pgTimestamp(text, bytes);
             continue;
-        }
-        if (type == kNumericOid) {
+        case NumberText:
             b.ascii(text, bytes);
             continue;
+        case Integer:
+            // As the driver reads them.
+            b.integer(std::atoi(text));
+            continue;
+        case Boolean:
+            b.boolean(text[0] == 't');
+            continue;
+        default:
+            break;
         }
         // The driver's QString::fromUtf8 drops a byte-order mark at the start.
         if (bytes >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {

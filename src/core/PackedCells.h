@@ -23,11 +23,16 @@ public:
     // The current row of an SQLite statement (sqlite3_stmt), read as the
     // Qt driver reads it; floats as text when `floatAsText`.
     static PackedCells fromSqliteRow(void* statement, int count, bool floatAsText);
-    // Row `row` of a PostgreSQL result (PGresult) that `query` is on, read
-    // as the Qt driver reads it: the columns marked in `textColumns` from
-    // the result's UTF-8 text, the others through the query.
-    static PackedCells fromPostgresRow(void* result, int row, const QSqlQuery& query,
-                                       const QVector<char>& textColumns);
+    // How a column of a PostgreSQL result is read: from the result's text,
+    // as the Qt driver makes its value, or (Query) through the query.
+    enum PgColumn : char { Query, Utf8, Timestamp, NumberText, Integer, Boolean };
+    // The columns of a PostgreSQL result (PGresult) that `query` is on; the
+    // columns marked in `textColumns` are texts decoded from UTF-8.
+    static QVector<char> postgresColumns(void* result, const QSqlQuery& query, const QVector<char>& textColumns);
+    // Row `row` of a PostgreSQL result, read as the Qt driver reads it, the
+    // columns as `columns` tells; `query` (the one the result is the current
+    // row of) is needed only for Query columns.
+    static PackedCells fromPostgresRow(void* result, int row, const QSqlQuery* query, const QVector<char>& columns);
     QVariant value(int column) const;
     // The text of a cell in place (UTF-16, or Latin-1 for ASCII): true when the cell
     // holds text or null (a null view); false for numbers and other values.

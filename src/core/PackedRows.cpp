@@ -7,15 +7,53 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <libpq-fe.h>
 #include <sqlite3.h>
+#include <utility>
 
-PackedRows::PackedRows(QSqlQuery& q)
-    : m_q(q), m_columns(q.record().count()), m_texts(PostgresRows::textColumns(q)), m_buffer(m_columns)
+PackedRows::PackedRows(QSqlQuery& q, bool alone)
+    : m_q(q), m_columns(q.record().count()), m_alone(alone), m_texts(PostgresRows::textColumns(q)), m_buffer(m_columns)
 {
+}
+
+PGresult* PackedRows::nextResult()
+{
+    PGresult* res = PQgetResult(m_conn);
+    if (res && PQresultStatus(res) == PGRES_SINGLE_TUPLE)
+        return res;
+    // The end, or a failure: the connection is left free either way.
+    QString failure;
+    if (res && PQresultStatus(res) != PGRES_TUPLES_OK)
+        failure = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+    PQclear(res);
+    while (PGresult* rest = PQgetResult(m_conn))
+        PQclear(rest);
+    PGconn* conn = std::exchange(m_conn, nullptr);
+    if (failure.isEmpty() && PQstatus(conn) != CONNECTION_OK)
+        failure = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    m_ended = true;
+    if (!failure.isEmpty())
+        throw DbError(Database::errorMessage(failure));
+    return nullptr;
 }
 
 bool PackedRows::next(PackedCells* row)
 {
+    if (m_conn) {
+        PGresult* res = nextResult();
+        if (!res)
+            return false;
+        try {
+            *row = PackedCells::fromPostgresRow(res, 0, nullptr, m_pgColumns);
+        } catch (...) {
+            PQclear(res);
+            throw;
+        }
+        PQclear(res);
+        return true;
+    }
+    if (m_ended)
+        return false;
     QString failure;
     if (m_started && m_how.known) {
         const int rc = sqlite3_step(m_stmt);
@@ -34,8 +72,16 @@ bool PackedRows::next(PackedCells* row)
                 m_how = SqliteRows::delivery(m_q.driver());
         }
         int at = 0;
-        if (void* res = m_texts.isEmpty() ? nullptr : PostgresRows::result(m_q, m_columns, &at)) {
-            *row = PackedCells::fromPostgresRow(res, at, m_q, m_texts);
+        if (PGresult* res = m_texts.isEmpty() ? nullptr : PostgresRows::result(m_q, m_columns, &at)) {
+            if (m_pgColumns.isEmpty()) {
+                m_pgColumns = PackedCells::postgresColumns(res, m_q, m_texts);
+                // A result of one row: the query gets its rows one at a
+                // time, the later ones are read from the connection here.
+                if (m_alone && PQresultStatus(res) == PGRES_SINGLE_TUPLE
+                    && !m_pgColumns.contains(PackedCells::Query))
+                    m_conn = PostgresRows::connectionOf(m_q.driver());
+            }
+            *row = PackedCells::fromPostgresRow(res, at, &m_q, m_pgColumns);
             return true;
         }
         for (int i = 0; i < m_columns; ++i)

@@ -89,15 +89,18 @@ public:
         int got = 0;
         while (got < maxRows) {
             std::deque<PackedCells> rows;
+            bool wakeLane = false;
             {
                 std::unique_lock lock(m_mutex);
                 const size_t enough = size_t(std::min(kPiece, maxRows - got));
                 while (!m_ended && m_rows.size() < enough && (all || (got == 0 && !deadline.hasExpired()))) {
+                    m_wanted = enough;
                     if (all)
                         m_changed.wait(lock);
                     else
                         m_changed.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()));
                 }
+                m_wanted = 0;
                 if (m_rows.empty()) {
                     if (!m_ended)
                         return false;
@@ -106,11 +109,17 @@ public:
                     return true;
                 }
                 const size_t n = std::min(m_rows.size(), size_t(maxRows - got));
-                rows.insert(rows.end(), std::make_move_iterator(m_rows.begin()),
-                            std::make_move_iterator(m_rows.begin() + qptrdiff(n)));
-                m_rows.erase(m_rows.begin(), m_rows.begin() + qptrdiff(n));
+                if (n == m_rows.size()) {
+                    rows.swap(m_rows);
+                } else {
+                    rows.insert(rows.end(), std::make_move_iterator(m_rows.begin()),
+                                std::make_move_iterator(m_rows.begin() + qptrdiff(n)));
+                    m_rows.erase(m_rows.begin(), m_rows.begin() + qptrdiff(n));
+                }
+                wakeLane = m_laneWaits;
             }
-            m_changed.notify_all();
+            if (wakeLane)
+                m_changed.notify_all();
             for (PackedCells& row : rows)
                 add(std::move(row));
             got += int(rows.size());
@@ -210,29 +219,8 @@ private:
                 continue;
             QString readFailure;
             try {
-                PackedRows rows(*q);
-                // Handed over a batch at a time: the caller wakes once for many rows.
-                std::vector<PackedCells> batch;
-                batch.reserve(kBatch);
-                bool more = true;
-                while (more) {
-                    PackedCells row;
-                    more = rows.next(&row);
-                    if (more)
-                        batch.push_back(std::move(row));
-                    if (batch.size() < kBatch && more)
-                        continue;
-                    {
-                        std::unique_lock lock(m_mutex);
-                        m_changed.wait(lock, [&] { return m_rows.size() < kQueued || m_stopping || m_quit; });
-                        if (m_stopping || m_quit)
-                            break;
-                        m_rows.insert(m_rows.end(), std::make_move_iterator(batch.begin()),
-                                      std::make_move_iterator(batch.end()));
-                    }
-                    batch.clear();
-                    m_changed.notify_all();
-                }
+                PackedRows rows(*q, true);
+                readRows(rows);
             } catch (const DbError& e) {
                 readFailure = e.message();
             }
@@ -252,6 +240,45 @@ private:
         }
     }
 
+    // Hands a batch of rows over once fewer than kQueued wait to be taken;
+    // false when the statement is being stopped.
+    bool handOver(std::vector<PackedCells>& batch)
+    {
+        bool wake = false;
+        {
+            std::unique_lock lock(m_mutex);
+            m_laneWaits = true;
+            m_changed.wait(lock, [&] { return m_rows.size() < kQueued || m_stopping || m_quit; });
+            m_laneWaits = false;
+            if (m_stopping || m_quit)
+                return false;
+            m_rows.insert(m_rows.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+            // The taker is woken only once it has what it waits for.
+            wake = m_wanted && m_rows.size() >= m_wanted;
+        }
+        batch.clear();
+        if (wake)
+            m_changed.notify_all();
+        return true;
+    }
+
+    // Reads and hands over the rows, a batch at a time (the caller wakes
+    // once for many rows). Throws DbError when the read fails.
+    void readRows(PackedRows& rows)
+    {
+        std::vector<PackedCells> batch;
+        batch.reserve(kBatch);
+        bool more = true;
+        while (more) {
+            PackedCells row;
+            more = rows.next(&row);
+            if (more)
+                batch.push_back(std::move(row));
+            if ((batch.size() == kBatch || !more) && !handOver(batch))
+                return;
+        }
+    }
+
     const QString m_book;
     std::thread m_thread;
     std::mutex m_mutex;
@@ -267,6 +294,8 @@ private:
     QVariantList m_values;
     QSqlRecord m_record;
     std::deque<PackedCells> m_rows;
+    size_t m_wanted = 0;  // rows the taker waits for, while it waits
+    bool m_laneWaits = false;  // the lane waits for room
     QString m_failure;
 };
 

@@ -1,3 +1,4 @@
+#include "AppError.h"
 #include "BatchTableModel.h"
 #include "DataGrid.h"
 #include "Database.h"
@@ -188,6 +189,91 @@ private slots:
         f.model.select();
         f.waitLoaded();
         QCOMPARE(f.shownCodes(), codes(441, kRows));
+    }
+
+    // On PostgreSQL the rows read beside the list hold what the driver gives,
+    // in value and type, for every kind of column read there; a statement
+    // that fails part-way fails with the engine's text.
+    void rowsReadBesideAsTheDriverGives()
+    {
+        if (!TestBook::engines().contains("postgres"))
+            QSKIP("no PostgreSQL server");
+        TestBook book("postgres");
+        Database::exec(book.db(), "CREATE TABLE Scratch_Kinds (id INTEGER PRIMARY KEY, s SMALLINT, n INTEGER,"
+                                  " ok BOOLEAN, ts TIMESTAMP, p NUMERIC(18,2), v VARCHAR(20), t TEXT, c CHAR(4))");
+        const QString bom(QChar(0xFEFF));
+        const QVariantList texts{QString("a"), bom + "A", QString(""), QVariant(), QString::fromUtf8("é中𠮷😀"),
+                                 QString("tab\tline\n"), QString::fromUtf8("ａｂ　ｃ")};
+        // 1,000 rows: many batches, each kind null in some rows.
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 1000; ++i) {
+            const QVariant text = texts[i % texts.size()];
+            rows << QVariantList{i,
+                                 i % 5 ? QVariant(i % 2 ? -32768 + i : 32767 - i) : QVariant(),
+                                 i % 6 ? QVariant(i % 2 ? -2147483647 + i : i * 1000) : QVariant(),
+                                 i % 4 ? QVariant(i % 3 == 0) : QVariant(),
+                                 i % 7 ? QVariant(QDateTime(QDate(2024, 1 + i % 12, 1 + i % 28),
+                                                            QTime(i % 24, i % 60, i % 60, i % 3 ? 0 : i % 1000)))
+                                       : QVariant(),
+                                 i % 8 ? QVariant(QString("%1.%2").arg(i % 2 ? -i : i).arg(i % 100, 2, 10, QChar('0')))
+                                       : QVariant(),
+                                 text, text, i % 3 ? QVariant("x") : QVariant()};
+        }
+        std::deque<QSqlQuery> keep;
+        Database::insertRows(keep, book.db(), "INSERT INTO Scratch_Kinds (id, s, n, ok, ts, p, v, t, c)", rows);
+        keep.clear();
+        const QString sql = "SELECT * FROM Scratch_Kinds ORDER BY id";
+        QList<QVariantList> expected;
+        {
+            QSqlQuery q(book.db());
+            q.setForwardOnly(true);
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            QVERIFY(q.exec(sql));
+            while (q.next()) {
+                QVariantList row;
+                for (int c = 0; c < 9; ++c)
+                    row << (q.isNull(c) ? QVariant() : q.value(c));
+                expected << row;
+            }
+        }
+        QCOMPARE(expected.size(), 1000);
+        QCOMPARE(expected[1][3].typeId(), QMetaType::Bool);
+        QList<PackedCells> got;
+        {
+            RowStream stream(book.db(), sql, {}, true);
+            while (!stream.read(INT_MAX, 0, [&](PackedCells cells) { got << std::move(cells); })) {
+            }
+        }
+        QCOMPARE(got.size(), expected.size());
+        for (int r = 0; r < got.size(); ++r)
+            for (int c = 0; c < 9; ++c) {
+                const QVariant v = got[r].value(c);
+                QVERIFY2(v.typeId() == expected[r][c].typeId() && v == expected[r][c]
+                             && v.isValid() == expected[r][c].isValid(),
+                         qPrintable(QString("row %1 column %2: %3 against %4")
+                                        .arg(r).arg(c).arg(v.toString(), expected[r][c].toString())));
+            }
+
+        // A failure after many rows, then the next statement reads as before.
+        {
+            RowStream failing(book.db(),
+                              "SELECT i, CASE WHEN i < 700 THEN i ELSE 1 / (i - i) END FROM generate_series(1, 2000) i",
+                              {}, true);
+            int read = 0;
+            QString error;
+            try {
+                while (!failing.read(INT_MAX, 0, [&](PackedCells) { ++read; })) {
+                }
+            } catch (const DbError& e) {
+                error = e.message();
+            }
+            QVERIFY2(error.contains("division by zero"), qPrintable(error));
+            QVERIFY(read < 700);
+        }
+        RowStream next(book.db(), "SELECT n FROM Scratch_Kinds WHERE id <= 3 ORDER BY id", {}, true);
+        QList<int> ns;
+        QVERIFY(next.read(100, 0, [&](PackedCells cells) { ns << cells.value(0).toInt(); }));
+        QCOMPARE(ns, (QList<int>{-2147483646, 2000, -2147483644}));
     }
 
     // On PostgreSQL the later rows come on one reading connection kept beside
