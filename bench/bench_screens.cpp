@@ -254,8 +254,9 @@ public:
     QList<double> second;
     QString secondName;
 
+    // `beforeBare`, when given, runs (untimed) before each run of `bare`.
     void measure(const QString& name, const QList<Bare>& bare, const std::function<double()>& screen,
-                 const std::function<void()>& after = {})
+                 const std::function<void()>& after = {}, const std::function<void()>& beforeBare = {})
     {
         if (!wanted(name))
             return;
@@ -264,10 +265,14 @@ public:
         g_first.clear();
         second.clear();
         resetPeak(true);
+        if (beforeBare)
+            beforeBare();
         runBare(db, bare, &ms);  // warm the caches
         QList<double> bareTimes, screenTimes;
         int rows = 0;
         for (int i = 0; i < g_reps; ++i) {
+            if (beforeBare)
+                beforeBare();
             rows = runBare(db, bare, &ms);
             bareTimes << ms;
             // The peak is the screen's, not the bare read's. The heap keeps
@@ -622,15 +627,33 @@ void Bench::documents()
     };
     // The receipts type names the screen looks up.
     const Bare receiptTypes{ValueListLookupSql(), {QStringLiteral("Receipt_Head"), QStringLiteral("BillType")}};
-    // The quotation, the lines the generation reads, and what the screen then
-    // shows: the receipts and the generated lines.
+    // The bare generation writes its receipts under a number of its own.
+    const QString bareReceipts = QStringLiteral("BJ2412319004");
+    auto clearBareReceipts = [&] {
+        Database::exec(db, "DELETE FROM Receipt_Detail WHERE HeadNo = ?", {bareReceipts});
+        Database::exec(db, "DELETE FROM Receipt_Head WHERE QuotationNo = ?", {bareReceipts});
+    };
+    // In one transaction the quotation locked, the deposit receipt, the
+    // lines grouped by goods and the freight line written; then what the
+    // screen shows: the quotation, the receipts and the generated lines.
     const QList<Bare> receiptSource{
+        {"BEGIN", {}},
+        {"SELECT earnest, Freight FROM Quotation_Head WHERE BillNo = ?" + SqlDialect::forUpdate(db), {big}},
+        {"INSERT INTO Receipt_Head (QuotationNo, BillNo, BillType, TotalPrice) VALUES (?, ?, 0, 0)",
+         {bareReceipts, bareReceipts}},
+        {"INSERT INTO Receipt_Detail (HeadNo, GoodsClassName, GoodsClassSize, GoodsClassUnit, QTY, Price, "
+         "Total_Price, Remark) SELECT ?, g.Goods_name, g.Goods_size, g.Goods_unit, SUM(d.QTY), "
+         "ROUND(SUM(d.Total_Price) / NULLIF(SUM(d.QTY), 0)), ROUND(SUM(d.Total_Price)), '' FROM Quotation_Detail d "
+         "LEFT JOIN goods g ON g.code = d.GoodsNo WHERE d.HeadNo = ? "
+         "GROUP BY g.Goods_name, g.Goods_size, g.Goods_unit ORDER BY MIN(d.SortNo)",
+         {bareReceipts, big}},
+        {"INSERT INTO Receipt_Detail (HeadNo, GoodsClassName, Total_Price) SELECT ?, 'freight', Freight "
+         "FROM Quotation_Head WHERE BillNo = ? AND Freight > 0",
+         {bareReceipts, big}},
+        {"COMMIT", {}},
         {"SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?", {big}},
-        {"SELECT g.Goods_name, g.Goods_size, g.Goods_unit, d.QTY, d.Total_Price FROM Quotation_Detail d "
-         "LEFT JOIN goods g ON g.code = d.GoodsNo WHERE d.HeadNo = ? ORDER BY d.SortNo, d.id",
-         {big}},
-        {"SELECT * FROM Receipt_Head WHERE QuotationNo = ? ORDER BY id", {big}},
-        {"SELECT * FROM Receipt_Detail WHERE HeadNo = ? ORDER BY id", {big}},
+        {"SELECT * FROM Receipt_Head WHERE QuotationNo = ? ORDER BY id", {bareReceipts}},
+        {"SELECT * FROM Receipt_Detail WHERE HeadNo = ? ORDER BY id", {bareReceipts}},
         receiptTypes};
     auto openReceipts = [&] {
         TForm_Receipt* r = nullptr;
@@ -643,10 +666,13 @@ void Bench::documents()
         delete r;
         return ms;
     };
-    measure("receipts with generation, 1000 lines", receiptSource, [&] {
-        clearReceipts();
-        return openReceipts();
-    });
+    measure(
+        "receipts with generation, 1000 lines", receiptSource,
+        [&] {
+            clearReceipts();
+            return openReceipts();
+        },
+        clearBareReceipts, clearBareReceipts);
     const QList<Bare> receipts{{"SELECT * FROM Query_Quotation_Head_list WHERE BillNo = ?", {big}},
                                {"SELECT * FROM Receipt_Head WHERE QuotationNo = ? ORDER BY id", {big}},
                                {"SELECT * FROM Receipt_Detail WHERE HeadNo = ? ORDER BY id", {big}},
