@@ -15,6 +15,7 @@
 
 #include "AppError.h"
 #include "AppTerminate.h"
+#include "BatchTableModel.h"
 #include "BookSchema.h"
 #include "CategoryTreeWidget.h"
 #include "DataGrid.h"
@@ -169,15 +170,31 @@ double timeAction(const std::function<QWidget*()>& act, std::function<bool()> st
     DataGrid* grid = nullptr;
     for (QWidget* p = w; p && !grid; p = p->parentWidget())
         grid = qobject_cast<DataGrid*>(p);
+    // A grid's rows are all in once its model says so; a paint after that
+    // shows them all.
+    auto* rows = grid ? qobject_cast<BatchTableModel*>(grid->gridModel()->source()) : nullptr;
+    const bool ownTest = bool(stillComing);
     if (!stillComing && grid)
         stillComing = [grid] { return grid->isLoadingRows(); };
     if (w)
         waitPainted(w);
     if (stillComing && stillComing()) {
         g_first << t.nsecsElapsed() / 1e6;
+        QMetaObject::Connection loaded;
+        if (rows && !ownTest) {
+            g_watch->target = w;
+            loaded = QObject::connect(rows, &BatchTableModel::loadingChanged, [](bool loading) {
+                if (!loading)
+                    g_watch->painted = false;
+            });
+        }
         while (stillComing() && t.elapsed() < 600000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        waitPainted(w);
+        const bool paintedSince = loaded && g_watch->painted;
+        QObject::disconnect(loaded);
+        if (!paintedSince)
+            waitPainted(w);
+        g_watch->target = nullptr;
     }
     const double ms = t.nsecsElapsed() / 1e6;
     if (grid)

@@ -609,15 +609,18 @@ void GridModel::rebuild(bool asLayoutChange)
         for (const QModelIndex& i : old)
             oldSource << sourceRow(i.row());
         m_rows = rows;
-        QHash<int, int> pos;
-        for (int r = 0; r < m_rows.size(); ++r)
-            pos.insert(m_rows[r], r);
-        QModelIndexList now;
-        for (int i = 0; i < old.size(); ++i) {
-            const int r = pos.value(oldSource[i], -1);
-            now << (r >= 0 ? index(r, old[i].column()) : QModelIndex());
+        if (!old.isEmpty()) {
+            // Where each source row now stands.
+            QVector<int> pos(m_source->rowCount(), -1);
+            for (int r = 0; r < m_rows.size(); ++r)
+                pos[m_rows[r]] = r;
+            QModelIndexList now;
+            for (int i = 0; i < old.size(); ++i) {
+                const int r = oldSource[i] >= 0 && oldSource[i] < pos.size() ? pos[oldSource[i]] : -1;
+                now << (r >= 0 ? index(r, old[i].column()) : QModelIndex());
+            }
+            changePersistentIndexList(old, now);
         }
-        changePersistentIndexList(old, now);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     } else {
         beginResetModel();
