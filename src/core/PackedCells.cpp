@@ -7,8 +7,8 @@
 #include <QVarLengthArray>
 #include <libpq-fe.h>
 #include <sqlite3.h>
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
