@@ -830,6 +830,7 @@ private slots:
     // Prepared pages give back every item as added, whatever texts, places
     // and numbers they share: texts that repeat, texts that replace each
     // other in the table of recent texts, texts that start a new chunk,
+    // texts kept a byte a character (Latin-1) beside texts that need two,
     // one place with two looks, numbers set and taken later.
     void preparedPagesGiveBackTheirItems()
     {
@@ -850,12 +851,19 @@ private slots:
         pages[0].items << item(plain, {10, 20, 30, 6.5}, QStringLiteral("2024-01-01"))
                        << item(bold, {10, 20, 30, 6.5}, QStringLiteral("2024-01-01"))
                        << item(plain, {40, 20, 30, 6.5}, QString(), true, 7)
-                       << item(plain, {40.001, 26.5, 30, 6.5}, QStringLiteral("2024-01-0"));
+                       << item(plain, {40.001, 26.5, 30, 6.5}, QStringLiteral("2024-01-0"))
+                       << item(plain, {10, 40, 30, 6.5}, QString::fromUtf8("é-ü\u00ff"))
+                       << item(plain, {10, 40, 30, 6.5}, QString::fromUtf8("a宽b"))
+                       << item(plain, {10, 40, 30, 6.5}, QString::fromUtf8("😀x"))
+                       << item(plain, {10, 40, 30, 6.5}, QString::fromUtf8("é-ü\u0100"))
+                       << item(plain, {10, 40, 30, 6.5}, QString::fromUtf8("é-ü\u00ff"));
         for (int i = 0; i < 3000; ++i)
             pages[1].items << item(plain, {10, 20.5 + i % 40, 30, 6.5}, QString::number(i % 1500), i % 3 == 0, i);
         pages[2].size = QSizeF(297, 210);
+        const QString wide(700000, QLatin1Char('a'));
         pages[2].items << item(plain, {0, 0, 180, 100}, big) << item(plain, {0, 100, 180, 100}, big + u'尾')
-                       << item(plain, {0, 0, 180, 100}, big);
+                       << item(plain, {0, 0, 180, 100}, big) << item(plain, {0, 0, 180, 100}, wide)
+                       << item(plain, {0, 0, 180, 100}, wide + u'z') << item(plain, {0, 0, 180, 100}, u'宽' + wide);
         PreparedReport r;
         for (const PreparedPage& p : pages)
             r.addPage(p);

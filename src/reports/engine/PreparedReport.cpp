@@ -859,11 +859,26 @@ void PreparedReport::startPage(const QSizeF& size)
 }
 
 namespace {
-// A text's entry: its chunk, its place in the chunk and its length.
+// A text's entry: whether its characters are kept a byte each (Latin-1)
+// rather than two (UTF-16), its chunk, its place in the chunk (in bytes) and
+// its length (in characters).
 constexpr int kEntryLengthBits = 24, kEntryAtBits = 20;
-constexpr qsizetype kChunkChars = qsizetype(1) << kEntryAtBits;
+constexpr quint64 kOneByte = quint64(1) << 63;
+constexpr qsizetype kChunkBytes = qsizetype(1) << kEntryAtBits;
 constexpr qsizetype kLongestText = (qsizetype(1) << kEntryLengthBits) - 1;
 constexpr size_t kRecent = 1024;
+
+qsizetype chunkOf(quint64 e) { return qsizetype((e & ~kOneByte) >> (kEntryLengthBits + kEntryAtBits)); }
+qsizetype placeOf(quint64 e) { return qsizetype((e >> kEntryLengthBits) & quint64(kChunkBytes - 1)); }
+qsizetype lengthOf(quint64 e) { return qsizetype(e & quint64(kLongestText)); }
+
+bool oneByteEach(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
 } // namespace
 
 quint32 PreparedReport::placeId(const Place& p)
@@ -891,10 +906,15 @@ bool PreparedReport::textIs(quint32 id, QStringView text) const
     if (id >= quint32(m_texts.size()))
         return false;
     const quint64 e = m_texts.at(id);
-    return qsizetype(e & kLongestText) == text.size()
-           && QStringView(m_chunks.at(qsizetype(e >> (kEntryLengthBits + kEntryAtBits))))
-                      .mid(qsizetype((e >> kEntryLengthBits) & (kChunkChars - 1)), text.size())
-                  == text;
+    if (lengthOf(e) != text.size())
+        return false;
+    const char* at = m_chunks.at(chunkOf(e)).constData() + placeOf(e);
+    if (!(e & kOneByte))
+        return std::memcmp(at, text.utf16(), size_t(text.size()) * sizeof(char16_t)) == 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (uchar(at[i]) != text[i].unicode())
+            return false;
+    return true;
 }
 
 quint32 PreparedReport::textId(QStringView text)
@@ -910,17 +930,29 @@ quint32 PreparedReport::textId(QStringView text)
     quint32& recent = m_recentTexts[qsizetype((hash ^ (hash >> 15)) & (kRecent - 1))];
     if (textIs(recent, text))
         return recent;
+    // Most texts of a report (numbers, dates, codes) take a byte a character.
+    const bool oneByte = oneByteEach(text);
+    const qsizetype bytes = text.size() * (oneByte ? 1 : qsizetype(sizeof(char16_t)));
     // A text that does not fit in the chunk starts another (a long text
     // one of its own).
-    if (m_chunks.empty() || m_chunks.last().size() + text.size() > kChunkChars) {
+    if (m_chunks.empty() || m_chunks.last().size() + bytes > kChunkBytes) {
         if (!m_chunks.empty())
             m_chunks.last().squeeze();
-        m_chunks.append(QString());
+        m_chunks.append(QByteArray());
     }
-    QString& chunk = m_chunks.last();
-    const quint64 e = (quint64(m_chunks.size() - 1) << (kEntryLengthBits + kEntryAtBits))
+    QByteArray& chunk = m_chunks.last();
+    const quint64 e = (oneByte ? kOneByte : 0)
+                      | (quint64(m_chunks.size() - 1) << (kEntryLengthBits + kEntryAtBits))
                       | (quint64(chunk.size()) << kEntryLengthBits) | quint64(text.size());
-    chunk.append(text);
+    if (oneByte) {
+        const qsizetype from = chunk.size();
+        chunk.resize(from + bytes);
+        char* out = chunk.data() + from;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = char(text[i].unicode());
+    } else {
+        chunk.append(reinterpret_cast<const char*>(text.utf16()), bytes);
+    }
     recent = quint32(m_texts.size());
     m_texts.append(e);
     return recent;
@@ -929,8 +961,12 @@ quint32 PreparedReport::textId(QStringView text)
 QString PreparedReport::textOf(quint32 id) const
 {
     const quint64 e = m_texts.at(id);
-    const QString& chunk = m_chunks.at(qsizetype(e >> (kEntryLengthBits + kEntryAtBits)));
-    return QString(chunk.constData() + ((e >> kEntryLengthBits) & (kChunkChars - 1)), qsizetype(e & kLongestText));
+    const char* at = m_chunks.at(chunkOf(e)).constData() + placeOf(e);
+    if (e & kOneByte)
+        return QString::fromLatin1(at, lengthOf(e));
+    QString out(lengthOf(e), Qt::Uninitialized);
+    std::memcpy(out.data(), at, size_t(out.size()) * sizeof(char16_t));
+    return out;
 }
 
 int PreparedReport::addItem(int look, const QRectF& rect, const QString& text, bool hasNumber, double number)

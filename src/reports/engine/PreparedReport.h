@@ -273,9 +273,9 @@ private:
     QList<Place> m_places;
     QHash<Place, quint32> m_placeIds;
     QList<quint32> m_recentPlaces;  // place ids by hash, before m_placeIds
-    // Texts one after the other in chunks; a text is its chunk, its place
-    // in the chunk and its length.
-    QList<QString> m_chunks;
+    // Texts one after the other in chunks, a byte a character where each
+    // fits in one; a text is its chunk, its place in the chunk and its length.
+    QList<QByteArray> m_chunks;
     QList<quint64> m_texts;
     QList<quint32> m_recentTexts;  // text ids by hash, for texts that repeat
 };
