@@ -101,11 +101,8 @@ void useLocalTimeZone(QSqlDatabase& db)
 {
     QSqlQuery q(db);
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    if (!zone.isEmpty() && q.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"))) {
-        q.addBindValue(zone);
-        if (q.exec())
-            return;
-    }
+    if (!zone.isEmpty() && execStreamed(q, QStringLiteral("SELECT set_config('TimeZone', ?, false)"), {zone}))
+        return;
     const int offset = QDateTime::currentDateTime().offsetFromUtc();
     const QString hhmm = QStringLiteral("%1%2:%3")
                              .arg(offset < 0 ? '-' : '+')
