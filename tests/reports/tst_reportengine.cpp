@@ -628,6 +628,54 @@ private slots:
         QCOMPARE(Database::scalar(db, QStringLiteral("SELECT COUNT(*) FROM beside_t")).toInt(), 1);
     }
 
+    // On PostgreSQL the reading connections of a report are kept for the
+    // next one; one the server dropped meanwhile is opened anew.
+    void dataSetReadBesideKeepsItsConnections()
+    {
+        if (!TestBook::engines().contains("postgres"))
+            QSKIP("no PostgreSQL server");
+        TestBook book("postgres");
+        QSqlDatabase db = book.db();
+        Database::exec(db, QStringLiteral("CREATE TABLE beside_t (id INTEGER)"));
+        Database::exec(db, QStringLiteral("INSERT INTO beside_t SELECT generate_series(1, 3000)"));
+        const QList<ReportDataSet::Feed::Piece> pieces{{"SELECT id FROM beside_t WHERE id <= 1000 ORDER BY id", {}},
+                                                       {"SELECT id FROM beside_t WHERE id > 1000 ORDER BY id", {}}};
+        auto readAll = [&] {
+            ReportDataSet::Feed feed(db, pieces, nullptr, 100);
+            if (feed.start() != ReportDataSet::Feed::Running)
+                return -1;
+            while (!feed.read(1000)) {
+            }
+            if (!feed.failure().isEmpty())
+                return -2;
+            int sum = 0;
+            for (int r = 0; r < feed.data().rowCount(); ++r)
+                sum += feed.data().raw(r, 0).toInt() == r + 1 ? 1 : 0;
+            return sum;
+        };
+        const QString others = "SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                               "AND pid <> pg_backend_pid() ORDER BY pid";
+        auto readers = [&] {
+            QList<int> pids;
+            QSqlQuery q = Database::exec(db, others);
+            while (q.next())
+                pids << q.value(0).toInt();
+            return pids;
+        };
+        QCOMPARE(readAll(), 3000);
+        const QList<int> kept = readers();
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(readAll(), 3000);
+        QCOMPARE(readers(), kept);
+        Database::exec(db, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                           "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        QTRY_VERIFY(readers().isEmpty());
+        QCOMPARE(readAll(), 3000);
+        const QList<int> again = readers();
+        QCOMPARE(again.size(), 2);
+        QVERIFY(again != kept);
+    }
+
     // Date texts are kept as their digits when they come back the same;
     // every other text stays text. Read from rows, and from each engine.
     void dataSetKeepsDateTextsExactly_data()

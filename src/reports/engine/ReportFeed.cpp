@@ -6,12 +6,14 @@
 #include "SqliteRows.h"
 #include "StreamedQuery.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <libpq-fe.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
@@ -45,7 +47,6 @@ struct ReportDataSet::Feed::Shared {
         PGcancel* pgCancel = nullptr;
     };
     std::vector<Engine> engines;
-    std::vector<std::thread> lanes;
 
     void tell(const std::function<void()>& change)
     {
@@ -55,8 +56,10 @@ struct ReportDataSet::Feed::Shared {
         }
         changed.notify_all();
     }
-    void lane(int index, const QString& source, const QList<Piece>& statements,
+    void lane(int index, QSqlDatabase& db, bool opened, bool reused, const QList<Piece>& statements,
               const std::optional<QSet<QString>>& kept, int partRows);
+    // Notes the engine of lane `index`'s connection, to stop its statement.
+    void noteEngine(int index, const QSqlDatabase& db);
 };
 
 namespace {
@@ -67,6 +70,121 @@ bool idle(const QSqlDatabase& db)
     if (sqlite3* handle = SqliteRows::connection(db))
         return sqlite3_get_autocommit(handle) != 0;
     return RowStream::canWait(db);
+}
+
+// What a connection reaches.
+QStringList targetOf(const QSqlDatabase& db)
+{
+    return {db.driverName(), db.databaseName(), db.hostName(), QString::number(db.port()), db.userName()};
+}
+
+} // namespace
+
+// A thread with a reading connection of its own, kept for the next report of
+// the same book connection (opening a server connection takes longer than a
+// short statement runs). It runs one job at a time.
+class ReportDataSet::Feed::Lane {
+public:
+    using Job = std::function<void(QSqlDatabase& db, bool opened, bool reused)>;
+
+    explicit Lane(const QSqlDatabase& book) : m_book(book.connectionName()), m_target(targetOf(book))
+    {
+        m_thread = std::thread([this] { work(); });
+    }
+    ~Lane()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    void run(Job job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_job = std::move(job);
+            m_busy = true;
+        }
+        m_changed.notify_all();
+    }
+    // Waits until the job has returned.
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_busy; });
+    }
+    // Whether it can run the next report of `book`.
+    bool soundFor(const QSqlDatabase& book)
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_busy && m_sound && m_book == book.connectionName() && m_target == targetOf(book);
+    }
+
+private:
+    void work()
+    {
+        static std::atomic<int> serial{0};
+        const QString name = QStringLiteral("ReportFeed_%1").arg(++serial);
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(m_book, name);
+            bool opened = false;
+            bool reused = false;
+            for (;;) {
+                Job job;
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait(lock, [&] { return m_quit || m_busy; });
+                    if (m_quit)
+                        break;
+                    job = std::move(m_job);
+                }
+                if (!reused)
+                    opened = Database::openReader(db);
+                try {
+                    job(db, opened, reused);
+                } catch (...) {
+                    opened = false;
+                }
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_busy = false;
+                    m_sound = opened && db.isOpen() && !Database::connectionLost(db);
+                }
+                m_changed.notify_all();
+                reused = true;
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    const QString m_book;
+    const QStringList m_target;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Job m_job;
+    bool m_busy = false;
+    bool m_sound = false;
+    bool m_quit = false;
+};
+
+namespace {
+
+// The lanes finished reports leave, by book connection (used on the main
+// thread only).
+std::map<QString, std::vector<std::unique_ptr<ReportDataSet::Feed::Lane>>>& keptLanes()
+{
+    static std::map<QString, std::vector<std::unique_ptr<ReportDataSet::Feed::Lane>>> kept;
+    static const bool cleared = [] {
+        // The threads end before the application does.
+        qAddPostRoutine([] { keptLanes().clear(); });
+        return true;
+    }();
+    Q_UNUSED(cleared);
+    return kept;
 }
 
 } // namespace
@@ -88,31 +206,50 @@ ReportDataSet::Feed::Feed(const QSqlDatabase& db, QList<Piece> pieces, const QSe
     const int lanes = int(qMin<qsizetype>(2, pieces.size()));
     m_shared->pieces.resize(size_t(pieces.size()));
     m_shared->engines.resize(size_t(lanes));
-    for (int i = 0; i < lanes; ++i)
-        m_shared->lanes.emplace_back([s = m_shared, i, source = db.connectionName(), pieces, kept, partRows] {
-            s->lane(i, source, pieces, kept, partRows);
+    m_book = db.connectionName();
+    std::vector<std::unique_ptr<Lane>>& spare = keptLanes()[m_book];
+    for (int i = 0; i < lanes; ++i) {
+        std::unique_ptr<Lane> lane;
+        while (!spare.empty() && !lane) {
+            lane = std::move(spare.back());
+            spare.pop_back();
+            if (!lane->soundFor(db))
+                lane.reset();
+        }
+        if (!lane)
+            lane = std::make_unique<Lane>(db);
+        lane->run([s = m_shared, i, pieces, kept, partRows](QSqlDatabase& reader, bool opened, bool reused) {
+            s->lane(i, reader, opened, reused, pieces, kept, partRows);
         });
+        m_lanes.push_back(std::move(lane));
+    }
 }
 
-void ReportDataSet::Feed::Shared::lane(int index, const QString& source, const QList<Piece>& statements,
-                                       const std::optional<QSet<QString>>& kept, int partRows)
+void ReportDataSet::Feed::Shared::noteEngine(int index, const QSqlDatabase& db)
 {
-    static std::atomic<int> serial{0};
-    const QString name = QStringLiteral("ReportFeed_%1").arg(++serial);
+    tell([&] {
+        Engine& e = engines[size_t(index)];
+        PQfreeCancel(e.pgCancel);
+        e.pgCancel = nullptr;
+        e.sqlite = SqliteRows::connection(db);
+        if (PGconn* conn = PostgresRows::connectionOf(db.driver()))
+            e.pgCancel = PQgetCancel(conn);
+    });
+}
+
+void ReportDataSet::Feed::Shared::lane(int index, QSqlDatabase& db, bool opened, bool reused,
+                                       const QList<Piece>& statements, const std::optional<QSet<QString>>& kept,
+                                       int partRows)
+{
     try {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
-        if (!Database::openReader(db)) {
+        if (!opened) {
             // The other lane runs every piece; none runs when neither opens.
             tell([&] {
                 if (++lanesClosed == int(engines.size()))
                     started = true;
             });
         } else {
-            tell([&] {
-                engines[size_t(index)].sqlite = SqliteRows::connection(db);
-                if (PGconn* conn = PostgresRows::connectionOf(db.driver()))
-                    engines[size_t(index)].pgCancel = PQgetCancel(conn);
-            });
+            noteEngine(index, db);
             QSqlQuery q(db);
             q.setForwardOnly(true);
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -126,7 +263,23 @@ void ReportDataSet::Feed::Shared::lane(int index, const QString& source, const Q
                 if (k < 0)
                     break;
                 PieceRows& rows = pieces[size_t(k)];
-                if (!execStreamed(q, statements.at(k).sql, statements.at(k).values)) {
+                bool ran = execStreamed(q, statements.at(k).sql, statements.at(k).values);
+                if (!ran && reused && !cancelled) {
+                    // A kept connection may have been dropped by the server
+                    // meanwhile: the statement is tried once more on a new one.
+                    reused = false;
+                    q = QSqlQuery();
+                    db.close();
+                    if (Database::openReader(db)) {
+                        noteEngine(index, db);
+                        q = QSqlQuery(db);
+                        q.setForwardOnly(true);
+                        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+                        if (!cancelled)
+                            ran = execStreamed(q, statements.at(k).sql, statements.at(k).values);
+                    }
+                }
+                if (!ran) {
                     tell([&] {
                         rows.failure = q.lastError().text();
                         rows.ended = failed = true;
@@ -182,7 +335,6 @@ void ReportDataSet::Feed::Shared::lane(int index, const QString& source, const Q
                 engines[size_t(index)].pgCancel = nullptr;
             });
         }
-        db.close();
     } catch (...) {
         tell([&] {
             failed = true;
@@ -193,8 +345,8 @@ void ReportDataSet::Feed::Shared::lane(int index, const QString& source, const Q
                 }
             started = true;
         });
+        throw;
     }
-    QSqlDatabase::removeDatabase(name);
 }
 
 ReportDataSet::Feed::~Feed()
@@ -213,8 +365,17 @@ ReportDataSet::Feed::~Feed()
         }
     }
     s.changed.notify_all();
-    for (std::thread& t : s.lanes)
-        t.join();
+    if (m_lanes.empty())
+        return;
+    // A server connection still sound is kept for the next report (an
+    // SQLite book's file is not held open meanwhile).
+    std::vector<std::unique_ptr<Lane>>& spare = keptLanes()[m_book];
+    const QSqlDatabase book = QSqlDatabase::database(m_book, false);
+    for (std::unique_ptr<Lane>& lane : m_lanes) {
+        lane->wait();
+        if (spare.size() < 2 && Database::isPostgres(book) && lane->soundFor(book))
+            spare.push_back(std::move(lane));
+    }
 }
 
 ReportDataSet::Feed::Start ReportDataSet::Feed::start()

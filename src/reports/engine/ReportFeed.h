@@ -4,6 +4,9 @@
 #include <QDeadlineTimer>
 #include <QSqlDatabase>
 
+#include <memory>
+#include <vector>
+
 // Reads a statement's rows on threads and connections of their own and
 // hands them over in parts, so that the layout goes on while the engine
 // works (the data set itself is read and grown on the caller's thread only).
@@ -39,10 +42,14 @@ public:
     // The rows taken so far.
     const ReportDataSet& data() const { return m_set; }
 
+    class Lane;
+
 private:
     struct Shared;
     void finish();
     std::shared_ptr<Shared> m_shared;
+    QString m_book;  // the book connection's name
+    std::vector<std::unique_ptr<Lane>> m_lanes;
     std::shared_ptr<Data> m_data;
     ReportDataSet m_set;
     QString m_failure;
