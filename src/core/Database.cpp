@@ -185,6 +185,11 @@ bool openReader(QSqlDatabase& reader)
     return QSqlQuery(reader).exec(QStringLiteral("PRAGMA busy_timeout=10000"));
 }
 
+QStringList targetOf(const QSqlDatabase& db)
+{
+    return {db.driverName(), db.databaseName(), db.hostName(), QString::number(db.port()), db.userName()};
+}
+
 QSqlDatabase openSqlite(const QString& name, const QString& filePath)
 {
     QFileInfo fi(filePath);

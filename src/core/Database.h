@@ -79,6 +79,9 @@ void setUpSession(QSqlDatabase& db);
 // Opens `reader`, a clone of a book connection, to read beside it: SQLite
 // waits for a writer's lock, PostgreSQL has the book session's settings.
 bool openReader(QSqlDatabase& reader);
+// What a connection reaches (driver, database, host, port, user): a kept
+// reading connection serves a book connection only while the two agree.
+QStringList targetOf(const QSqlDatabase& db);
 
 // Whether `db` is a server connection that broke (the server stopped, the
 // network went) and has not been opened again.

@@ -28,12 +28,6 @@ PGconn* postgresConnection(const QSqlDatabase& db)
     return db.isOpen() ? PostgresRows::connectionOf(db.driver()) : nullptr;
 }
 
-// What a connection reaches.
-QStringList targetOf(const QSqlDatabase& db)
-{
-    return {db.databaseName(), db.hostName(), QString::number(db.port()), db.userName()};
-}
-
 } // namespace
 
 // A thread with a reading connection of its own: a statement's rows are
@@ -146,7 +140,7 @@ public:
     bool soundFor(const QSqlDatabase& db)
     {
         std::lock_guard lock(m_mutex);
-        return m_state == Idle && m_sound && m_book == db.connectionName() && m_target == targetOf(db);
+        return m_state == Idle && m_sound && m_book == db.connectionName() && m_target == Database::targetOf(db);
     }
 
 private:
@@ -165,7 +159,7 @@ private:
             {
                 std::lock_guard lock(m_mutex);
                 m_state = ok ? Idle : Closed;
-                m_target = targetOf(db);
+                m_target = Database::targetOf(db);
                 m_sound = ok;
                 if (PGconn* conn = ok ? PostgresRows::connectionOf(db.driver()) : nullptr)
                     m_cancel = PQgetCancel(conn);

@@ -72,12 +72,6 @@ bool idle(const QSqlDatabase& db)
     return RowStream::canWait(db);
 }
 
-// What a connection reaches.
-QStringList targetOf(const QSqlDatabase& db)
-{
-    return {db.driverName(), db.databaseName(), db.hostName(), QString::number(db.port()), db.userName()};
-}
-
 } // namespace
 
 // A thread with a reading connection of its own, kept for the next report of
@@ -87,7 +81,7 @@ class ReportDataSet::Feed::Lane {
 public:
     using Job = std::function<void(QSqlDatabase& db, bool opened, bool reused)>;
 
-    explicit Lane(const QSqlDatabase& book) : m_book(book.connectionName()), m_target(targetOf(book))
+    explicit Lane(const QSqlDatabase& book) : m_book(book.connectionName()), m_target(Database::targetOf(book))
     {
         m_thread = std::thread([this] { work(); });
     }
@@ -119,7 +113,7 @@ public:
     bool soundFor(const QSqlDatabase& book)
     {
         std::lock_guard lock(m_mutex);
-        return !m_busy && m_sound && m_book == book.connectionName() && m_target == targetOf(book);
+        return !m_busy && m_sound && m_book == book.connectionName() && m_target == Database::targetOf(book);
     }
 
 private:
