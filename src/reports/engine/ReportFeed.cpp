@@ -261,7 +261,6 @@ void ReportDataSet::Feed::Shared::lane(int index, QSqlDatabase& db, bool opened,
                 if (!ran && reused && !cancelled) {
                     // A kept connection may have been dropped by the server
                     // meanwhile: the statement is tried once more on a new one.
-                    reused = false;
                     q = QSqlQuery();
                     db.close();
                     if (Database::openReader(db)) {
@@ -284,6 +283,8 @@ void ReportDataSet::Feed::Shared::lane(int index, QSqlDatabase& db, bool opened,
                     });
                     break;
                 }
+                // Only the first statement on a kept connection finds it dropped.
+                reused = false;
                 std::optional<Reader> reader;
                 if (kept)
                     reader.emplace(q, *kept);
